@@ -1,0 +1,40 @@
+# Native build: the core with the fake platform, unit tests, benchmarks and
+# the end-to-end tests that drive the Windows build under Wine.
+find_package(Threads REQUIRED)
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+file(GLOB ORVEX_FAKE_SOURCES CONFIGURE_DEPENDS src/platform/fake/*.cpp)
+add_library(orvex_fake STATIC ${ORVEX_FAKE_SOURCES})
+target_link_libraries(orvex_fake PUBLIC orvex_core)
+
+file(GLOB ORVEX_UNIT_SOURCES CONFIGURE_DEPENDS tests/unit/*.cpp)
+add_executable(orvex_unit_tests ${ORVEX_UNIT_SOURCES})
+target_include_directories(orvex_unit_tests PRIVATE tests/unit)
+target_link_libraries(orvex_unit_tests PRIVATE orvex_fake GTest::gmock GTest::gtest_main Threads::Threads)
+gtest_discover_tests(orvex_unit_tests DISCOVERY_TIMEOUT 60)
+
+set(ORVEX_WINDOWS_BUILD_DIR "" CACHE PATH "Windows build tree whose orvex.exe the end-to-end tests run")
+if(ORVEX_WINDOWS_BUILD_DIR)
+  file(GLOB ORVEX_E2E_SOURCES CONFIGURE_DEPENDS tests/e2e/*.cpp)
+  add_executable(orvex_e2e_tests ${ORVEX_E2E_SOURCES})
+  target_include_directories(orvex_e2e_tests PRIVATE tests/e2e)
+  target_compile_definitions(orvex_e2e_tests PRIVATE
+    ORVEX_WINDOWS_BUILD_DIR="${ORVEX_WINDOWS_BUILD_DIR}"
+    ORVEX_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  target_link_libraries(orvex_e2e_tests PRIVATE GTest::gtest_main Threads::Threads)
+  gtest_discover_tests(orvex_e2e_tests DISCOVERY_TIMEOUT 60
+    PROPERTIES FIXTURES_REQUIRED wine_prefix TIMEOUT 600)
+  add_test(NAME wine_prefix_e2e
+    COMMAND ${CMAKE_SOURCE_DIR}/scripts/wine-prefix.sh ${ORVEX_WINDOWS_BUILD_DIR}/wineprefix)
+  set_tests_properties(wine_prefix_e2e PROPERTIES FIXTURES_SETUP wine_prefix)
+endif()
+
+find_package(benchmark QUIET)
+if(benchmark_FOUND)
+  file(GLOB ORVEX_BENCH_SOURCES CONFIGURE_DEPENDS bench/*.cpp)
+  if(ORVEX_BENCH_SOURCES)
+    add_executable(orvex_bench ${ORVEX_BENCH_SOURCES})
+    target_link_libraries(orvex_bench PRIVATE orvex_fake benchmark::benchmark_main)
+  endif()
+endif()

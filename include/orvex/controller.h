@@ -1,0 +1,60 @@
+// Everything known about one controller, and the table of all of them in -f order.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "orvex/limits.h"
+
+namespace orvex {
+
+struct StatsInstance {
+  std::string name;     // at most kStatsInstanceTracked characters are kept
+  long long start_time = 0;
+};
+
+struct ControllerRecord {
+  std::string name;
+  std::string priv_prefix;
+  std::string priv_suffix;
+  std::string remote_prefix;            // always ends in a space
+  std::string release_label;
+  std::string stats_instance_name;
+  long long stats_start_time = 0;
+  long long stats_stop_time = 0;
+  std::string stats_stop_stamp;
+  std::vector<std::string> tanvel_names;  // tanvel_count == size()
+  std::vector<std::string> tanvel_paths;  // paired with tanvel_names by index
+  std::vector<std::string> vif_names;
+  int statit_mode = 0;                  // 0 stutter, 1 one report, 2 none
+  std::vector<StatsInstance> stats_instances;
+  int stats_enabled = 0;
+  int legacy_mode = 0;
+  int services_detected = 0;
+  int nfs = 0;
+  int cifs = 0;
+  int cluster = 0;
+  int dafs = 0;
+  int fcp = 0;
+  int iscsi = 0;
+  int fennmark = 0;
+  int hv = 0;
+  int cob_brel = 0;
+  int zenthary = 0;
+  int processors = 0;
+  int a_sis = 0;
+  int nfs_only = 0;
+  int vkx_rebuild = 0;
+  std::vector<std::string> safe_volumes;
+
+  int tanvel_count() const { return static_cast<int>(tanvel_names.size()); }
+  int vif_count() const { return static_cast<int>(vif_names.size()); }
+};
+
+// Records in -f order; never more than limits::kControllers.
+struct ControllerTable {
+  std::vector<ControllerRecord> records;
+  int count() const { return static_cast<int>(records.size()); }
+};
+
+}  // namespace orvex

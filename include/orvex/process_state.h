@@ -1,0 +1,55 @@
+// The process-wide records of a run, kept in one place so that a test can
+// start from a clean slate with reset_process_state().
+#pragma once
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "orvex/controller.h"
+#include "orvex/run_settings.h"
+#include "orvex/service_flags.h"
+
+namespace orvex {
+
+struct LongCommand {
+  std::string command;
+  std::string target;
+  int iteration = 0;
+  int total_time = 0;
+};
+
+struct ProcessState {
+  RunSettings settings;
+  std::string host_name;
+  ControllerTable controllers;
+  ControllerRecord* current = nullptr;  // the controller the running phase works on
+  ServiceFlags service_flags;
+  std::string section_label;
+  int current_iteration = 0;
+
+  std::string temp_dir;                 // ends in a backslash
+  std::string error_log;
+  std::vector<std::string> temp_files;  // this iteration's files for the report
+  std::vector<LongCommand> long_commands;
+
+  // The two tanvel template lists of the current controller and phase.
+  std::vector<std::string> tanvel_config_list;
+  std::vector<std::string> tanvel_perf_list;
+
+  int worker_count = 0;                 // background workers started this iteration
+  long long run_start = 0;
+  long long run_deadline = 0;
+  std::atomic<bool> in_sampling_wait{false};
+  std::atomic<bool> handler_running{false};  // the Ctrl-C handler owns the run
+  bool gmon_prepared = false;           // profile folder emptied once per run
+};
+
+ProcessState& process_state();
+void reset_process_state();
+
+// Short hands for the records every subsystem reads.
+inline RunSettings& settings() { return process_state().settings; }
+inline ControllerRecord& current_controller() { return *process_state().current; }
+
+}  // namespace orvex

@@ -1,0 +1,36 @@
+#include "exec/long_commands.h"
+
+#include "exec/error_log.h"
+#include "orvex/limits.h"
+#include "orvex/process_state.h"
+#include "run/output.h"
+
+namespace orvex {
+
+void record_long_command(const std::string& command, const std::string& target, int iteration,
+                         int seconds) {
+  auto& log = process_state().long_commands;
+  if (log.size() >= limits::kLongCommands) {
+    std::string warning =
+        "WARNING: Internal command log full of commands that took > 60 seconds to execute!";
+    log_error(warning);
+    trace(warning);
+    trace("Please check error log for more details");
+    return;
+  }
+  log.push_back(LongCommand{command.substr(0, limits::kCommandLine),
+                            target.substr(0, limits::kLongCommandTarget), iteration, seconds});
+}
+
+void report_long_commands() {
+  log_error(format("=== Report of Commands that took longer than %d seconds to execute ===",
+                   kLongCommandSeconds));
+  log_error("Host\t\tIteration\t\tTotal_Time\t\tCommand");
+  for (const LongCommand& entry : process_state().long_commands) {
+    log_error(format("%s\t\t%d\t\t%ds\t\t%s", entry.target.c_str(), entry.iteration,
+                     entry.total_time, entry.command.c_str()));
+  }
+  log_error("=== End Command Report ===");
+}
+
+}  // namespace orvex

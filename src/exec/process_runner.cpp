@@ -1,0 +1,126 @@
+#include "exec/process_runner.h"
+
+#include "catalogue/stats_instances.h"
+#include "exec/error_log.h"
+#include "exec/masking.h"
+#include "orvex/process_state.h"
+#include "platform/platform.h"
+#include "run/output.h"
+#include "run/interruption.h"
+#include "run/working_files.h"
+
+namespace orvex {
+
+namespace {
+
+constexpr unsigned long kKillSettleMs = 500;
+
+// Windows' cmd ends a command at a line feed, Wine's echoes it; without
+// trailing line ends both give the same report.
+std::string without_trailing_line_ends(const std::string& line) {
+  std::size_t end = line.find_last_not_of("\r\n");
+  return end == std::string::npos ? std::string() : line.substr(0, end + 1);
+}
+
+bool is_excluded(const std::string& line) {
+  for (const std::string& entry : settings().exclusions) {
+    if (!entry.empty() && line.find(entry) != std::string::npos) return true;
+  }
+  return false;
+}
+
+void debug_message(const std::string& message) { trace(message); }
+
+// The kill failed: nothing can be trusted to end, so the run ends here.
+[[noreturn]] void fail_unkillable(const std::string& display) {
+  std::string message = format("FATAL (errno: %lu): Unable to kill command process %s",
+                               platform().last_error(), display.c_str());
+  report(message + "\n");
+  log_error(message);
+  debug_message(message);
+  remove_temp_directory();
+  platform().exit_process(1);
+}
+
+// Waits for a started child under the command time-out; kills its tree on
+// time-out. Returns whether it timed out.
+bool wait_or_kill(ChildProcess& child, const std::string& display) {
+  ChildProcess::Wait waited =
+      child.wait(static_cast<unsigned long>(settings().cmd_timeout < 0 ? 0 : settings().cmd_timeout));
+  if (waited != ChildProcess::Wait::timed_out) return false;
+  debug_message(format("WARNING: Timed out on command: %s. Terminating the command process...",
+                       display.c_str()));
+  if (!kill_process_tree(child)) fail_unkillable(display);
+  return true;
+}
+
+}  // namespace
+
+bool kill_process_tree(ChildProcess& child) {
+  unsigned long pid = child.pid();
+  report(format("Killing process tree at PID: %lu...\n", pid));
+  flush_all();
+  platform().run_interpreter(format("taskkill /PID %lu /T /F", pid));
+  platform().sleep_ms(kKillSettleMs);
+  if (child.still_active()) {
+    std::string message =
+        format("Unable to kill process tree rooted at PID %lu using Windows command: 'taskkill'", pid);
+    report("FATAL: " + message + "\n");
+    report_error("FATAL: " + message + "\n");
+    return false;
+  }
+  log_error(format("Successfully killed process tree at root PID: %lu", pid));
+  return true;
+}
+
+RunOutcome run_process(const std::string& command_line) {
+  hold_if_interrupted();
+  std::string line = without_trailing_line_ends(command_line);
+  std::string display = masked(line);
+
+  if (is_excluded(line)) {
+    report("Excluded: " + display + "\n");
+    std::string message = "Command excluded: " + display;
+    log_error(message);
+    debug_message(message);
+    return RunOutcome::excluded;
+  }
+  if (process_state().service_flags.legacy_mode == 1) note_stats_command(line);
+  log_error(display);
+
+  flush_all();
+  ChildStart start = platform().start_child(line);
+  if (!start.child) {
+    log_error(format("ERROR (%lu): Failed to create process to execute command %s", start.error,
+                     display.c_str()));
+    return RunOutcome::not_started;
+  }
+  return wait_or_kill(*start.child, display) ? RunOutcome::timed_out_killed : RunOutcome::completed;
+}
+
+int shell(const std::string& command_line) {
+  hold_if_interrupted();
+  flush_all();
+  int status = platform().run_interpreter(without_trailing_line_ends(command_line));
+  flush_all();
+  return status;
+}
+
+RunOutcome shell_with_timeout(const std::string& command_line) {
+  hold_if_interrupted();
+  std::string line = without_trailing_line_ends(command_line);
+  std::string display = masked(line);
+  flush_all();
+  ChildStart start = platform().start_interpreter(line);
+  if (!start.child) {
+    log_error(format("ERROR (%lu): Failed to create process to execute command %s", start.error,
+                     display.c_str()));
+    return RunOutcome::not_started;
+  }
+  if (!wait_or_kill(*start.child, display)) return RunOutcome::completed;
+  log_error(format("WARNING: Timed out on command: %s. Terminating the command process...",
+                   display.c_str()));
+  return RunOutcome::timed_out_killed;
+}
+
+}  // namespace orvex

@@ -1,0 +1,106 @@
+// The one seam between orvex and the operating system. The core calls only
+// this; main.cpp installs the Win32 implementation, unit tests a fake.
+// Our rules (exclusions, masking, time-outs, messages) stay above it.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orvex {
+
+// A started child process; the destructor closes its handles.
+class ChildProcess {
+ public:
+  enum class Wait { ended, timed_out, failed };
+  virtual ~ChildProcess() = default;
+  virtual unsigned long pid() const = 0;
+  virtual Wait wait(unsigned long timeout_ms) = 0;
+  // The exit code still reads as the system's still-active value.
+  virtual bool still_active() = 0;
+};
+
+struct ChildStart {
+  std::unique_ptr<ChildProcess> child;  // null when the start failed
+  unsigned long error = 0;              // the system's error code then
+};
+
+// A thread started for a background body; the destructor closes its handle.
+class WorkerThread {
+ public:
+  virtual ~WorkerThread() = default;
+  virtual bool active() = 0;
+  // The body's result, or nothing while it runs or when it cannot be read.
+  virtual std::optional<unsigned long> exit_code() = 0;
+  virtual bool terminate() = 0;
+};
+
+struct ProcessEntry {
+  unsigned long pid = 0;
+  std::string base_name;                // of the process's first module
+};
+
+enum class ConsoleEvent { ctrl_c, ctrl_break, close, logoff, shutdown, other };
+
+// Returns true when the event was handled (no further handlers run).
+using ConsoleHandler = bool (*)(ConsoleEvent event);
+
+// A performance counter query. Status values are the system's (0 = success).
+class CounterQuery {
+ public:
+  virtual ~CounterQuery() = default;
+  virtual long add_counter(const std::string& english_path, int* id) = 0;
+  virtual long collect() = 0;
+  virtual long read_long(int id, long* value) = 0;
+  virtual long read_double(int id, double* value) = 0;
+};
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // Child processes: the line is the whole command line, found by the
+  // system's usual search; standard handles are inherited.
+  virtual ChildStart start_child(const std::string& command_line) = 0;
+  virtual unsigned long last_error() = 0;
+
+  // The command interpreter (COMSPEC /c), waited for without limit.
+  virtual int run_interpreter(const std::string& line) = 0;
+  // The interpreter on a line as a child of ours, to be waited for with a
+  // limit and killed with its tree.
+  virtual ChildStart start_interpreter(const std::string& line) {
+    return start_child(environment("COMSPEC").value_or("cmd.exe") + " /c " + line);
+  }
+
+  // Threads.
+  virtual std::unique_ptr<WorkerThread> start_thread(std::function<unsigned long()> body) = 0;
+  // True when every thread ended within the limit.
+  virtual bool wait_all(const std::vector<WorkerThread*>& threads, unsigned long timeout_ms) = 0;
+
+  // Console and processes.
+  virtual bool install_console_handler(ConsoleHandler handler) = 0;
+  virtual unsigned long own_pid() = 0;
+  virtual std::vector<ProcessEntry> list_processes() = 0;
+  virtual bool terminate_process(unsigned long pid, unsigned int exit_code) = 0;
+  [[noreturn]] virtual void exit_process(int code) = 0;
+
+  // Clock, sleep, environment.
+  virtual long long now_seconds() = 0;
+  virtual void sleep_ms(unsigned long ms) = 0;
+  virtual std::optional<std::string> environment(const std::string& name) = 0;
+  virtual std::string computer_name() = 0;      // empty when unknown
+  virtual std::string system_temp_path() = 0;   // empty when unknown
+
+  // Performance counters.
+  virtual std::unique_ptr<CounterQuery> open_counter_query(long* status) = 0;
+  virtual long expand_counter_path(const std::string& wildcard,
+                                   std::vector<std::string>* paths) = 0;
+  virtual int os_major_version() = 0;
+};
+
+Platform& platform();
+void install_platform(Platform* p);
+
+}  // namespace orvex

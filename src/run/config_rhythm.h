@@ -1,0 +1,21 @@
+// Which iterations collect configuration: the first and the last always,
+// and in long runs about one in every tenth in between.
+#pragma once
+
+namespace orvex {
+
+struct ConfigRhythm {
+  int iterations = 1;
+  int perf_only_requested = 0;
+  int countdown = 0;
+
+  ConfigRhythm(int iterations_, int perf_only_requested_)
+      : iterations(iterations_), perf_only_requested(perf_only_requested_),
+        countdown(iterations_ / 10) {}
+
+  // The perf_only value for the given 1-based iteration; call once per
+  // iteration, in order.
+  int perf_only_for(int iteration, int current_perf_only);
+};
+
+}  // namespace orvex

@@ -1,0 +1,76 @@
+#include "run/interruption.h"
+
+#include "exec/command_forms.h"
+#include "exec/error_log.h"
+#include "exec/process_runner.h"
+#include "orvex/process_state.h"
+#include "run/driver.h"
+#include "run/output.h"
+#include "run/time_stamps.h"
+#include "run/working_files.h"
+
+namespace orvex {
+
+namespace {
+
+constexpr unsigned long kSelfKillSettleMs = 500;
+
+const char* client_module() { return settings().ssh ? "plink.exe" : "rsh.exe"; }
+
+}  // namespace
+
+unsigned long kill_processes_by_name(const std::string& name) {
+  unsigned long last = 0;
+  for (const ProcessEntry& entry : platform().list_processes()) {
+    if (entry.base_name.compare(0, name.size(), name) != 0) continue;
+    last = entry.pid;
+    platform().terminate_process(entry.pid, 1);
+  }
+  return last;
+}
+
+void kill_own_process_tree() {
+  unsigned long pid = platform().own_pid();
+  report(format("Killing main process tree at PID: %lu...\n", pid));
+  shell(format("taskkill /PID %lu /T /F", pid));
+  platform().sleep_ms(kSelfKillSettleMs);
+  std::string message =
+      format("Unable to kill process tree rooted at PID %lu using Windows command: 'taskkill'", pid);
+  report("FATAL: " + message + "\n");
+  report_error("FATAL: " + message + "\n");
+  platform().exit_process(-1);
+}
+
+bool console_control_handler(ConsoleEvent event) {
+  if (event != ConsoleEvent::ctrl_c) return false;
+  ProcessState& state = process_state();
+  if (state.handler_running.exchange(true)) return false;
+
+  log_error("Orvex caught signal; quitting...");
+  progress("Caught signal; quitting...\n");
+  progress("Killing background processes...\n");
+  kill_processes_by_name(client_module());
+
+  if (state.in_sampling_wait.load()) {
+    progress("Woke between prestats and poststats- attempting poststats\n");
+    poststats_phase();
+    if (settings().iterations > 1) {
+      shell(format("echo =-=-=-=-=-= END Iteration %d =-=-=-=-=-= %s\n", state.current_iteration,
+                   gmt_stamp().c_str()));
+      print_epoch();
+    }
+  }
+
+  progress("Appending error log...\n");
+  // Before start-up made the temp directory there is no log to copy.
+  if (!state.error_log.empty()) {
+    report("=-=-=-=-=-= CONFIG " + state.host_name + " POSTSTATS =-=-=-=-=-= ERROR LOG\n");
+    run_process("cmd /C \"type " + command_path(state.error_log) + "\"");
+    remove_temp_directory();
+  }
+  progress("Done!\n");
+  flush_all();
+  return false;
+}
+
+}  // namespace orvex

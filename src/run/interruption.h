@@ -1,0 +1,28 @@
+// Ctrl-C and the end-of-run clean-ups: the report still gets the interrupted
+// iteration's poststats and the error log.
+#pragma once
+
+#include <string>
+
+#include "platform/platform.h"
+
+namespace orvex {
+
+// Registered at start-up; always returns false so the system's default
+// handling ends the process afterwards.
+bool console_control_handler(ConsoleEvent event);
+
+// Terminates every process whose module base name begins with the name;
+// returns the id of the last one terminated, or 0.
+unsigned long kill_processes_by_name(const std::string& name);
+
+// Ends the program with every process it started; does not return.
+[[noreturn]] void kill_own_process_tree();
+
+// Remembers the calling thread as the main thread.
+void mark_main_thread();
+// On the main thread, once the handler has taken over the run, waits until
+// the process ends: the two must not run phases at the same time.
+void hold_if_interrupted();
+
+}  // namespace orvex

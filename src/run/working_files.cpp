@@ -1,0 +1,103 @@
+#include "run/working_files.h"
+
+#include <cstdio>
+
+#include "exec/command_forms.h"
+#include "exec/process_runner.h"
+#include "orvex/limits.h"
+#include "orvex/process_state.h"
+#include "platform/platform.h"
+#include "run/output.h"
+
+namespace orvex {
+
+namespace {
+
+// "tmp", else "temp", else what the system calls its temp folder.
+std::string temp_base() {
+  if (auto tmp = platform().environment("tmp")) return *tmp;
+  if (auto temp = platform().environment("temp")) return *temp;
+  return platform().system_temp_path();
+}
+
+std::string target_directory(const std::string& name) {
+  return process_state().temp_dir + name + "\\";
+}
+
+void recreate_target_directory(const std::string& name, const char* rd_tail) {
+  shell("rd /s /q \"" + target_directory(name) + "\"" + rd_tail);
+  shell("md \"" + target_directory(name) + "\" > NUL");
+}
+
+// Profiles carry their iteration in their names, so the folder is emptied
+// once per run and only re-created later if something removed it.
+void prepare_profile_directory() {
+  ProcessState& state = process_state();
+  if (!state.gmon_prepared) {
+    shell("rd /s /q .\\gmon\\ > NUL 2> NUL");
+    shell("md .\\gmon\\ > NUL");
+    state.gmon_prepared = true;
+  } else {
+    shell("if not exist .\\gmon\\ md .\\gmon\\ > NUL");
+  }
+}
+
+}  // namespace
+
+void setup_temp_directory() {
+  ProcessState& state = process_state();
+  state.temp_dir = format("%s\\orvex\\%lu\\", temp_base().c_str(), platform().own_pid());
+  trace("Setting temp dir to: \"" + state.temp_dir + "\"");
+  state.error_log = state.temp_dir + "error.log";
+  trace("Setting error log to: \"" + state.error_log + "\"");
+  remove_temp_directory();
+  shell("md \"" + state.temp_dir + "\" > NUL 2> NUL");
+  std::FILE* log = std::fopen(state.error_log.c_str(), "wbN");
+  if (log == nullptr) {
+    report_error("FATAL: Cannot access temp directory \"" + state.temp_dir +
+                 "\" from host: " + state.host_name);
+    platform().exit_process(1);
+  }
+  std::fclose(log);
+  trace("Successfully created temp dir!");
+}
+
+void create_target_directories() {
+  ProcessState& state = process_state();
+  if (settings().debug) progress("Creating TEMP dir: \"" + state.temp_dir + "\"\n");
+  if (settings().host_capture) recreate_target_directory(state.host_name, " > NUL 2> NUL ");
+  if (!settings().filer_targets_given) return;
+  for (ControllerRecord& record : state.controllers.records) {
+    state.current = &record;
+    recreate_target_directory(record.name, " > NUL 2> NUL");
+  }
+  if (settings().profiles) prepare_profile_directory();
+}
+
+void remove_temp_directory() {
+  const std::string& dir = process_state().temp_dir;
+  trace("Destroying TEMP Dir: \"" + dir + "\"");
+  shell("rd /s /q \"" + dir + "\" > NUL 2> NUL ");
+}
+
+void dump_temp_files(const std::string& target) {
+  if (settings().pretend) return;
+  trace("Dump temp files");
+  // Only the target's own folder: a plain substring would hand c1 the files
+  // of c10, and a name inside the temp path every file.
+  const std::string folder = target_directory(target);
+  for (const std::string& entry : process_state().temp_files) {
+    if (entry.compare(0, folder.size(), folder) != 0) continue;
+    run_host_command("type " + command_path(entry));
+    report("\n");
+  }
+}
+
+bool add_temp_file(const std::string& path) {
+  auto& files = process_state().temp_files;
+  if (files.size() >= limits::kTempFiles) return false;
+  files.push_back(path.substr(0, limits::kText));
+  return true;
+}
+
+}  // namespace orvex

@@ -1,0 +1,219 @@
+#include "exec/command_forms.h"
+
+#include "discovery/probe.h"
+#include "exec/long_commands.h"
+#include "test_support.h"
+
+namespace orvex {
+namespace {
+
+using test::CoreTest;
+using ::testing::HasSubstr;
+
+struct ReplaceCase {
+  const char* name;
+  std::string buffer, old_text, new_text, expected;
+};
+
+class ReplaceAllTest : public ::testing::TestWithParam<ReplaceCase> {};
+
+TEST_P(ReplaceAllTest, ReplacesEachOriginalOccurrenceOnce) {
+  ReplaceCase c = GetParam();
+  replace_all(c.buffer, c.old_text, c.new_text);
+  EXPECT_EQ(c.buffer, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReplaceAllTest,
+    ::testing::Values(
+        ReplaceCase{"Simple", "tanvel run TLNAME df", "TLNAME", "tv1", "tanvel run tv1 df"},
+        ReplaceCase{"Twice", "TLNAME TLNAME", "TLNAME", "a", "a a"},
+        ReplaceCase{"NewHoldsOld", "x TLNAME y TLNAME", "TLNAME", "TLNAMETLNAME",
+                    "x TLNAMETLNAME y TLNAMETLNAME"},
+        ReplaceCase{"Missing", "sysconfig -av", "TLPATH", "/vol", "sysconfig -av"},
+        ReplaceCase{"EmptyOld", "abc", "", "x", "abc"},
+        ReplaceCase{"TempDir", "type C:\\T\\orvex\\9\\c1\\stats.out", "C:\\T\\orvex\\9\\", "...\\",
+                    "type ...\\c1\\stats.out"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ReplaceAllLimit, ResultIsCutAt1023Characters) {
+  std::string buffer(600, 'a');
+  buffer += "X";
+  replace_all(buffer, "X", std::string(600, 'b'));
+  EXPECT_EQ(buffer.size(), 1023u);
+}
+
+struct PrefixCase {
+  const char* name;
+  int ssh;
+  int password_mode;
+  std::string credential;
+  std::string login;
+  std::string expected;
+};
+
+class RemotePrefixTest : public ::testing::TestWithParam<PrefixCase> {
+ protected:
+  FakePlatformScope scope_;
+};
+
+TEST_P(RemotePrefixTest, BuildsTheClientInvocation) {
+  const PrefixCase& c = GetParam();
+  settings().ssh = c.ssh;
+  settings().ssh_password_mode = c.password_mode;
+  settings().ssh_credential = c.credential;
+  settings().filer_login = c.login;
+  ControllerRecord record;
+  record.name = "filer1";
+  EXPECT_EQ(build_remote_prefix(record), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, RemotePrefixTest,
+    ::testing::Values(
+        PrefixCase{"Rsh", 0, 0, "", "root", "rsh.exe filer1 -l root -n "},
+        PrefixCase{"RshWithPassword", 0, 0, "", "admin:pw", "rsh.exe filer1 -l admin:pw -n "},
+        PrefixCase{"PlinkPassword", 1, 1, "pw", "root",
+                   "plink.exe -ssh -x -a -batch -pw pw -l root filer1 "},
+        PrefixCase{"PlinkKeyFile", 1, 0, "C:\\k.ppk", "root",
+                   "plink.exe -ssh -x -a -batch -i C:\\k.ppk -l root filer1 "},
+        PrefixCase{"PlinkNeither", 1, 1, "", "root", "plink.exe -ssh -x -a -batch -l root filer1 "}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PrivWrapping, ChosenFromTheHelpListing) {
+  struct Case {
+    bool statit, priv;
+    std::string prefix, suffix;
+  } cases[] = {
+      {true, true, "", ""},
+      {true, false, "", ""},
+      {false, true, "priv set -q diag ;", ""},
+      {false, false, "rc_toggle_basic ;", "; rc_toggle_basic"},
+  };
+  for (const Case& c : cases) {
+    PrivWrapping w = choose_priv_wrapping(c.statit, c.priv);
+    EXPECT_EQ(w.prefix, c.prefix);
+    EXPECT_EQ(w.suffix, c.suffix);
+  }
+}
+
+class CommandFormsTest : public CoreTest {};
+
+TEST_F(CommandFormsTest, ControllerCommandHasBannerOutputTimingAndEpoch) {
+  ControllerRecord& c = add_controller("c1");
+  c.priv_prefix = "priv set -q diag ;";
+  process_state().section_label = "CONFIG c1 PRESTATS";
+  fake().clock = 5000;
+  fake().child_script = [](const std::string&) {
+    FakePlatform::ChildScript script;
+    script.runs_seconds = 3;
+    script.effect = [] { std::fputs("answer\n", stdout); };
+    return script;
+  };
+  testing::internal::CaptureStdout();
+  run_controller_command("sysconfig -av");
+  std::string out = testing::internal::GetCapturedStdout();
+
+  ASSERT_EQ(fake().started.size(), 1u);
+  EXPECT_EQ(fake().started[0], "cmd /C \"rsh.exe c1 -l root -n \"priv set -q diag ; sysconfig -av \" 2>>" +
+                                   process_state().error_log + "\"");
+  EXPECT_EQ(out,
+            "=-=-=-=-=-= CONFIG c1 PRESTATS =-=-=-=-=-= sysconfig -av\n"
+            "answer\n"
+            "\nEXE-TIME of: sysconfig -av : 3 seconds\n"
+            "ORVEX_EPOCH: 5003\n"
+            "\n");
+}
+
+TEST_F(CommandFormsTest, HostCommandShapeAndPretendEchoes) {
+  add_controller("c1");
+  testing::internal::CaptureStdout();
+  run_host_command("ipconfig /all");
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(fake().started.back(), "cmd /C \"ipconfig /all 2>>" + process_state().error_log + "\"");
+
+  settings().pretend = 1;
+  run_controller_command("nis info ");
+  run_host_command("ipconfig /all");
+  EXPECT_EQ(fake().interpreted,
+            (std::vector<std::string>{"echo Filer: nis info ", "echo Host: ipconfig /all"}));
+  EXPECT_EQ(fake().started.size(), 1u);
+}
+
+TEST_F(CommandFormsTest, BannerShowsTheTempDirectoryAsDots) {
+  process_state().temp_dir = "C:\\TEMP\\orvex\\1234\\";
+  process_state().section_label = "PERF HOST1 POSTSTATS";
+  testing::internal::CaptureStdout();
+  print_command_banner("type C:\\TEMP\\orvex\\1234\\filer1\\stats.out");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "=-=-=-=-=-= PERF HOST1 POSTSTATS =-=-=-=-=-= type ...\\filer1\\stats.out\n");
+}
+
+TEST_F(CommandFormsTest, ErrorLogPathWithBlanksIsQuoted) {
+  add_controller("c1");
+  process_state().error_log = "C:\\Users\\Jane Doe & Co\\orvex\\7\\error.log";
+  testing::internal::CaptureStdout();
+  run_controller_command("version");
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(fake().started[0],
+            "cmd /C \"rsh.exe c1 -l root -n \" version \" 2>>\"C:\\Users\\Jane Doe & Co\\orvex\\7\\error.log\"\"");
+}
+
+TEST(CommandPath, QuotedOnlyWhenTheInterpreterWouldSplitIt) {
+  EXPECT_EQ(command_path("C:\\Temp\\orvex\\1\\error.log"), "C:\\Temp\\orvex\\1\\error.log");
+  EXPECT_EQ(command_path("C:\\a b\\x"), "\"C:\\a b\\x\"");
+  EXPECT_EQ(command_path("C:\\a&b\\x"), "\"C:\\a&b\\x\"");
+  EXPECT_EQ(command_path("C:\\a(1)\\x"), "\"C:\\a(1)\\x\"");
+}
+
+class LongCommandTest : public CoreTest {};
+
+TEST_F(LongCommandTest, SixtySecondsIsRecordedFiftyNineIsNot) {
+  add_controller("c1");
+  process_state().current_iteration = 2;
+  long long next_runtime = 59;
+  fake().child_script = [&](const std::string&) {
+    FakePlatform::ChildScript script;
+    script.runs_seconds = next_runtime;
+    return script;
+  };
+  testing::internal::CaptureStdout();
+  run_controller_command("wafl scan");
+  next_runtime = 60;
+  run_controller_command("sysstat");
+  testing::internal::GetCapturedStdout();
+  ASSERT_EQ(process_state().long_commands.size(), 1u);
+  const LongCommand& entry = process_state().long_commands[0];
+  EXPECT_EQ(entry.command, "sysstat");
+  EXPECT_EQ(entry.target, "c1");
+  EXPECT_EQ(entry.iteration, 2);
+  EXPECT_EQ(entry.total_time, 60);
+}
+
+TEST_F(LongCommandTest, ReportListsEntriesAndFullLogWarnsPerDroppedEntry) {
+  fake().clock = 1237298709;
+  for (int i = 0; i < 1024; ++i) record_long_command("cmd", "c1", 1, 61);
+  record_long_command("dropped", "c1", 1, 61);
+  record_long_command("dropped", "c1", 1, 61);
+  EXPECT_EQ(process_state().long_commands.size(), 1024u);
+  std::string log = error_log();
+  const std::string warning =
+      "WARNING: Internal command log full of commands that took > 60 seconds to execute!";
+  int warnings = 0;
+  for (std::size_t at = log.find(warning); at != std::string::npos; at = log.find(warning, at + 1)) {
+    ++warnings;
+  }
+  EXPECT_EQ(warnings, 2);
+
+  process_state().long_commands.resize(1);
+  test::write_file(process_state().error_log, "");
+  report_long_commands();
+  const std::string stamp = "Tue Mar 17 14:05:09 GMT 2009 : ";
+  EXPECT_EQ(error_log(),
+            stamp + "=== Report of Commands that took longer than 60 seconds to execute === \r\n" +
+                stamp + "Host\t\tIteration\t\tTotal_Time\t\tCommand \r\n" + stamp +
+                "c1\t\t1\t\t61s\t\tcmd \r\n" + stamp + "=== End Command Report === \r\n");
+}
+
+}  // namespace
+}  // namespace orvex

@@ -1,0 +1,164 @@
+#include "exec/process_runner.h"
+
+#include "exec/error_log.h"
+#include "test_support.h"
+
+namespace orvex {
+namespace {
+
+using test::CoreTest;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+class ProcessRunnerTest : public CoreTest {};
+
+TEST_F(ProcessRunnerTest, StartsTheUnmaskedLineAndLogsTheMaskedOne) {
+  settings().mask_pattern = "s3cret";
+  testing::internal::CaptureStdout();
+  RunOutcome outcome = run_process("rsh.exe c1 -l root:s3cret -n \" version \"\n");
+  std::string out = testing::internal::GetCapturedStdout();
+
+  EXPECT_EQ(outcome, RunOutcome::completed);
+  ASSERT_EQ(fake().started.size(), 1u);
+  // The line end is gone: cmd on Windows would stop there, Wine's echo it.
+  EXPECT_EQ(fake().started[0], "rsh.exe c1 -l root:s3cret -n \" version \"");
+  EXPECT_EQ(out, "");
+  EXPECT_THAT(error_log(), HasSubstr(" : rsh.exe c1 -l root:****** -n \" version \" \r\n"));
+  EXPECT_THAT(error_log(), Not(HasSubstr("s3cret")));
+  EXPECT_EQ(fake().wait_limits, std::vector<unsigned long>{70000});
+}
+
+struct ExclusionCase {
+  const char* name;
+  std::vector<std::string> exclusions;
+  std::string line;
+  bool excluded;
+};
+
+class ExclusionTest : public CoreTest, public ::testing::WithParamInterface<ExclusionCase> {};
+
+TEST_P(ExclusionTest, SubstringOfTheWholeLineExcludes) {
+  const ExclusionCase& c = GetParam();
+  settings().exclusions = c.exclusions;
+  settings().exclude = 1;
+  testing::internal::CaptureStdout();
+  RunOutcome outcome = run_process(c.line);
+  std::string out = testing::internal::GetCapturedStdout();
+  if (c.excluded) {
+    EXPECT_EQ(outcome, RunOutcome::excluded);
+    EXPECT_TRUE(fake().started.empty());
+    EXPECT_EQ(out, "Excluded: " + c.line + "\n");
+    EXPECT_THAT(error_log(), HasSubstr(" : Command excluded: " + c.line + " \r\n"));
+  } else {
+    EXPECT_EQ(outcome, RunOutcome::completed);
+    EXPECT_EQ(fake().started.size(), 1u);
+    EXPECT_EQ(out, "");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExclusionTest,
+    ::testing::Values(
+        ExclusionCase{"Command", {"snap"}, "cmd /C \"rsh.exe c1 -l root -n \" snap list \"\"", true},
+        ExclusionCase{"ControllerName", {"c1"}, "rsh.exe c1 -l root -n \" mem_stats -b \"", true},
+        ExclusionCase{"Login", {"root"}, "rsh.exe c1 -l root -n \" sysconfig \"", true},
+        ExclusionCase{"CaseMatters", {"SNAP"}, "rsh.exe c1 -l root -n \" snap list \"", false},
+        ExclusionCase{"SecondEntry", {"vol", "ifstat"}, "rsh.exe c1 -l root -n \" ifstat -a \"", true},
+        ExclusionCase{"NoMatch", {"vol"}, "rsh.exe c1 -l root -n \" sysconfig \"", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ProcessRunnerTest, ExcludedLineIsShownMasked) {
+  settings().mask_pattern = "pw";
+  settings().exclusions = {"c1"};
+  testing::internal::CaptureStdout();
+  run_process("rsh.exe c1 -l root:pw -n \" x \"");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Excluded: rsh.exe c1 -l root:** -n \" x \"\n");
+}
+
+TEST_F(ProcessRunnerTest, ChildThatCannotStartIsLoggedWithItsErrorCode) {
+  fake().child_script = [](const std::string&) {
+    FakePlatform::ChildScript script;
+    script.start_fails = true;
+    script.error = 2;
+    return script;
+  };
+  testing::internal::CaptureStdout();
+  RunOutcome outcome = run_process("nosuch.exe a");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(outcome, RunOutcome::not_started);
+  EXPECT_THAT(error_log(),
+              HasSubstr(" : ERROR (2): Failed to create process to execute command nosuch.exe a \r\n"));
+}
+
+TEST_F(ProcessRunnerTest, TimedOutChildIsKilledWithItsTree) {
+  settings().cmd_timeout = 0;  // -C 0: whatever has not ended at once
+  fake().child_script = [](const std::string&) {
+    FakePlatform::ChildScript script;
+    script.outcome = ChildProcess::Wait::timed_out;
+    return script;
+  };
+  testing::internal::CaptureStdout();
+  RunOutcome outcome = run_process("rsh.exe c1 -l root -n \" hang \"");
+  std::string out = testing::internal::GetCapturedStdout();
+
+  EXPECT_EQ(outcome, RunOutcome::timed_out_killed);
+  EXPECT_EQ(fake().wait_limits, std::vector<unsigned long>{0});
+  EXPECT_EQ(out, "Killing process tree at PID: 4000...\n");
+  EXPECT_EQ(fake().interpreted, std::vector<std::string>{"taskkill /PID 4000 /T /F"});
+  EXPECT_THAT(error_log(), HasSubstr(" : Successfully killed process tree at root PID: 4000 \r\n"));
+}
+
+TEST_F(ProcessRunnerTest, TimeOutWarningIsADebugLine) {
+  settings().debug = 1;
+  fake().child_script = [](const std::string&) {
+    FakePlatform::ChildScript script;
+    script.outcome = ChildProcess::Wait::timed_out;
+    return script;
+  };
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  run_process("slow.exe");
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "DEBUG: WARNING: Timed out on command: slow.exe. Terminating the command process...\n");
+}
+
+TEST_F(ProcessRunnerTest, UnkillableChildEndsTheRun) {
+  fake().child_script = [](const std::string&) {
+    FakePlatform::ChildScript script;
+    script.outcome = ChildProcess::Wait::timed_out;
+    script.survives_kill = true;
+    return script;
+  };
+  EXPECT_EXIT(run_process("stuck.exe"), ::testing::ExitedWithCode(1),
+              "FATAL: Unable to kill process tree rooted at PID 4000 using Windows command: "
+              "'taskkill'");
+}
+
+TEST_F(ProcessRunnerTest, CaptureCommandThatHangsIsKilledAtTheTimeOut) {
+  fake().interpreter_child_outcome = ChildProcess::Wait::timed_out;
+  testing::internal::CaptureStdout();
+  RunOutcome outcome = shell_with_timeout("rsh.exe c1 -l root -n \" version \" > \"x\" 2> NUL");
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(outcome, RunOutcome::timed_out_killed);
+  EXPECT_THAT(out, HasSubstr("Killing process tree at PID: "));
+  EXPECT_THAT(error_log(), HasSubstr("WARNING: Timed out on command: rsh.exe c1"));
+}
+
+TEST_F(ProcessRunnerTest, ShellStripsLineEndsAndDoesNotLog) {
+  shell("echo Sleep: 2 \n");
+  EXPECT_EQ(fake().interpreted, std::vector<std::string>{"echo Sleep: 2 "});
+  EXPECT_EQ(error_log(), "");
+}
+
+TEST_F(ProcessRunnerTest, ErrorLogLinesAreStampedAndEndInCrLf) {
+  fake().clock = 1237298709;
+  log_error("first");
+  log_error("%CommonProgramFiles%\\x %s %d");
+  EXPECT_EQ(error_log(),
+            "Tue Mar 17 14:05:09 GMT 2009 : first \r\n"
+            "Tue Mar 17 14:05:09 GMT 2009 : %CommonProgramFiles%\\x %s %d \r\n");
+}
+
+}  // namespace
+}  // namespace orvex

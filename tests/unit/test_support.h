@@ -1,0 +1,79 @@
+// Small helpers shared by the unit tests: a scratch folder, file reading and
+// a run of the core under the fake platform with its streams captured.
+#pragma once
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+#include "orvex/process_state.h"
+#include "platform/fake/fake_platform.h"
+
+namespace orvex::test {
+
+// A fresh native folder, removed at the end of the test.
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    char pattern[] = "/tmp/orvex-unit-XXXXXX";
+    const char* made = mkdtemp(pattern);
+    path_ = made != nullptr ? made : "/tmp";
+  }
+  ~ScratchFolder() {
+    std::string command = "rm -rf '" + path_ + "'";
+    if (std::system(command.c_str()) != 0) {
+    }
+  }
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+inline std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+inline void write_file(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+}
+
+// Fake platform, clean state, and a real folder standing in for the temp
+// directory so that the error log and captures are real files.
+class CoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    process_state().temp_dir = scratch_.path() + "/";
+    process_state().error_log = scratch_.file("error.log");
+    process_state().host_name = "HOST1";
+  }
+  FakePlatform& fake() { return scope_.fake(); }
+  std::string error_log() const { return read_file(process_state().error_log); }
+
+  // Makes a controller the current one, reached over rsh.
+  ControllerRecord& add_controller(const std::string& name) {
+    auto& records = process_state().controllers.records;
+    records.reserve(16);
+    records.push_back(ControllerRecord{});
+    ControllerRecord& record = records.back();
+    record.name = name;
+    record.remote_prefix = "rsh.exe " + name + " -l root -n ";
+    process_state().current = &record;
+    return record;
+  }
+
+  ScratchFolder scratch_;
+  FakePlatformScope scope_;
+};
+
+}  // namespace orvex::test

@@ -1,0 +1,133 @@
+#include "run/working_files.h"
+
+#include "run/config_rhythm.h"
+#include "run/time_stamps.h"
+#include "test_support.h"
+
+namespace orvex {
+namespace {
+
+using test::CoreTest;
+using ::testing::HasSubstr;
+
+class WorkingFilesTest : public CoreTest {};
+
+TEST_F(WorkingFilesTest, TempDirectoryIsNamedAfterTmpAndThePid) {
+  fake().env["tmp"] = scratch_.path();
+  fake().pid = 812;
+  setup_temp_directory();
+  // The error log lands where the name says; the md itself is the fake's.
+  EXPECT_EQ(process_state().temp_dir, scratch_.path() + "\\orvex\\812\\");
+  EXPECT_EQ(process_state().error_log, scratch_.path() + "\\orvex\\812\\error.log");
+  EXPECT_EQ(fake().interpreted,
+            (std::vector<std::string>{
+                "rd /s /q \"" + scratch_.path() + "\\orvex\\812\\\" > NUL 2> NUL ",
+                "md \"" + scratch_.path() + "\\orvex\\812\\\" > NUL 2> NUL"}));
+}
+
+TEST_F(WorkingFilesTest, TmpFallsBackToTempThenToTheSystemPath) {
+  fake().pid = 5;
+  fake().temp = scratch_.path() + "/sys";
+  fake().env["temp"] = scratch_.path() + "/t";
+  setup_temp_directory();
+  EXPECT_EQ(process_state().temp_dir, scratch_.path() + "/t\\orvex\\5\\");
+  fake().env.erase("temp");
+  setup_temp_directory();
+  EXPECT_EQ(process_state().temp_dir, scratch_.path() + "/sys\\orvex\\5\\");
+}
+
+TEST_F(WorkingFilesTest, UnwritableTempDirectoryIsFatal) {
+  fake().env["tmp"] = "/nonexistent/orvex-test";
+  fake().pid = 812;
+  process_state().host_name = "HOST1";
+  EXPECT_EXIT(setup_temp_directory(), ::testing::ExitedWithCode(1),
+              "^FATAL: Cannot access temp directory \"/nonexistent/orvex-test\\\\orvex\\\\812\\\\\" "
+              "from host: HOST1$");
+}
+
+TEST_F(WorkingFilesTest, TargetsGetFreshFoldersAndProfilesAreClearedOncePerRun) {
+  process_state().temp_dir = "C:\\T\\orvex\\1\\";
+  settings().filer_targets_given = 1;
+  settings().profiles = 1;
+  add_controller("c1");
+  create_target_directories();
+  create_target_directories();
+  EXPECT_EQ(fake().interpreted,
+            (std::vector<std::string>{
+                "rd /s /q \"C:\\T\\orvex\\1\\HOST1\\\" > NUL 2> NUL ",
+                "md \"C:\\T\\orvex\\1\\HOST1\\\" > NUL",
+                "rd /s /q \"C:\\T\\orvex\\1\\c1\\\" > NUL 2> NUL",
+                "md \"C:\\T\\orvex\\1\\c1\\\" > NUL",
+                "rd /s /q .\\gmon\\ > NUL 2> NUL",
+                "md .\\gmon\\ > NUL",
+                "rd /s /q \"C:\\T\\orvex\\1\\HOST1\\\" > NUL 2> NUL ",
+                "md \"C:\\T\\orvex\\1\\HOST1\\\" > NUL",
+                "rd /s /q \"C:\\T\\orvex\\1\\c1\\\" > NUL 2> NUL",
+                "md \"C:\\T\\orvex\\1\\c1\\\" > NUL",
+                "if not exist .\\gmon\\ md .\\gmon\\ > NUL"}));
+}
+
+TEST_F(WorkingFilesTest, TargetGetsOnlyTheFilesOfItsOwnFolder) {
+  process_state().temp_dir = "C:\\c1\\orvex\\1\\";
+  for (const char* file : {"C:\\c1\\orvex\\1\\c1\\sysstat.out", "C:\\c1\\orvex\\1\\c10\\sysstat.out",
+                           "C:\\c1\\orvex\\1\\HOST1\\perf.out"}) {
+    add_temp_file(file);
+  }
+  testing::internal::CaptureStdout();
+  dump_temp_files("c1");
+  std::string out = testing::internal::GetCapturedStdout();
+  ASSERT_EQ(fake().started.size(), 1u);
+  EXPECT_THAT(fake().started[0], HasSubstr("type C:\\c1\\orvex\\1\\c1\\sysstat.out 2>>"));
+  EXPECT_THAT(out, HasSubstr("=-=-=-=-=-=  =-=-=-=-=-= type ...\\c1\\sysstat.out\n"));
+
+  settings().pretend = 1;
+  dump_temp_files("c1");
+  EXPECT_EQ(fake().started.size(), 1u);
+}
+
+TEST_F(WorkingFilesTest, TempFileListHoldsAHundred) {
+  for (int i = 0; i < 100; ++i) EXPECT_TRUE(add_temp_file("f"));
+  EXPECT_FALSE(add_temp_file("f"));
+}
+
+TEST(GmtStamp, UtcWhateverTheZone) {
+  struct Case {
+    long long seconds;
+    std::string stamp;
+  } cases[] = {
+      {1237298709, "Tue Mar 17 14:05:09 GMT 2009"},
+      {0, "Thu Jan 01 00:00:00 GMT 1970"},
+      {951782400, "Tue Feb 29 00:00:00 GMT 2000"},
+      {4102444799, "Thu Dec 31 23:59:59 GMT 2099"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(format_gmt_stamp(c.seconds), c.stamp);
+}
+
+TEST(ConfigRhythm, ConfigurationIterations) {
+  struct Case {
+    int iterations;
+    std::vector<int> config;
+  } cases[] = {
+      {1, {1}},
+      {5, {1, 2, 3, 4, 5}},
+      {10, {1, 2, 4, 6, 8, 10}},
+      {20, {1, 3, 6, 9, 12, 15, 18, 20}},
+      {25, {1, 3, 6, 9, 12, 15, 18, 21, 24, 25}},
+      {30, {1, 4, 8, 12, 16, 20, 24, 28, 30}},
+  };
+  for (const Case& c : cases) {
+    ConfigRhythm rhythm(c.iterations, 0);
+    std::vector<int> config;
+    int perf_only = 0;
+    for (int i = 1; i <= c.iterations; ++i) {
+      perf_only = rhythm.perf_only_for(i, perf_only);
+      if (!perf_only) config.push_back(i);
+    }
+    EXPECT_EQ(config, c.config) << c.iterations << " iterations";
+  }
+  ConfigRhythm perf(10, 1);
+  for (int i = 1; i <= 10; ++i) EXPECT_EQ(perf.perf_only_for(i, 1), 1);
+}
+
+}  // namespace
+}  // namespace orvex
