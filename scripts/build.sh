@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Builds the Windows tree (build/windows: orvex.exe, the simulator, Wine
+# stand-ins, Win32 tests) and the native tree (build/native: unit and
+# end-to-end tests).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+cmake -S . -B build/windows -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" >/dev/null
+ninja -C build/windows
+cmake -S . -B build/native -G Ninja -DORVEX_WINDOWS_BUILD_DIR="$root/build/windows" >/dev/null
+ninja -C build/native

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Installs, builds and runs orvex.exe under Wine against the shipped demo
+# controller filer1 for a one-minute sampling period; the report goes to
+# demo-output/orvex.out, progress and errors to demo-output/orvex.err.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+scripts/install-deps.sh
+cmake -S . -B build/windows -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" >/dev/null
+ninja -C build/windows orvex ctlsim test_taskkill
+. scripts/wine-env.sh
+orvex_wine_env build/windows
+scripts/wine-prefix.sh "$WINEPREFIX"
+mkdir -p demo-output
+export ORVEX_CTLSIM_ROOT="Z:${root//\//\\}\\demo\\controllers"
+cd demo-output
+set +e
+wine "$root/build/windows/orvex.exe" -f filer1 -t 1 "$@" > orvex.out 2> orvex.err
+rc=$?
+set -e
+echo "orvex.exe exited with $rc; report: $root/demo-output/orvex.out (progress: orvex.err)"
+exit $rc
