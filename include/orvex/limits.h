@@ -34,5 +34,7 @@ constexpr std::size_t kTanvelTag = 255;          // "controller:[TL]:tanvel"
 constexpr std::size_t kWorkerThreads = 128;
 constexpr std::size_t kCaptureLine = 4095;      // callers read captures in 4096-byte pieces
 constexpr std::size_t kReleaseLabel = 255;
+constexpr std::size_t kProcessIds = 1024;       // one listing of the host's processes
+constexpr std::size_t kModuleBaseName = 1023;
 
 }  // namespace orvex::limits

@@ -1,0 +1,23 @@
+// Runs the collected tanvel templates once in every tanvel of the current
+// controller, TLNAME and TLPATH replaced, under banners naming the tanvel.
+#pragma once
+
+#include <string>
+
+namespace orvex {
+
+// "<controller>:[TL]:<tanvel>", cut at limits::kTanvelTag characters.
+std::string tanvel_tag(const std::string& controller, const std::string& tanvel);
+
+// A template with every TLNAME replaced by the name, then every TLPATH by
+// the path; inserted text is never searched again.
+std::string expand_tanvel_template(const std::string& text, const std::string& name,
+                                   const std::string& path);
+
+// For each tanvel of the current controller: BEGIN banner, "Tanvel: NAME"
+// unless quiet, the configuration list under "CONFIG <tag> <phase>", the
+// performance list under "PERF <tag> <phase>", END banner. Nothing at all
+// for a controller without tanvels. phase is "PRESTATS" or "POSTSTATS".
+void run_tanvel_commands(const std::string& phase);
+
+}  // namespace orvex

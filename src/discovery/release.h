@@ -1,0 +1,63 @@
+// Release identification: the release number and label of a controller and
+// the stats switches that follow from them.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "orvex/controller.h"
+#include "orvex/run_settings.h"
+
+namespace orvex {
+
+// Release numbers are major * 100 + minor * 10 + patch; 0 means unrecognised.
+constexpr int kLowestRelease = 600;
+constexpr int kHighestRelease = 800;
+// Runs longer than this many minutes get no statit on the old releases.
+constexpr long long kLongRunMinutes = 1000;
+
+// One row of the release table: the lowest number that maps to the label.
+struct ReleaseRow {
+  int lowest;          // lowest release number of the label
+  const char* label;   // release label the catalogues compare against
+};
+extern const ReleaseRow kReleaseTable[];
+extern const std::size_t kReleaseTableSize;
+
+// A codename that gives the release number directly; tested in table order.
+struct ReleaseCodename {
+  const char* word;    // found anywhere in the version text
+  int number;          // release number it stands for
+};
+extern const ReleaseCodename kReleaseCodenames[];
+extern const std::size_t kReleaseCodenameCount;
+
+// The stats switches of a range of release numbers.
+struct ReleaseSwitchRow {
+  int first;           // first release number of the range
+  int last;            // last release number of the range, inclusive
+  int stats_enabled;   // the release can deliver stats data
+  int all_objects;     // 1: all-objects stats mode, no frequent VKX rebuilds
+};
+extern const ReleaseSwitchRow kReleaseSwitchTable[];
+extern const std::size_t kReleaseSwitchTableSize;
+
+// The release number of a version text (forced: a -O value, read behind
+// "VALDOS"; otherwise read behind "Release"), or 0 with the "Unknown
+// version" notice on standard error unless quiet.
+int parse_release_number(const std::string& text, bool forced);
+
+// The label of the greatest table row not above the number; "VALDOS" below it.
+std::string release_label_for(int number);
+
+// The switch row whose range holds the number; the first row when none does.
+const ReleaseSwitchRow& release_switches_for(int number);
+
+// 1 or 2 for the labels that cannot run stutter statit (2 for long runs), else 0.
+int statit_mode_for(const std::string& label, const RunSettings& run);
+
+// Sets release_label and the stats switches of the record (the current
+// controller) and prints its FILEROS line unless the release was forced.
+void identify_release(ControllerRecord& record);
+
+}  // namespace orvex

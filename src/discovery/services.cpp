@@ -1,0 +1,186 @@
+#include "discovery/services.h"
+
+#include "discovery/safe_names.h"
+#include "exec/capture.h"
+#include "orvex/limits.h"
+#include "orvex/process_state.h"
+#include "run/output.h"
+
+namespace orvex {
+
+// Columns: service name in the license output, licence count it adds to.
+// zenthary and hv each have two names; a line naming both counts twice.
+const LicenceRow kLicenceTable[] = {
+    {"cifs", &LicenceCounts::cifs},
+    {"fcp", &LicenceCounts::fcp},
+    {"dafs", &LicenceCounts::dafs},
+    {"iscsi", &LicenceCounts::iscsi},
+    {"fennmark", &LicenceCounts::fennmark},
+    {"zenthary", &LicenceCounts::zenthary},
+    {"tanvel", &LicenceCounts::zenthary},
+    {"hv_valdos_pri", &LicenceCounts::hv},
+    {"hv_valdos_sec", &LicenceCounts::hv},
+    {"cob_brel", &LicenceCounts::cob_brel},
+    {"a_sis", &LicenceCounts::a_sis},
+    {"cluster", &LicenceCounts::cluster},
+};
+const std::size_t kLicenceTableSize = sizeof kLicenceTable / sizeof kLicenceTable[0];
+
+namespace {
+
+// The -M word under which only nfs is looked for.
+constexpr const char* kNfsOnlyWord = "NFS";
+
+void store_counts(ControllerRecord& record, const LicenceCounts& counts) {
+  record.nfs = counts.nfs;
+  record.cifs = counts.cifs;
+  record.fcp = counts.fcp;
+  record.dafs = counts.dafs;
+  record.iscsi = counts.iscsi;
+  record.fennmark = counts.fennmark;
+  record.zenthary = counts.zenthary;
+  record.hv = counts.hv;
+  record.cob_brel = counts.cob_brel;
+  record.a_sis = counts.a_sis;
+  record.cluster = counts.cluster;
+}
+
+std::string without_line_end(const std::string& line) {
+  std::size_t end = line.size();
+  while (end > 0 && (line[end - 1] == '\n' || line[end - 1] == '\r')) --end;
+  return line.substr(0, end);
+}
+
+std::vector<std::string> split_at_dots(const std::string& line) {
+  std::vector<std::string> pieces;
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t dot = line.find('.', start);
+    if (dot == std::string::npos) {
+      pieces.push_back(line.substr(start));
+      return pieces;
+    }
+    pieces.push_back(line.substr(start, dot - start));
+    start = dot + 1;
+  }
+}
+
+void rebuild_if_wanted() {
+  if (process_state().service_flags.fennmark != 0 && current_controller().vkx_rebuild != 0) {
+    rebuild_safe_volume_list();
+  }
+}
+
+}  // namespace
+
+int has_licence(const std::string& name, const std::string& line) {
+  if (line.find(name) == std::string::npos || line.find("not") != std::string::npos) return 0;
+  trace("Found license", name);
+  return 1;
+}
+
+LicenceCounts count_licences(const std::vector<std::string>& lines, bool nfs_word_only) {
+  LicenceCounts counts;
+  for (const std::string& line : lines) {
+    counts.nfs += has_licence("nfs", line);
+    if (nfs_word_only) continue;
+    for (std::size_t i = 0; i < kLicenceTableSize; ++i) {
+      counts.*kLicenceTable[i].count += has_licence(kLicenceTable[i].service, line);
+    }
+  }
+  return counts;
+}
+
+bool no_protocol_found(const LicenceCounts& counts) {
+  return counts.nfs == 0 && counts.cifs == 0 && counts.fcp == 0 && counts.iscsi == 0;
+}
+
+void assume_all_services(LicenceCounts& counts) {
+  // Only the main services are assumed; the optional ones stay as detected.
+  counts.hv = 1;
+  counts.fennmark = 1;
+  counts.iscsi = 1;
+  counts.dafs = 1;
+  counts.fcp = 1;
+  counts.cifs = 1;
+  counts.nfs = 1;
+  counts.cob_brel = 1;
+}
+
+int processors_from_sysconfig(const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) {
+    std::string text = without_line_end(line);
+    if (text.find("Processors") != std::string::npos && !text.empty() && text.back() == '1') {
+      return 1;
+    }
+  }
+  return 2;
+}
+
+std::vector<std::string> safe_volumes_from_registry(const std::vector<std::string>& lines) {
+  std::vector<std::string> volumes;
+  for (const std::string& line : lines) {
+    if (line.find("fennmarked=off") == std::string::npos) continue;
+    std::vector<std::string> pieces = split_at_dots(line);
+    if (pieces.size() < 3) continue;
+    std::string name = clean_name(pieces[2]);
+    if (!is_safe_name(name, limits::kVolumeName)) continue;
+    if (!append_within_limit(volumes, name, limits::kSafeVolumes)) break;
+  }
+  return volumes;
+}
+
+void detect_services() {
+  ControllerRecord& record = current_controller();
+  if (record.services_detected != 0) {
+    load_service_flags();
+    rebuild_if_wanted();
+    return;
+  }
+  store_counts(record, LicenceCounts{});
+  record.nfs_only = 0;
+  if (settings().pretend) return;
+
+  bool nfs_word_only = settings().restricted_mode_word == kNfsOnlyWord;
+  LicenceCounts counts = count_licences(capture_lines("license"), nfs_word_only);
+  if (nfs_word_only && counts.nfs != 0) record.nfs_only = 1;
+  if (no_protocol_found(counts)) {
+    progress("Failed to detect licensed services. Attempting all services.\n");
+    assume_all_services(counts);
+  }
+  store_counts(record, counts);
+
+  record.processors = processors_from_sysconfig(capture_lines("sysconfig"));
+  record.services_detected = 1;
+  load_service_flags();
+  rebuild_if_wanted();
+}
+
+void load_service_flags() {
+  const ControllerRecord& record = current_controller();
+  ServiceFlags& flags = process_state().service_flags;
+  flags.nfs = record.nfs;
+  flags.cifs = record.cifs;
+  flags.fcp = record.fcp;
+  flags.dafs = record.dafs;
+  flags.iscsi = record.iscsi;
+  flags.fennmark = record.fennmark;
+  flags.zenthary = record.zenthary;
+  flags.hv = record.hv;
+  flags.cob_brel = record.cob_brel;
+  flags.nfs_only = record.nfs_only;
+  flags.processors = record.processors;
+  flags.a_sis = record.a_sis;
+  flags.cluster = record.cluster;
+  flags.legacy_mode = record.legacy_mode;
+}
+
+void rebuild_safe_volume_list() {
+  ControllerRecord& record = current_controller();
+  trace("Rebuilding vkx exclusion list on", record.name);
+  record.safe_volumes = safe_volumes_from_registry(capture_lines("registry walk options.vols"));
+  trace("--- Safe volume list ---");
+  for (const std::string& volume : record.safe_volumes) trace(volume);
+}
+
+}  // namespace orvex

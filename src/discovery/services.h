@@ -1,0 +1,66 @@
+// Licensed services, processors and the safe volume list of a controller,
+// and the current service flags that the catalogues read.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace orvex {
+
+// Licence counts: how many license output lines name each service.
+struct LicenceCounts {
+  int nfs = 0;
+  int cifs = 0;
+  int fcp = 0;
+  int dafs = 0;
+  int iscsi = 0;
+  int fennmark = 0;
+  int zenthary = 0;
+  int hv = 0;
+  int cob_brel = 0;
+  int a_sis = 0;
+  int cluster = 0;
+};
+
+// One service name searched in every license line, and the count it adds to.
+struct LicenceRow {
+  const char* service;            // case-sensitive substring of the line
+  int LicenceCounts::*count;      // the count a matching line adds 1 to
+};
+// Every service but nfs, in the order the lines are tested.
+extern const LicenceRow kLicenceTable[];
+extern const std::size_t kLicenceTableSize;
+
+// 1 when the line names the service and holds no "not" anywhere, else 0;
+// traces "Found license" with the name.
+int has_licence(const std::string& name, const std::string& line);
+
+// Counts the license output; nfs_word_only (-M NFS) tests nfs alone.
+LicenceCounts count_licences(const std::vector<std::string>& lines, bool nfs_word_only);
+
+// True when none of nfs, cifs, fcp and iscsi was found.
+bool no_protocol_found(const LicenceCounts& counts);
+
+// Switches on every main service, for when detection found no protocol.
+void assume_all_services(LicenceCounts& counts);
+
+// 1 when a sysconfig line holds "Processors" and ends in the digit 1, else 2.
+int processors_from_sysconfig(const std::vector<std::string>& lines);
+
+// The volume names of options.vols.NAME.fennmarked=off lines, at most
+// limits::kSafeVolumes of them; unsafe names are left out.
+std::vector<std::string> safe_volumes_from_registry(const std::vector<std::string>& lines);
+
+// Detects the current controller's services once (never in pretend mode),
+// then loads them into the current service flags and rebuilds the safe
+// volume list when the controller asks for it.
+void detect_services();
+
+// Copies the current controller's services and modes into the current flags.
+void load_service_flags();
+
+// Reads the current controller's safe volume list afresh.
+void rebuild_safe_volume_list();
+
+}  // namespace orvex

@@ -1,0 +1,111 @@
+#include "discovery/tanvels.h"
+
+#include <utility>
+
+#include "discovery/safe_names.h"
+#include "exec/capture.h"
+#include "orvex/limits.h"
+#include "run/output.h"
+
+namespace orvex {
+
+namespace {
+
+// The controller itself; never listed as a tanvel.
+constexpr const char* kDefaultTanvel = "tanvel0";
+
+// Block markers besides a tanvel's index.
+constexpr int kOutsideBlocks = -1;    // before the first tanvel's line, or in tanvel0's block
+constexpr int kNotATanvelLine = -2;   // the line opens no block
+
+bool ends_tanvel_list(const std::string& line) {
+  return line.find("not licensed") != std::string::npos ||
+         line.find("zenthary license") != std::string::npos;
+}
+
+bool is_path_line(const std::string& line) {
+  return line.find("Path: ") != std::string::npos && line.find("etc") != std::string::npos;
+}
+
+// The usable word after "Path:", or empty.
+std::string path_of(const std::vector<std::string>& words) {
+  for (std::size_t i = 0; i + 1 < words.size(); ++i) {
+    if (clean_name(words[i]) != "Path:") continue;
+    std::string path = clean_name(words[i + 1]);
+    return is_safe_name(path, limits::kTanvelName) ? path : std::string();
+  }
+  return std::string();
+}
+
+// Which block a line opens: the index of the tanvel one of its words names,
+// kOutsideBlocks for the default tanvel, or kNotATanvelLine.
+int block_opened_by(const std::vector<std::string>& words, const std::vector<std::string>& names) {
+  for (const std::string& word : words) {
+    std::string text = clean_name(word);
+    if (text == kDefaultTanvel) return kOutsideBlocks;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      if (names[i] == text) return static_cast<int>(i);
+    }
+  }
+  return kNotATanvelLine;
+}
+
+}  // namespace
+
+std::vector<std::string> tanvel_names_from_status(const std::vector<std::string>& lines) {
+  std::vector<std::string> names;
+  for (const std::string& line : lines) {
+    if (ends_tanvel_list(line)) break;
+    if (line.find(kDefaultTanvel) != std::string::npos) continue;
+    std::vector<std::string> words = space_separated_words(line);
+    if (words.empty()) continue;
+    std::string name = clean_name(words.front());
+    if (!is_safe_name(name, limits::kTanvelName)) continue;
+    if (!append_within_limit(names, name, limits::kTanvels)) break;
+  }
+  return names;
+}
+
+TanvelPaths pair_tanvel_paths(const std::vector<std::string>& names,
+                              const std::vector<std::string>& lines) {
+  std::vector<std::string> paths(names.size());
+  int block = kOutsideBlocks;
+  for (const std::string& line : lines) {
+    std::vector<std::string> words = space_separated_words(line);
+    if (!is_path_line(line)) {
+      int opened = block_opened_by(words, names);
+      if (opened != kNotATanvelLine) block = opened;
+      continue;
+    }
+    if (block == kOutsideBlocks || !paths[block].empty()) continue;
+    paths[block] = path_of(words);
+  }
+
+  TanvelPaths result;
+  for (std::size_t i = 0; i < names.size() && result.paths.size() < limits::kTanvels; ++i) {
+    if (paths[i].empty()) continue;
+    result.names.push_back(names[i]);
+    result.paths.push_back(paths[i]);
+  }
+  return result;
+}
+
+void discover_tanvels(ControllerRecord& record) {
+  trace("Locating tanvels");
+  record.tanvel_names.clear();
+  record.tanvel_paths.clear();
+
+  std::vector<std::string> names = tanvel_names_from_status(capture_lines("tanvel status"));
+  for (const std::string& name : names) trace("TANVEL", name);
+  if (names.empty()) {
+    trace(format("No tanvel detected on %s", record.name.c_str()));
+    return;
+  }
+
+  TanvelPaths found = pair_tanvel_paths(names, capture_lines("tanvel status -r"));
+  for (const std::string& path : found.paths) trace("TANVEL PATH", path);
+  record.tanvel_names = std::move(found.names);
+  record.tanvel_paths = std::move(found.paths);
+}
+
+}  // namespace orvex

@@ -1,0 +1,208 @@
+// orvex.exe under Wine: the command line, the report skeleton, iterations and
+// the working files, without controllers.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <fstream>
+
+#include "harness.h"
+
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+std::vector<std::string> entries_of(const std::string& dir) {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d)) {
+      std::string n = e->d_name;
+      if (n != "." && n != "..") names.push_back(n);
+    }
+    closedir(d);
+  }
+  return names;
+}
+
+// A fixed host name and OS word so that the summary is the same on every machine.
+e2e::RunOptions options(std::vector<std::string> args, const std::string& tmp = "") {
+  e2e::RunOptions o;
+  o.args = std::move(args);
+  o.windows_env["computername"] = "WINHOST";
+  o.windows_env["os"] = "Windows_NT";
+  if (!tmp.empty()) o.windows_env["tmp"] = tmp;
+  return o;
+}
+
+struct ExitCase {
+  const char* name;
+  std::vector<std::string> args;
+  int exit_code;
+  std::string out_start;  // expected start of standard output
+  std::string err;        // expected standard error, whole
+};
+
+class SpineExitTest : public ::testing::TestWithParam<ExitCase> {};
+
+TEST_P(SpineExitTest, MessagesAndExitCodes) {
+  const ExitCase& c = GetParam();
+  e2e::Workspace ws(std::string("SpineExit_") + c.name);
+  e2e::RunResult r = e2e::run(ws, options(c.args));
+  EXPECT_EQ(r.exit_code, c.exit_code);
+  EXPECT_THAT(r.out, StartsWith(c.out_start));
+  if (c.out_start.empty()) EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, c.err);
+}
+
+const std::string kUsageStart = "Orvex: Version 7.33_p1 3-2009\r\n   - orvex.exe is a tool";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SpineExitTest,
+    ::testing::Values(
+        ExitCase{"NoArguments", {}, 1, kUsageStart, ""},
+        ExitCase{"HelpInAValue", {"-f", "helpdesk1"}, 0, kUsageStart, ""},
+        ExitCase{"CombinedFlags", {"-dq"}, 1, "",
+                 "ERROR: Invalid command line syntax for option: -dq\r\n"
+                 "Please separate command-line options and values with a space; e.g., -f filer1\r\n"},
+        ExitCase{"MissingValue", {"-f", "-t", "1"}, 1, "",
+                 "ERROR: Command line option '-f' requires an additional argument.\r\n"
+                 "Please review help menu for correct syntax for -f option.\r\n"},
+        ExitCase{"IllegalOption", {"-y"}, 1, "",
+                 "orvex.exe: illegal option -- y\r\n"
+                 "Orvex: Please review the help menu using: 'orvex.exe help'\r\n"},
+        ExitCase{"Version", {"-v", "-q"}, 0, "", "Orvex v7.33_p1 (3-2009)\r\n"},
+        ExitCase{"QuietVersion", {"-q", "-v"}, 0, "", ""},
+        ExitCase{"OnlyZ", {"-z"}, 1, kUsageStart, ""},
+        ExitCase{"Conflict", {"-f", "c1", "-c", "-p"}, 1, kUsageStart,
+                 "ERROR: The -c and -p options are mutually exclusive.\r\nPlease review the help menu\r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Spine, NoIterationReportSkeletonAndTempDirectoryRemoved) {
+  e2e::Workspace ws("Spine_NoIteration");
+  ws.write_file("tmp/keep", "");
+  e2e::RunResult r = e2e::run(ws, options({"-F", "-i", "0", "-q"}, ws.windows_path() + "\\tmp"));
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  std::vector<std::string> lines = e2e::lines(r.out);
+  std::vector<std::string> expected = {
+      "*------------- Orvex v7.33_p1 -------------*",
+      "APP_NAME,            default,    \"\"",
+      "CONFIG_ONLY,         default,    \"FALSE\"",
+      "DEBUG,               default,    \"FALSE\"",
+      "FILER_TARGETS,       default,    \"\"",
+      "FILER_ONLY,          set,        \"TRUE\"",
+      "ITERATIONS,          set,        \"0\"",
+      "ITER_INTERVAL,       default,    \"0\"",
+      "FORCE_ITERATIONS,    default,    \"FALSE\"",
+      "FILER_LOGIN,         default,    \"root\"",
+      "FORCED_OS,           default,    \"\"",
+      "DO_TANVEL,           default,    \"TRUE\"",
+      "APP_PARAM,           default,    \"\"",
+      "PERF_ONLY,           default,    \"FALSE\"",
+      "QUIET,               set,        \"TRUE\"",
+      "TIME,                default,    \"2\"",
+      "PRETEND,             default,    \"FALSE\"",
+      "LOGS,                default,    \"FALSE\"",
+      "PROFILES,            default,    \"FALSE\"",
+      "EXCLUDE,             default,    \"FALSE\"",
+      "STUTTER STATIT,      default,    \"TRUE\"",
+      "FULL_STUTTER STATIT, default,    \"FALSE\"",
+      "SSH,                 default,    \"FALSE\"",
+      "SKTRACE,             default,    \"FALSE\"",
+      "CMD_TIMEOUT,         default,    \"70\"",
+      "",
+      "SOURCE_HOST_NAME,    WINHOST",
+      "SOURCE_HOST_OS,      Windows_NT",
+      "COMMAND_LINE,       -F -i 0 -q ",
+      "",
+      "SAMPLES,            12",
+      "SAMPLE_INTERVAL,    10",
+      "",
+      "=-=-=-=-=-= CONFIG WINHOST POSTSTATS =-=-=-=-=-= ERROR LOG",
+  };
+  ASSERT_GE(lines.size(), expected.size() + 3);
+  for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(lines[i], expected[i]) << "line " << i;
+  // The error log holds the long-command report and nothing else.
+  EXPECT_THAT(lines[expected.size()], HasSubstr(" GMT 20"));
+  EXPECT_THAT(lines[expected.size()],
+              HasSubstr(" : === Report of Commands that took longer than 60 seconds to execute === "));
+  EXPECT_THAT(r.out, HasSubstr(" : === End Command Report === \r\n"
+                               "=-=-= Orvex Execution Statistics -=-=-=-=\r\n"
+                               "  Total Running Time: "));
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(entries_of(ws.path() + "/tmp/orvex"), std::vector<std::string>{});
+}
+
+TEST(Spine, PretendIterationsWithBannersAndPauses) {
+  e2e::Workspace ws("Spine_PretendIterations");
+  e2e::RunResult r = e2e::run(ws, options({"-x", "-i", "3,0", "-t", "1"}));
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  std::vector<std::string> significant;
+  for (const std::string& line : e2e::lines(r.out)) {
+    if (line.rfind("=-=-=-=-=-= ", 0) == 0 || line.rfind("Sleep:", 0) == 0 ||
+        line.rfind("ORVEX_EPOCH:", 0) == 0) {
+      // Stamps change from run to run; keep what identifies the line.
+      std::string kept = line.substr(0, line.find(" GMT ") == std::string::npos
+                                            ? line.size()
+                                            : line.rfind("=-=-=-=-=-=") + 11);
+      if (kept.rfind("ORVEX_EPOCH:", 0) == 0) kept = "ORVEX_EPOCH:";
+      significant.push_back(kept);
+    }
+  }
+  std::vector<std::string> one_iteration_body = {
+      "=-=-=-=-=-= PERF WINHOST PRESTATS =-=-=-=-=-= date",
+      "=-=-=-=-=-= BEGIN PRESTATS =-=-=-=-=-= WINHOST",
+      "=-=-=-=-=-= END PRESTATS =-=-=-=-=-= WINHOST",
+      "Sleep: 1 ",
+      "=-=-=-=-=-= BEGIN POSTSTATS =-=-=-=-=-= WINHOST",
+      "=-=-=-=-=-= END POSTSTATS =-=-=-=-=-= WINHOST",
+      "=-=-=-=-=-= PERF WINHOST POSTSTATS =-=-=-=-=-= date",
+  };
+  std::vector<std::string> expected;
+  for (int i = 1; i <= 3; ++i) {
+    expected.push_back("=-=-=-=-=-= BEGIN Iteration " + std::to_string(i) + " =-=-=-=-=-=");
+    expected.push_back("ORVEX_EPOCH:");
+    expected.insert(expected.end(), one_iteration_body.begin(), one_iteration_body.end());
+    expected.push_back("=-=-=-=-=-= END Iteration " + std::to_string(i) + " =-=-=-=-=-=");
+    expected.push_back("ORVEX_EPOCH:");
+  }
+  expected.push_back("=-=-=-=-=-= CONFIG WINHOST POSTSTATS =-=-=-=-=-= ERROR LOG");
+  expected.push_back("=-=-= Orvex Execution Statistics -=-=-=-=");
+  EXPECT_EQ(significant, expected);
+
+  std::vector<std::string> err = e2e::lines(r.err);
+  int pauses = 0, pretend_lines = 0;
+  for (const std::string& line : err) {
+    if (line == "Sleeping 10 seconds") ++pauses;
+    if (line == "PERF_ONLY: 0  CONF_ONLY: 0" || line == "PERF_ONLY: 1  CONF_ONLY: 0") ++pretend_lines;
+  }
+  EXPECT_EQ(pauses, 2);
+  EXPECT_EQ(pretend_lines, 3);
+  EXPECT_THAT(r.err, HasSubstr("Begin Iteration 1\r\n"));
+  EXPECT_THAT(r.err, HasSubstr("End Iteration 3\r\nDone\r\n"));
+}
+
+TEST(Spine, TempDirectoryWithBlankAndAmpersand) {
+  e2e::Workspace ws("Spine_AwkwardTemp");
+  ws.write_file("Jane Doe & Co/keep", "");
+  std::string tmp = ws.windows_path() + "\\Jane Doe & Co";
+  e2e::RunResult r = e2e::run(ws, options({"-F", "-i", "0", "-d"}, tmp));
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  // The error log was written and copied into the report, then removed.
+  EXPECT_THAT(r.out, HasSubstr(" : === Report of Commands that took longer than 60 seconds"));
+  EXPECT_THAT(r.err, HasSubstr("DEBUG: Setting temp dir to: \"" + tmp + "\\orvex\\"));
+  EXPECT_EQ(entries_of(ws.path() + "/Jane Doe & Co/orvex"), std::vector<std::string>{});
+}
+
+TEST(Spine, UnwritableTempDirectoryIsFatal) {
+  e2e::Workspace ws("Spine_UnwritableTemp");
+  ws.write_file("blocker", "a file where the folder should be");
+  e2e::RunResult r = e2e::run(ws, options({"-F", "-i", "0"}, ws.windows_path() + "\\blocker"));
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_THAT(r.err, HasSubstr("FATAL: Cannot access temp directory \"" + ws.windows_path() +
+                               "\\blocker\\orvex\\"));
+  EXPECT_THAT(r.err, HasSubstr("\" from host: WINHOST"));
+}
+
+}  // namespace
