@@ -5,6 +5,7 @@ set(ORVEX_STATIC_FLAGS -static -static-libgcc -static-libstdc++)
 file(GLOB ORVEX_WIN32_SOURCES CONFIGURE_DEPENDS src/platform/win32/*.cpp)
 add_library(orvex_win32 STATIC ${ORVEX_WIN32_SOURCES})
 target_link_libraries(orvex_win32 PUBLIC orvex_core psapi pdh)
+target_compile_options(orvex_win32 PRIVATE -Wall -Wextra -Wformat=2 -Wformat-security)
 
 add_executable(orvex src/main.cpp)
 target_link_libraries(orvex PRIVATE orvex_win32)
@@ -13,13 +14,15 @@ target_link_options(orvex PRIVATE ${ORVEX_STATIC_FLAGS})
 # The simulator answers as rsh.exe and plink.exe from one folder on WINEPATH.
 set(ORVEX_SIM_BIN ${CMAKE_BINARY_DIR}/simbin)
 file(GLOB CTLSIM_SOURCES CONFIGURE_DEPENDS tools/ctlsim/*.cpp)
-add_executable(ctlsim ${CTLSIM_SOURCES})
-target_include_directories(ctlsim PRIVATE tools/ctlsim)
-target_link_options(ctlsim PRIVATE ${ORVEX_STATIC_FLAGS})
-add_custom_command(TARGET ctlsim POST_BUILD
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${ORVEX_SIM_BIN}
-  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:ctlsim> ${ORVEX_SIM_BIN}/rsh.exe
-  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:ctlsim> ${ORVEX_SIM_BIN}/plink.exe)
+if(CTLSIM_SOURCES)
+  add_executable(ctlsim ${CTLSIM_SOURCES})
+  target_include_directories(ctlsim PRIVATE tools/ctlsim)
+  target_link_options(ctlsim PRIVATE ${ORVEX_STATIC_FLAGS})
+  add_custom_command(TARGET ctlsim POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${ORVEX_SIM_BIN}
+    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:ctlsim> ${ORVEX_SIM_BIN}/rsh.exe
+    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:ctlsim> ${ORVEX_SIM_BIN}/plink.exe)
+endif()
 
 # Wine 8's taskkill rejects /T; tests put this one first on WINEPATH.
 set(ORVEX_WINE_TOOLS ${CMAKE_BINARY_DIR}/winetools)
@@ -27,25 +30,38 @@ add_executable(test_taskkill tools/wine/taskkill.cpp)
 set_target_properties(test_taskkill PROPERTIES OUTPUT_NAME taskkill
   RUNTIME_OUTPUT_DIRECTORY ${ORVEX_WINE_TOOLS})
 target_link_options(test_taskkill PRIVATE ${ORVEX_STATIC_FLAGS})
+target_compile_options(test_taskkill PRIVATE -Wall -Wextra -Wformat=2 -Wformat-security)
 
 # GoogleTest cross-built from the distribution's sources for the Win32 tests.
-add_library(win_gtest STATIC
-  ${GTEST_SOURCE_DIR}/googletest/src/gtest-all.cc
-  ${GTEST_SOURCE_DIR}/googletest/src/gtest_main.cc)
+# win_gtest_main adds the stock main for suites that need no child modes.
+add_library(win_gtest STATIC ${GTEST_SOURCE_DIR}/googletest/src/gtest-all.cc)
 target_include_directories(win_gtest SYSTEM PUBLIC
   ${GTEST_SOURCE_DIR}/googletest/include ${GTEST_SOURCE_DIR}/googletest)
+add_library(win_gtest_main STATIC ${GTEST_SOURCE_DIR}/googletest/src/gtest_main.cc)
+target_link_libraries(win_gtest_main PUBLIC win_gtest)
 
 file(GLOB ORVEX_WINDOWS_TEST_SOURCES CONFIGURE_DEPENDS tests/windows/*.cpp)
 if(ORVEX_WINDOWS_TEST_SOURCES)
   add_executable(orvex_windows_tests ${ORVEX_WINDOWS_TEST_SOURCES})
   target_include_directories(orvex_windows_tests PRIVATE tests/windows)
+  # Own main (tests/windows/main.cpp): the binary doubles as the tests' children.
   target_link_libraries(orvex_windows_tests PRIVATE orvex_win32 win_gtest)
   target_link_options(orvex_windows_tests PRIVATE ${ORVEX_STATIC_FLAGS})
+  target_compile_options(orvex_windows_tests PRIVATE -Wall -Wextra)
+  # The tree-kill tests need our taskkill on WINEPATH.
+  add_dependencies(orvex_windows_tests test_taskkill)
   add_test(NAME wine_prefix
     COMMAND ${CMAKE_SOURCE_DIR}/scripts/wine-prefix.sh ${CMAKE_BINARY_DIR}/wineprefix)
   set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine_prefix)
-  add_test(NAME windows_integration
-    COMMAND ${CMAKE_SOURCE_DIR}/scripts/wine-run.sh ${CMAKE_BINARY_DIR}
-            $<TARGET_FILE:orvex_windows_tests>)
-  set_tests_properties(windows_integration PROPERTIES FIXTURES_REQUIRED wine_prefix TIMEOUT 600)
+  # Shards run side by side; most of the time goes to children and Wine.
+  set(ORVEX_WINDOWS_TEST_SHARDS 3)
+  math(EXPR last_shard "${ORVEX_WINDOWS_TEST_SHARDS} - 1")
+  foreach(shard RANGE ${last_shard})
+    add_test(NAME windows_integration_${shard}
+      COMMAND ${CMAKE_SOURCE_DIR}/scripts/wine-run.sh ${CMAKE_BINARY_DIR}
+              $<TARGET_FILE:orvex_windows_tests>)
+    set_tests_properties(windows_integration_${shard} PROPERTIES
+      FIXTURES_REQUIRED wine_prefix TIMEOUT 600
+      ENVIRONMENT "GTEST_TOTAL_SHARDS=${ORVEX_WINDOWS_TEST_SHARDS};GTEST_SHARD_INDEX=${shard}")
+  endforeach()
 endif()

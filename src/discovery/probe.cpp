@@ -27,7 +27,7 @@ void check_connection(const ControllerRecord& record) {
   if (!any || !looks_like_version(first_line)) {
     report_error(format("%cSH to filer %s fails! Quitting.\n", settings().ssh ? 'S' : 'R',
                         record.name.c_str()));
-    platform().exit_process(1);
+    end_process(1);
   }
 }
 

@@ -18,7 +18,7 @@ std::FILE* open_or_die(const std::string& path) {
   std::FILE* stream = std::fopen(path.c_str(), "rN");
   if (stream == nullptr) {
     report_error("Fatal: Couldn't open " + path + " for reading.\n");
-    platform().exit_process(1);
+    end_process(1);
   }
   return stream;
 }

@@ -39,7 +39,7 @@ void debug_message(const std::string& message) { trace(message); }
   log_error(message);
   debug_message(message);
   remove_temp_directory();
-  platform().exit_process(1);
+  end_process(1);
 }
 
 // Waits for a started child under the command time-out; kills its tree on

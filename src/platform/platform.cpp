@@ -19,4 +19,9 @@ Platform& platform() {
 
 void install_platform(Platform* p) { g_platform = p; }
 
+void end_process(int code) {
+  platform().exit_process(code);
+  std::abort();
+}
+
 }  // namespace orvex

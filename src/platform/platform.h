@@ -103,4 +103,8 @@ class Platform {
 Platform& platform();
 void install_platform(Platform* p);
 
+// Ends the process through the installed platform; the compiler cannot see
+// that a virtual call does not return, so this says it once.
+[[noreturn]] void end_process(int code);
+
 }  // namespace orvex

@@ -17,13 +17,6 @@ namespace {
 
 constexpr const char* kDefaultSktracePoints = "SK 7 ZARN 4";
 
-// The compiler cannot see through the virtual call that the platform never
-// returns from it; the abort only makes that visible.
-[[noreturn]] void end_process(int code) {
-  platform().exit_process(code);
-  std::abort();
-}
-
 [[noreturn]] void refuse(const std::string& message) {
   report_error(message);
   end_process(1);

@@ -151,7 +151,7 @@ void run_iterations(ConfigRhythm& rhythm) {
   progress("Done\n");
   trace("Main thread complete\n");
   if (s.kill_tree) kill_own_process_tree();
-  platform().exit_process(0);
+  end_process(0);
 }
 
 // Each controller as the current one, in table order.
@@ -219,7 +219,7 @@ void prestats_phase() {
     copy_error_log_into_report();
     remove_temp_directory();
     trace(" -Destroy tmp dir");
-    platform().exit_process(0);
+    end_process(0);
   }
   platform().sleep_ms(kAfterPrestatsPauseMs);
 }

@@ -38,7 +38,7 @@ void kill_own_process_tree() {
       format("Unable to kill process tree rooted at PID %lu using Windows command: 'taskkill'", pid);
   report("FATAL: " + message + "\n");
   report_error("FATAL: " + message + "\n");
-  platform().exit_process(-1);
+  end_process(-1);
 }
 
 bool console_control_handler(ConsoleEvent event) {

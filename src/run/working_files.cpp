@@ -56,7 +56,7 @@ void setup_temp_directory() {
   if (log == nullptr) {
     report_error("FATAL: Cannot access temp directory \"" + state.temp_dir +
                  "\" from host: " + state.host_name);
-    platform().exit_process(1);
+    end_process(1);
   }
   std::fclose(log);
   trace("Successfully created temp dir!");
