@@ -151,12 +151,12 @@ TEST_F(CommandFormsTest, BannerShowsTheTempDirectoryAsDots) {
 
 TEST_F(CommandFormsTest, ErrorLogPathWithBlanksIsQuoted) {
   add_controller("c1");
-  process_state().error_log = "C:\\Users\\Jane Doe & Co\\orvex\\7\\error.log";
+  process_state().error_log = scratch_.file("Jane Doe & Co error.log");
   testing::internal::CaptureStdout();
   run_controller_command("version");
   testing::internal::GetCapturedStdout();
-  EXPECT_EQ(fake().started[0],
-            "cmd /C \"rsh.exe c1 -l root -n \" version \" 2>>\"C:\\Users\\Jane Doe & Co\\orvex\\7\\error.log\"\"");
+  EXPECT_EQ(fake().started[0], "cmd /C \"rsh.exe c1 -l root -n \" version \" 2>>\"" +
+                                   process_state().error_log + "\"\"");
 }
 
 TEST(CommandPath, QuotedOnlyWhenTheInterpreterWouldSplitIt) {
