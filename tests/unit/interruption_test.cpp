@@ -1,0 +1,85 @@
+#include "run/interruption.h"
+
+#include "test_support.h"
+
+namespace orvex {
+namespace {
+
+using test::CoreTest;
+using ::testing::HasSubstr;
+
+class InterruptionTest : public CoreTest {};
+
+TEST_F(InterruptionTest, KillsProcessesWhoseBaseNameBeginsWithTheClient) {
+  fake().processes = {{10, "rsh.exe"}, {11, "plink.exe"}, {12, "rsh.exe.bak"},
+                      {13, "RSH.EXE"}, {14, "xrsh.exe"}, {15, "rsh.exe"}};
+  EXPECT_EQ(kill_processes_by_name("rsh.exe"), 15u);
+  EXPECT_EQ(fake().terminated, (std::vector<unsigned long>{10, 12, 15}));
+  fake().terminated.clear();
+  fake().processes = {{20, "cmd.exe"}};
+  EXPECT_EQ(kill_processes_by_name("plink.exe"), 0u);
+  EXPECT_TRUE(fake().terminated.empty());
+}
+
+TEST_F(InterruptionTest, OnlyCtrlCIsHandled) {
+  for (ConsoleEvent event : {ConsoleEvent::ctrl_break, ConsoleEvent::close, ConsoleEvent::logoff,
+                             ConsoleEvent::shutdown}) {
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(console_control_handler(event));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  }
+  EXPECT_EQ(error_log(), "");
+  EXPECT_TRUE(fake().interpreted.empty());
+}
+
+TEST_F(InterruptionTest, CtrlCOutsideTheSamplingWaitAppendsTheErrorLogOnly) {
+  settings().ssh = 1;
+  fake().processes = {{30, "plink.exe"}, {31, "rsh.exe"}};
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(console_control_handler(ConsoleEvent::ctrl_c));
+  std::string out = testing::internal::GetCapturedStdout();
+  std::string err = testing::internal::GetCapturedStderr();
+
+  EXPECT_EQ(fake().terminated, std::vector<unsigned long>{30});
+  EXPECT_EQ(out, "=-=-=-=-=-= CONFIG HOST1 POSTSTATS =-=-=-=-=-= ERROR LOG\n");
+  EXPECT_EQ(err,
+            "Caught signal; quitting...\nKilling background processes...\n"
+            "Appending error log...\nDone!\n");
+  EXPECT_THAT(error_log(), HasSubstr(" : Orvex caught signal; quitting... \r\n"));
+  ASSERT_EQ(fake().started.size(), 1u);
+  EXPECT_EQ(fake().started[0], "cmd /C \"type " + process_state().error_log + "\"");
+  EXPECT_THAT(fake().interpreted.back(), HasSubstr("rd /s /q \""));
+}
+
+TEST_F(InterruptionTest, CtrlCInTheSamplingWaitCollectsThePoststats) {
+  settings().quiet = 1;
+  settings().iterations = 3;
+  settings().host_capture = 1;
+  process_state().current_iteration = 2;
+  process_state().in_sampling_wait = true;
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  console_control_handler(ConsoleEvent::ctrl_c);
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_THAT(out, HasSubstr("=-=-=-=-=-= BEGIN POSTSTATS =-=-=-=-=-= HOST1\n"));
+  EXPECT_THAT(out, HasSubstr("=-=-=-=-=-= PERF HOST1 POSTSTATS =-=-=-=-=-= date\n"));
+  EXPECT_THAT(out, HasSubstr("\nORVEX_EPOCH: "));
+  EXPECT_THAT(fake().interpreted[0], HasSubstr("echo =-=-=-=-=-= END Iteration 2 =-=-=-=-=-= "));
+}
+
+TEST_F(InterruptionTest, CtrlCBeforeTheTempDirectoryExistsTouchesNoFiles) {
+  process_state().temp_dir.clear();
+  process_state().error_log.clear();
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  console_control_handler(ConsoleEvent::ctrl_c);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(fake().started.empty());
+  EXPECT_TRUE(fake().interpreted.empty());
+}
+
+}  // namespace
+}  // namespace orvex
