@@ -1,0 +1,54 @@
+// The real platform: the Win32 calls behind each operation of the seam.
+// Holds only Win32 code; the rules that use these calls live in the core.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace orvex {
+
+class Win32Platform : public Platform {
+ public:
+  // CreateProcessA of the whole line, handles inherited, no creation flags,
+  // our environment and directory; the error is GetLastError's code.
+  ChildStart start_child(const std::string& command_line) override;
+  unsigned long last_error() override;
+  // The C library's system(): COMSPEC /c line, waited for.
+  int run_interpreter(const std::string& line) override;
+
+  // CreateThread of the body; the thread's exit code is the body's result.
+  std::unique_ptr<WorkerThread> start_thread(std::function<unsigned long()> body) override;
+  // One overall limit, however many threads (waits go in chunks of 64).
+  bool wait_all(const std::vector<WorkerThread*>& threads, unsigned long timeout_ms) override;
+
+  // Adds the handler to the system's list; it runs on the system's thread.
+  bool install_console_handler(ConsoleHandler handler) override;
+  unsigned long own_pid() override;
+  // Processes we may open for query, memory read and termination, with the
+  // base name of their first module; the others are left out.
+  std::vector<ProcessEntry> list_processes() override;
+  bool terminate_process(unsigned long pid, unsigned int exit_code) override;
+  // Flushes stdio and ends the whole process from any thread.
+  [[noreturn]] void exit_process(int code) override;
+
+  long long now_seconds() override;
+  void sleep_ms(unsigned long ms) override;
+  std::optional<std::string> environment(const std::string& name) override;
+  std::string computer_name() override;
+  // GetTempPathA without its trailing backslash.
+  std::string system_temp_path() override;
+
+  // PDH; paths are English (PdhAddEnglishCounterA), whatever the language.
+  std::unique_ptr<CounterQuery> open_counter_query(long* status) override;
+  long expand_counter_path(const std::string& wildcard,
+                           std::vector<std::string>* paths) override;
+  // -1 when the system does not say.
+  int os_major_version() override;
+};
+
+}  // namespace orvex

@@ -1,0 +1,184 @@
+#include "test_children.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <fstream>
+#include <sstream>
+
+#include "platform/win32/win32_platform.h"
+
+namespace orvex::wintest {
+
+namespace {
+
+constexpr char kChildSwitch[] = "--orvex-child";
+// A sleeping child outlives any test but not the machine: an orphan of a
+// failed test ends by itself.
+constexpr DWORD kOrphanLifetimeMs = 120000;
+constexpr DWORD kEndedByThenMs = 10000;
+
+// Writes the text to our standard output and exits with the code.
+int mode_exit(int argc, char** argv) {
+  if (argc < 2) return 100;
+  std::fputs(argv[1], stdout);
+  std::fflush(stdout);
+  return std::atoi(argv[0]);
+}
+
+int mode_sleep(int, char**) {
+  Sleep(kOrphanLifetimeMs);
+  return 0;
+}
+
+int mode_print_env(int argc, char** argv) {
+  if (argc < 1) return 100;
+  char value[4096];
+  DWORD length = GetEnvironmentVariableA(argv[0], value, sizeof(value));
+  std::fputs(length > 0 && length < sizeof(value) ? value : "<unset>", stdout);
+  std::fflush(stdout);
+  return 0;
+}
+
+int mode_print_cwd(int, char**) {
+  char cwd[MAX_PATH];
+  DWORD length = GetCurrentDirectoryA(sizeof(cwd), cwd);
+  std::fputs(length > 0 && length < sizeof(cwd) ? cwd : "<unknown>", stdout);
+  std::fflush(stdout);
+  return 0;
+}
+
+// Starts a sleeping grandchild, reports its pid through the file, sleeps.
+int mode_grandchild(int argc, char** argv) {
+  if (argc < 1) return 100;
+  std::string line = child_command("sleep");
+  STARTUPINFOA startup{};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION info{};
+  if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                      &info)) {
+    return 101;
+  }
+  CloseHandle(info.hThread);
+  CloseHandle(info.hProcess);
+  std::string partial = std::string(argv[0]) + ".part";
+  {
+    std::ofstream out(partial);
+    out << info.dwProcessId << "\n";
+  }
+  MoveFileExA(partial.c_str(), argv[0], MOVEFILE_REPLACE_EXISTING);
+  Sleep(kOrphanLifetimeMs);
+  return 0;
+}
+
+// Leaves text in stdout's buffer while a second thread ends the process:
+// exit_process must flush it and work from a thread other than main, as it
+// does from the console handler's thread.
+int mode_thread_exit(int argc, char** argv) {
+  if (argc < 1) return 100;
+  static Win32Platform os;
+  std::setvbuf(stdout, nullptr, _IOFBF, 4096);
+  std::fputs(argv[0], stdout);
+  std::unique_ptr<WorkerThread> thread = os.start_thread([]() -> unsigned long {
+    os.exit_process(kThreadExitCode);
+  });
+  if (thread == nullptr) return 102;
+  Sleep(kEndedByThenMs);
+  return kNotEnded;
+}
+
+// Kills its own tree through the interpreter, as orvex's kill_tree does:
+// taskkill is then inside the tree it ends and must not end itself first.
+int mode_kill_own_tree(int, char**) {
+  std::string line = "taskkill /PID " + std::to_string(GetCurrentProcessId()) + " /T /F >NUL";
+  std::system(line.c_str());
+  Sleep(kEndedByThenMs);
+  return kNotEnded;
+}
+
+// The modes, by the word that follows the child switch.
+struct ChildMode {
+  const char* name;                 // word on the command line
+  int (*run)(int argc, char** argv);  // given the words after it
+};
+constexpr ChildMode kChildModes[] = {
+    {"exit", mode_exit},             // <code> <text>
+    {"sleep", mode_sleep},
+    {"print-env", mode_print_env},   // <name>
+    {"print-cwd", mode_print_cwd},
+    {"grandchild", mode_grandchild}, // <pid file>
+    {"thread-exit", mode_thread_exit}, // <text>
+    {"kill-own-tree", mode_kill_own_tree},
+};
+
+}  // namespace
+
+std::optional<int> run_child_mode(int argc, char** argv) {
+  if (argc < 3 || std::strcmp(argv[1], kChildSwitch) != 0) return std::nullopt;
+  for (const ChildMode& mode : kChildModes) {
+    if (std::strcmp(argv[2], mode.name) == 0) return mode.run(argc - 3, argv + 3);
+  }
+  return 99;
+}
+
+std::string self_path() {
+  char path[MAX_PATH];
+  DWORD length = GetModuleFileNameA(nullptr, path, sizeof(path));
+  return std::string(path, length);
+}
+
+std::string self_base_name() {
+  std::string path = self_path();
+  return path.substr(path.find_last_of('\\') + 1);
+}
+
+std::string child_command(const std::string& mode_and_arguments) {
+  return "\"" + self_path() + "\" " + kChildSwitch + " " + mode_and_arguments;
+}
+
+TempFile::TempFile(const std::string& stem) {
+  char folder[MAX_PATH];
+  GetTempPathA(sizeof(folder), folder);
+  static int counter = 0;
+  std::ostringstream name;
+  name << folder << "orvex-" << stem << "-" << GetCurrentProcessId() << "-" << ++counter << ".tmp";
+  path_ = name.str();
+  DeleteFileA(path_.c_str());
+}
+
+TempFile::~TempFile() { DeleteFileA(path_.c_str()); }
+
+std::string TempFile::contents() const {
+  std::ifstream in(path_, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+StdoutCapture::StdoutCapture() : file_("stdout") {
+  SECURITY_ATTRIBUTES inheritable{sizeof(inheritable), nullptr, TRUE};
+  capture_ = CreateFileA(file_.path().c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                         &inheritable, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  original_ = GetStdHandle(STD_OUTPUT_HANDLE);
+  SetStdHandle(STD_OUTPUT_HANDLE, capture_);
+}
+
+StdoutCapture::~StdoutCapture() {
+  SetStdHandle(STD_OUTPUT_HANDLE, original_);
+  if (capture_ != INVALID_HANDLE_VALUE) CloseHandle(capture_);
+}
+
+bool wait_until(const std::function<bool()>& condition, unsigned long limit_ms) {
+  const ULONGLONG deadline = GetTickCount64() + limit_ms;
+  for (;;) {
+    if (condition()) return true;
+    if (GetTickCount64() >= deadline) return false;
+    Sleep(20);
+  }
+}
+
+}  // namespace orvex::wintest
