@@ -126,7 +126,9 @@ TEST(Spine, NoIterationReportSkeletonAndTempDirectoryRemoved) {
   EXPECT_THAT(lines[expected.size()], HasSubstr(" GMT 20"));
   EXPECT_THAT(lines[expected.size()],
               HasSubstr(" : === Report of Commands that took longer than 60 seconds to execute === "));
-  EXPECT_THAT(r.out, HasSubstr(" : === End Command Report === \r\n"
+  // The last line of the log is the copy command itself.
+  EXPECT_THAT(r.out, HasSubstr(" : === End Command Report === \r\n"));
+  EXPECT_THAT(r.out, HasSubstr("\\error.log\" \r\n"
                                "=-=-= Orvex Execution Statistics -=-=-=-=\r\n"
                                "  Total Running Time: "));
   EXPECT_EQ(r.err, "");
@@ -139,7 +141,7 @@ TEST(Spine, PretendIterationsWithBannersAndPauses) {
   ASSERT_EQ(r.exit_code, 0) << r.err;
   std::vector<std::string> significant;
   for (const std::string& line : e2e::lines(r.out)) {
-    if (line.rfind("=-=-=-=-=-= ", 0) == 0 || line.rfind("Sleep:", 0) == 0 ||
+    if (line.rfind("=-=-=", 0) == 0 || line.rfind("Sleep:", 0) == 0 ||
         line.rfind("ORVEX_EPOCH:", 0) == 0) {
       // Stamps change from run to run; keep what identifies the line.
       std::string kept = line.substr(0, line.find(" GMT ") == std::string::npos
