@@ -173,7 +173,8 @@ TEST(Controller, HangingCommandIsKilledAtTheTimeOutAndTheRunGoesOn) {
 TEST(Controller, SixtySecondCommandLandsInTheLongCommandReport) {
   e2e::Workspace ws("Controller_LongCommand");
   ws.controller("c1").slow("uptime", 6100);  // 61 real seconds at the default scale
-  e2e::RunResult r = e2e::run(ws, options({"-f", "c1", "-c", "-F", "-C", "120", "-E", "sysconfig"}));
+  // Not -c: a configuration-only run leaves before the report is written.
+  e2e::RunResult r = e2e::run(ws, options({"-f", "c1", "-F", "-t", "0", "-C", "120"}));
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_THAT(r.out, HasSubstr("Host\t\tIteration\t\tTotal_Time\t\tCommand \r\n"));
   EXPECT_THAT(r.out, ::testing::ContainsRegex(" : c1\t\t1\t\t6[0-9]s\t\tuptime \r\n"));

@@ -1,0 +1,516 @@
+#include "harness.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+extern char** environ;
+
+namespace e2e {
+namespace fs = std::filesystem;
+
+namespace {
+
+const char kDefaultRelease[] = "Quendal Release 7.2.3: Mon Jan  5 14:22:03 PST 2009";
+
+void write_whole_file(const std::string& path, const std::string& content) {
+  fs::create_directories(fs::path(path).parent_path());
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file << content;
+  if (!file) throw std::runtime_error("cannot write " + path);
+}
+
+std::string read_whole_file(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream content;
+  content << file.rdbuf();
+  return content.str();
+}
+
+// The simulator's spelling of a command's answer file (tools/ctlsim/README.md).
+std::string answer_file(const std::string& command) {
+  std::string name = command;
+  for (char& c : name)
+    if (static_cast<unsigned char>(c) < 32 || std::string("\\/:*?\"<>|").find(c) != std::string::npos)
+      c = '_';
+  return "answers/" + name;
+}
+
+std::string tree_file(const std::string& controller_path) {
+  std::string relative = controller_path;
+  while (!relative.empty() && relative[0] == '/') relative.erase(0, 1);
+  return "fs/" + relative;
+}
+
+std::string safe_folder_name(const std::string& name) {
+  std::string result = name;
+  for (char& c : result)
+    if (!isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_' && c != '.') c = '_';
+  return result;
+}
+
+std::string wine_prefix() { return windows_build_dir() + "/wineprefix"; }
+
+std::string wine_path_variable() {
+  return windows_path(windows_build_dir() + "/winetools") + ";" +
+         windows_path(windows_build_dir() + "/simbin");
+}
+
+// Runs argv and waits; for the harness's own set-up steps.
+int run_plain(const std::vector<std::string>& argv) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    std::vector<char*> args;
+    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) < 0) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The prefix is made once per build tree; the script serialises callers.
+void ensure_wine_prefix() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    if (fs::exists(wine_prefix() + "/.orvex-ready")) return;
+    run_plain({source_dir() + "/scripts/wine-prefix.sh", wine_prefix()});
+  });
+}
+
+// Quotes one argument, where needed, so that the C runtime's argument
+// parsing gives it back unchanged (cmd /c mistakes needless quotes).
+std::string quote_for_runtime(const std::string& arg) {
+  if (!arg.empty() && arg.find_first_of(" \t\"") == std::string::npos) return arg;
+  std::string quoted = "\"";
+  size_t backslashes = 0;
+  for (char c : arg) {
+    if (c == '\\') {
+      ++backslashes;
+      continue;
+    }
+    if (c == '"') quoted.append(backslashes * 2 + 1, '\\');
+    else quoted.append(backslashes, '\\');
+    backslashes = 0;
+    quoted += c;
+  }
+  quoted.append(backslashes * 2, '\\');
+  return quoted + "\"";
+}
+
+// Escapes a command-line text for a line of a batch file: every character
+// that cmd treats specially is taken literally, so cmd never sees a quote
+// and hands the text on as it is.
+std::string escape_for_batch(const std::string& text) {
+  std::string escaped;
+  for (char c : text) {
+    if (c == '%') escaped += "%%";
+    else if (std::string("^&|<>()\"").find(c) != std::string::npos) escaped += std::string("^") + c;
+    else escaped += c;
+  }
+  return escaped;
+}
+
+std::string resolve_program(const std::string& program) {
+  if (fs::is_regular_file(windows_build_dir() + "/" + program))
+    return windows_path(windows_build_dir() + "/" + program);
+  return program;
+}
+
+std::string batch_file(const RunOptions& options, const std::string& program) {
+  std::string text = "@echo off\r\n";
+  for (const auto& [name, value] : options.windows_env) {
+    if (value.find_first_of("\"\r\n") != std::string::npos || name.find_first_of("\"=\r\n") != std::string::npos)
+      throw std::invalid_argument("windows_env entry cannot be set by a batch file: " + name);
+    std::string escaped_value;
+    for (char c : value) escaped_value += c == '%' ? std::string("%%") : std::string(1, c);
+    text += "set \"" + name + "=" + escaped_value + "\"\r\n";
+  }
+  std::string line = escape_for_batch(quote_for_runtime(program));
+  for (const std::string& arg : options.args) line += " " + escape_for_batch(quote_for_runtime(arg));
+  text += line + "\r\n";
+  text += "exit /b %errorlevel%\r\n";
+  return text;
+}
+
+std::vector<std::string> environment_for(const Workspace& ws, const RunOptions& options) {
+  std::map<std::string, std::string> values;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    std::string text = *entry;
+    size_t equals = text.find('=');
+    if (equals != std::string::npos) values[text.substr(0, equals)] = text.substr(equals + 1);
+  }
+  values["WINEPREFIX"] = wine_prefix();
+  values["WINEDEBUG"] = "-all";
+  values["WINEDLLOVERRIDES"] = "mscoree,mshtml=";
+  values["WINEPATH"] = wine_path_variable();
+  values["ORVEX_CTLSIM_ROOT"] = windows_path(ws.controllers_path());
+  std::ostringstream scale;
+  scale << options.sim_time_scale;
+  values["ORVEX_CTLSIM_TIME_SCALE"] = scale.str();
+  for (const auto& [name, value] : options.env) values[name] = value;
+  std::vector<std::string> result;
+  for (const auto& [name, value] : values) result.push_back(name + "=" + value);
+  return result;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- Controller
+
+Controller::Controller(const std::string& folder, const std::string& host)
+    : folder_(folder), host_(host) {
+  fs::create_directories(folder_);
+  set_release(kDefaultRelease);
+  set_help_style(HelpStyle::kStatit);
+  set_login("root");
+  set_licences({"nfs"});
+  set_processors(4);
+  set_tanvels({});
+  set_vifs({});
+  set_volumes({{"vol0", false}});
+  write_etc("hosts", "127.0.0.1 localhost\n10.0.0.5 " + host + " " + host + "-e0a\n");
+  write_etc("rc", "hostname " + host + "\nifconfig e0a `hostname`-e0a mediatype auto\nroute add default 10.0.0.1 1\n");
+  write_etc("exports", "/vol/vol0 -sec=sys,rw,anon=0\n");
+  write_etc("log/messages", "Mon Jan  5 14:22:03 PST [" + host + ": kern.uptime:info]: 2:22pm up 3 days\n");
+}
+
+void Controller::write(const std::string& relative, const std::string& content) const {
+  write_whole_file(folder_ + "/" + relative, content);
+}
+
+void Controller::append(const std::string& relative, const std::string& content) const {
+  fs::create_directories(fs::path(folder_ + "/" + relative).parent_path());
+  std::ofstream file(folder_ + "/" + relative, std::ios::binary | std::ios::app);
+  file << content;
+}
+
+void Controller::write_users() const {
+  std::string text;
+  for (const auto& [login, password] : logins_)
+    text += password.empty() ? login + "\n" : login + " " + password + "\n";
+  write("users", text);
+}
+
+Controller& Controller::set_release(const std::string& version_text) {
+  std::string text = version_text;
+  if (text.empty() || text.back() != '\n') text += '\n';
+  return set_answer("version", text);
+}
+
+Controller& Controller::set_help_style(HelpStyle style) {
+  const char* word = style == HelpStyle::kStatit ? "statit" : style == HelpStyle::kPriv ? "priv" : "none";
+  write("help_style", std::string(word) + "\n");
+  return *this;
+}
+
+Controller& Controller::set_login(const std::string& login, const std::string& password) {
+  logins_.clear();
+  return add_login(login, password);
+}
+
+Controller& Controller::add_login(const std::string& login, const std::string& password) {
+  logins_.emplace_back(login, password);
+  write_users();
+  return *this;
+}
+
+Controller& Controller::set_key(const std::string& key_content_or_path) {
+  write("key", key_content_or_path + "\n");
+  return *this;
+}
+
+Controller& Controller::set_licences(const std::vector<std::string>& services) {
+  std::string text;
+  int code = 1234567;
+  for (const std::string& service : services)
+    text += "\t" + service + " site " + std::to_string(code++) + "\n";
+  for (const char* absent : {"cifs", "fcp", "iscsi", "fennmark", "tanvel"}) {
+    bool given = false;
+    for (const std::string& service : services) given = given || service == absent;
+    if (!given) text += "\t" + std::string(absent) + " not licensed\n";
+  }
+  return set_answer("license", text);
+}
+
+Controller& Controller::set_processors(int count) {
+  std::string text = "\t" + std::string(kDefaultRelease) + "\n";
+  text += "\tSystem ID: 0084190417 (" + host_ + ")\n";
+  text += "\tSystem Serial Number: 1071234 (" + host_ + ")\n";
+  text += "\tSystem Rev: B0\n";
+  text += "\tProcessors: " + std::to_string(count) + "\n";
+  text += "\tslot 0: System Board 2.2 GHz (System Board XVI F4)\n";
+  return set_answer("sysconfig", text);
+}
+
+Controller& Controller::set_tanvels(const std::vector<Tanvel>& tanvels) {
+  auto status_line = [](const std::string& name) {
+    std::string line = name;
+    line.append(name.size() < 33 ? 33 - name.size() : 1, ' ');
+    return line + "running\n";
+  };
+  std::string status = status_line("tanvel0");
+  std::string detailed = status_line("tanvel0") +
+                         "   ipspace: default-ipspace\n"
+                         "   IP address: 10.0.0.5 [e0a]\n"
+                         "   Path: / [/etc]\n";
+  int address = 10;
+  for (const Tanvel& tanvel : tanvels) {
+    ++address;
+    status += status_line(tanvel.name);
+    detailed += status_line(tanvel.name) + "   ipspace: default-ipspace\n" +
+                "   IP address: 10.0.0." + std::to_string(address) + " [e0a]\n" +
+                "   Path: " + tanvel.path + " [/etc]\n" +
+                "   UUID: 6f3a09c2-2b11-11de-8c30-00a098" + std::to_string(100000 + address) + "\n";
+  }
+  set_answer("tanvel status", status);
+  return set_answer("tanvel status -r", detailed);
+}
+
+Controller& Controller::set_vifs(const std::vector<std::string>& names) {
+  std::string text = names.empty() ? std::string()
+                                   : "default: transmit 'IP Load balancing', VIF Type 'multi_mode', fail 'log'\n";
+  for (const std::string& name : names)
+    text += name + ": 2 links, transmit 'IP Load balancing', VIF Type 'multi_mode' fail 'default'\n" +
+            "\t VIF Status\tUp\tAddr_set\n";
+  return set_answer("vif status", text);
+}
+
+Controller& Controller::set_volumes(const std::vector<Volume>& volumes) {
+  std::string text;
+  for (const Volume& volume : volumes) {
+    text += "options.vols." + volume.name + ".fennmarked=" + (volume.fennmarked ? "on" : "off") + "\n";
+    text += "options.vols." + volume.name + ".nosnap=off\n";
+  }
+  return set_answer("registry walk options.vols", text);
+}
+
+Controller& Controller::set_answer(const std::string& command, const std::string& text) {
+  write(answer_file(command), text);
+  return *this;
+}
+
+Controller& Controller::remove_answer(const std::string& command) {
+  fs::remove(folder_ + "/" + answer_file(command));
+  return *this;
+}
+
+Controller& Controller::write_etc(const std::string& relative, const std::string& content) {
+  return write_tree_file("/etc/" + relative, content);
+}
+
+Controller& Controller::write_tree_file(const std::string& controller_path, const std::string& content) {
+  write(tree_file(controller_path), content);
+  return *this;
+}
+
+Controller& Controller::remove_tree_path(const std::string& controller_path) {
+  fs::remove_all(folder_ + "/" + tree_file(controller_path));
+  return *this;
+}
+
+bool Controller::tree_file_exists(const std::string& controller_path) const {
+  return fs::is_regular_file(folder_ + "/" + tree_file(controller_path));
+}
+
+Controller& Controller::hang(const std::string& pattern) {
+  append("faults/hang", pattern + "\n");
+  return *this;
+}
+
+Controller& Controller::slow(const std::string& pattern, double simulated_seconds) {
+  std::ostringstream line;
+  line << simulated_seconds << " " << pattern << "\n";
+  append("faults/slow", line.str());
+  return *this;
+}
+
+Controller& Controller::greeting(const std::string& text) {
+  write("faults/greeting", text + "\n");
+  return *this;
+}
+
+Controller& Controller::huge(const std::string& pattern, long lines) {
+  append("faults/huge", std::to_string(lines) + " " + pattern + "\n");
+  return *this;
+}
+
+std::vector<int> Controller::hanging_pids() const {
+  std::vector<int> pids;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(folder_ + "/state", error)) {
+    std::string name = entry.path().filename().string();
+    const std::string prefix = "hanging-";
+    if (name.compare(0, prefix.size(), prefix) == 0 && name.find(".tmp") == std::string::npos)
+      pids.push_back(std::stoi(name.substr(prefix.size())));
+  }
+  return pids;
+}
+
+// ----------------------------------------------------------------- Workspace
+
+Workspace::Workspace(const std::string& name)
+    : path_(windows_build_dir() + "/e2e-work/" + safe_folder_name(name)) {
+  fs::remove_all(path_);
+  fs::create_directories(path_ + "/controllers");
+  fs::create_directories(path_ + "/.e2e");
+}
+
+std::string Workspace::windows_path() const { return e2e::windows_path(path_); }
+
+std::string Workspace::controllers_path() const { return path_ + "/controllers"; }
+
+Controller& Workspace::controller(const std::string& host) {
+  auto found = controllers_.find(host);
+  if (found != controllers_.end()) return *found->second;
+  auto made = std::make_unique<Controller>(controllers_path() + "/" + host, host);
+  return *controllers_.emplace(host, std::move(made)).first->second;
+}
+
+void Workspace::write_file(const std::string& relative, const std::string& content) {
+  write_whole_file(path_ + "/" + relative, content);
+}
+
+std::string Workspace::read_file(const std::string& relative) const {
+  return read_whole_file(path_ + "/" + relative);
+}
+
+bool Workspace::exists(const std::string& relative) const { return fs::exists(path_ + "/" + relative); }
+
+std::string Workspace::next_run_base() { return path_ + "/.e2e/run" + std::to_string(++runs_); }
+
+// ------------------------------------------------------------ RunningProgram
+
+RunningProgram::RunningProgram(pid_t pid, std::string out_path, std::string err_path)
+    : pid_(pid), out_path_(std::move(out_path)), err_path_(std::move(err_path)) {}
+
+RunningProgram::RunningProgram(RunningProgram&& other) noexcept
+    : pid_(other.pid_), status_(other.status_), done_(other.done_),
+      out_path_(std::move(other.out_path_)), err_path_(std::move(other.err_path_)) {
+  other.done_ = true;
+}
+
+RunningProgram::~RunningProgram() {
+  if (done_ || pid_ <= 0) return;
+  kill(-pid_, SIGKILL);
+  reap(true);
+}
+
+bool RunningProgram::reap(bool block) {
+  if (done_) return true;
+  pid_t got = waitpid(pid_, &status_, block ? 0 : WNOHANG);
+  if (got == pid_ || got < 0) done_ = true;
+  return done_;
+}
+
+bool RunningProgram::running() { return pid_ > 0 && !reap(false); }
+
+RunResult RunningProgram::wait(double timeout_seconds) {
+  RunResult result;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout_seconds);
+  while (pid_ > 0 && !reap(false)) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      kill(-pid_, SIGKILL);
+      reap(true);
+      result.timed_out = true;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (pid_ > 0 && !result.timed_out && WIFEXITED(status_)) result.exit_code = WEXITSTATUS(status_);
+  result.out = read_whole_file(out_path_);
+  result.err = read_whole_file(err_path_);
+  return result;
+}
+
+// ------------------------------------------------------------------- running
+
+RunningProgram start(Workspace& ws, const RunOptions& options) {
+  ensure_wine_prefix();
+  std::string base = ws.next_run_base();
+  std::string program = resolve_program(options.program);
+  std::vector<std::string> argv = {"wine"};
+  if (options.windows_env.empty()) {
+    argv.push_back(program);
+    argv.insert(argv.end(), options.args.begin(), options.args.end());
+  } else {
+    write_whole_file(base + ".bat", batch_file(options, program));
+    argv.insert(argv.end(), {"cmd", "/c", windows_path(base + ".bat")});
+  }
+  std::vector<std::string> env = environment_for(ws, options);
+  std::string out_path = base + ".out";
+  std::string err_path = base + ".err";
+
+  // Everything the child needs is built before fork: after it, only calls
+  // that are safe in a child of a threaded process.
+  std::vector<char*> child_argv;
+  for (std::string& arg : argv) child_argv.push_back(arg.data());
+  child_argv.push_back(nullptr);
+  std::vector<char*> child_env;
+  for (std::string& entry : env) child_env.push_back(entry.data());
+  child_env.push_back(nullptr);
+  std::string cwd = ws.path();
+
+  pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    setpgid(0, 0);
+    int in = open("/dev/null", O_RDONLY);
+    int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || err < 0 || chdir(cwd.c_str()) != 0) _exit(126);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    execvpe(child_argv[0], child_argv.data(), child_env.data());
+    _exit(127);
+  }
+  setpgid(pid, pid);
+  return RunningProgram(pid, out_path, err_path);
+}
+
+RunResult run(Workspace& ws, const RunOptions& options) {
+  return start(ws, options).wait(options.timeout_seconds);
+}
+
+std::string windows_build_dir() { return ORVEX_WINDOWS_BUILD_DIR; }
+
+std::string source_dir() { return ORVEX_SOURCE_DIR; }
+
+bool windows_build_has(const std::string& relative) {
+  return fs::is_regular_file(windows_build_dir() + "/" + relative);
+}
+
+std::string windows_path(const std::string& unix_path) {
+  std::string absolute = fs::absolute(unix_path).lexically_normal().string();
+  for (char& c : absolute)
+    if (c == '/') c = '\\';
+  return "Z:" + absolute;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> result;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    result.push_back(line);
+    start = end + 1;
+  }
+  return result;
+}
+
+}  // namespace e2e

@@ -1,0 +1,184 @@
+// End-to-end harness: runs Windows programs of the Windows build tree under
+// Wine against simulated controllers (tools/ctlsim) written as folders.
+#pragma once
+
+#include <sys/types.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+// What a finished (or ended) program left.
+struct RunResult {
+  int exit_code = -1;  // the Wine process's exit status (Windows code & 255)
+  std::string out;
+  std::string err;
+  bool timed_out = false;  // ended by the harness after RunOptions::timeout_seconds
+};
+
+enum class HelpStyle {
+  kStatit,   // help lists statit and priv: no wrapping
+  kPriv,     // help lists priv only: "priv set -q diag ;"
+  kNeither,  // help lists neither: the rc_toggle_basic wrapping
+};
+
+struct Tanvel {
+  std::string name;
+  std::string path;  // root path on the controller, e.g. "/vol/vol1/tv1"
+};
+
+struct Volume {
+  std::string name;
+  bool fennmarked = false;
+};
+
+// A simulated controller folder (format in tools/ctlsim/README.md). The
+// constructor writes a sensible controller: release 7.2.3, help with statit,
+// login root without password, an nfs licence, four processors, no tanvels,
+// no vifs, volume vol0 not fennmarked, a few /etc files and one log file.
+// Every setter rewrites its file at once.
+class Controller {
+ public:
+  Controller(const std::string& folder, const std::string& host);
+
+  const std::string& host() const { return host_; }
+  const std::string& path() const { return folder_; }  // Unix path
+
+  // The "version" answer (one line or several).
+  Controller& set_release(const std::string& version_text);
+  Controller& set_help_style(HelpStyle style);
+  // Replaces the accepted logins with one; an empty password accepts any.
+  Controller& set_login(const std::string& login, const std::string& password = "");
+  // Adds an accepted login.
+  Controller& add_login(const std::string& login, const std::string& password = "");
+  // The key plink's -i must match, by file content or by path.
+  Controller& set_key(const std::string& key_content_or_path);
+  // One licence line per service, e.g. {"nfs", "cifs", "iscsi"}.
+  Controller& set_licences(const std::vector<std::string>& services);
+  // The plain "sysconfig" answer with a "Processors: N" line.
+  Controller& set_processors(int count);
+  // "tanvel status" and "tanvel status -r" for these tanvels (tanvel0 added).
+  Controller& set_tanvels(const std::vector<Tanvel>& tanvels);
+  Controller& set_vifs(const std::vector<std::string>& names);
+  // "registry walk options.vols" for these volumes.
+  Controller& set_volumes(const std::vector<Volume>& volumes);
+  // The whole answer of any command, byte for byte (hostile or malformed
+  // answers included); the command in single-blank spelling.
+  Controller& set_answer(const std::string& command, const std::string& text);
+  // Forgets an answer file: file-answered commands then print nothing.
+  Controller& remove_answer(const std::string& command);
+  // A file of the controller's /etc ("hosts", "log/messages").
+  Controller& write_etc(const std::string& relative, const std::string& content);
+  // Any file of the controller's tree ("/vol/vol1/tv1/etc/hosts").
+  Controller& write_tree_file(const std::string& controller_path, const std::string& content);
+  // Removes a file or folder of the controller's tree.
+  Controller& remove_tree_path(const std::string& controller_path);
+  // True when the tree holds that file.
+  bool tree_file_exists(const std::string& controller_path) const;
+
+  // Faults. A pattern is a command, or a prefix of one ended by "*".
+  Controller& hang(const std::string& pattern);
+  Controller& slow(const std::string& pattern, double simulated_seconds);
+  Controller& greeting(const std::string& text);
+  Controller& huge(const std::string& pattern, long lines);
+  // Windows process ids of clients now hanging in a command of this
+  // controller (recorded by the simulator).
+  std::vector<int> hanging_pids() const;
+
+ private:
+  void write(const std::string& relative, const std::string& content) const;
+  void append(const std::string& relative, const std::string& content) const;
+  void write_users() const;
+
+  std::string folder_;
+  std::string host_;
+  std::vector<std::pair<std::string, std::string>> logins_;
+};
+
+// A fresh folder for one test: <windows build>/e2e-work/<name>, emptied when
+// constructed, kept afterwards for inspection. It is the working directory
+// of every run; the controllers live in its "controllers" folder and the
+// harness's own files (captures, batch files) in ".e2e".
+class Workspace {
+ public:
+  explicit Workspace(const std::string& name);
+  Workspace(const Workspace&) = delete;
+  Workspace& operator=(const Workspace&) = delete;
+
+  std::string path() const { return path_; }  // Unix path
+  std::string windows_path() const;           // "Z:\\..." form
+  std::string controllers_path() const;       // Unix path of the controllers folder
+
+  // The controller of a host, created with defaults on first use.
+  Controller& controller(const std::string& host);
+
+  // Writes a file below the workspace, making its folders.
+  void write_file(const std::string& relative, const std::string& content);
+  // Reads a file below the workspace ("" when missing).
+  std::string read_file(const std::string& relative) const;
+  bool exists(const std::string& relative) const;
+
+  // A new base name for the harness's files of one run.
+  std::string next_run_base();
+
+ private:
+  std::string path_;
+  int runs_ = 0;
+  std::map<std::string, std::unique_ptr<Controller>> controllers_;
+};
+
+struct RunOptions {
+  std::vector<std::string> args;
+  std::map<std::string, std::string> env;          // extra Unix environment (passed into Wine)
+  std::map<std::string, std::string> windows_env;  // set inside Windows before the program starts
+                                                   // (values without double quotes or newlines)
+  std::string program = "orvex.exe";  // a file of the windows build dir, or any Windows command
+  double sim_time_scale = 0.01;
+  double timeout_seconds = 300;  // then the whole process group is killed
+};
+
+// A program started in the background (see start).
+class RunningProgram {
+ public:
+  RunningProgram(pid_t pid, std::string out_path, std::string err_path);
+  RunningProgram(RunningProgram&& other) noexcept;
+  RunningProgram& operator=(RunningProgram&&) = delete;
+  ~RunningProgram();  // kills the process group if still running
+
+  bool running();
+  // Waits at most timeout_seconds; then kills the process group and marks
+  // the result timed out.
+  RunResult wait(double timeout_seconds);
+
+ private:
+  bool reap(bool block);
+  pid_t pid_;
+  int status_ = 0;
+  bool done_ = false;
+  std::string out_path_;
+  std::string err_path_;
+};
+
+// Starts a program as run does, without waiting.
+RunningProgram start(Workspace& ws, const RunOptions& options);
+
+// Runs with cwd = the workspace, ORVEX_CTLSIM_ROOT = the workspace's
+// controllers folder, ORVEX_CTLSIM_TIME_SCALE = sim_time_scale.
+RunResult run(Workspace& ws, const RunOptions& options);
+
+// The Windows build tree and the source tree (Unix paths).
+std::string windows_build_dir();
+std::string source_dir();
+// True when the Windows build tree holds that file ("winetools/taskkill.exe").
+bool windows_build_has(const std::string& relative);
+
+// "Z:\\..." form of a Unix path (made absolute first).
+std::string windows_path(const std::string& unix_path);
+
+// Lines split at "\r\n" or "\n"; a final line end adds no empty line.
+std::vector<std::string> lines(const std::string& text);
+
+}  // namespace e2e

@@ -1,0 +1,40 @@
+// The controller simulator: plays rsh.exe or plink.exe (by the name it runs
+// under) and answers as the simulated controller named by the host.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "auth.h"
+#include "client.h"
+#include "controller.h"
+#include "dispatch.h"
+#include "output.h"
+
+// The command argument is quoted; no C-runtime wildcard expansion of the
+// other arguments either.
+extern "C" {
+int _dowildcard = 0;
+}
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  ctlsim::ClientRequest request;
+  std::string error;
+  ctlsim::ClientKind kind = ctlsim::client_kind(argc > 0 ? argv[0] : "", args);
+  if (!ctlsim::parse_client_args(kind, args, &request, &error)) {
+    ctlsim::write_err(error);
+    return 1;
+  }
+  ctlsim::Controller controller;
+  if (!ctlsim::find_controller(request.host, &controller)) {
+    ctlsim::write_err(ctlsim::unknown_host_message(request));
+    return 1;
+  }
+  if (!ctlsim::login_accepted(controller, request)) {
+    ctlsim::write_err(ctlsim::refused_login_message(request));
+    return 1;
+  }
+  ctlsim::run_command_string(controller, request.command);
+  fflush(stdout);
+  return 0;
+}
