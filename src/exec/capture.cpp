@@ -23,16 +23,24 @@ std::FILE* open_or_die(const std::string& path) {
   return stream;
 }
 
+// A command that cannot start must not leave the previous capture's answer
+// behind to be read as its own.
+void empty_file(const std::string& path) {
+  if (std::FILE* stream = std::fopen(path.c_str(), "wbN")) std::fclose(stream);
+}
+
 }  // namespace
 
 std::FILE* capture_output(const std::string& command) {
   std::string path = process_state().temp_dir + "tmp.out";
+  empty_file(path);
   shell_with_timeout(controller_command_line(command) + " > \"" + path + "\" 2> NUL");
   return open_or_die(path);
 }
 
 std::FILE* capture_listing(const std::string& path) {
   std::string listing = process_state().temp_dir + "lsout";
+  empty_file(listing);
   const ControllerRecord& c = current_controller();
   shell_with_timeout(c.remote_prefix + "\"" + c.priv_prefix + " ls " + path + " " + c.priv_suffix +
                      "\" 2> \"" + listing + "\" ");

@@ -36,8 +36,12 @@ int FakePlatform::run_interpreter(const std::string& line) {
 }
 
 ChildStart FakePlatform::start_interpreter(const std::string& line) {
-  run_interpreter(line);
   ChildStart result;
+  if (interpreter_start_fails) {
+    result.error = 8;
+    return result;
+  }
+  run_interpreter(line);
   result.child = std::make_unique<FakeChild>(&wait_limits, next_child_pid++,
                                              interpreter_child_outcome, false);
   return result;

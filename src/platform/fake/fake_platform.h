@@ -65,6 +65,7 @@ class FakePlatform : public Platform {
   ChildStart start_interpreter(const std::string& line) override;
   // How an interpreter child waits; tests of time-outs change it.
   ChildProcess::Wait interpreter_child_outcome = ChildProcess::Wait::ended;
+  bool interpreter_start_fails = false;
   std::unique_ptr<WorkerThread> start_thread(std::function<unsigned long()> body) override;
   bool wait_all(const std::vector<WorkerThread*>& threads, unsigned long timeout_ms) override;
   bool install_console_handler(ConsoleHandler handler) override {

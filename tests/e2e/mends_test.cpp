@@ -1,0 +1,110 @@
+// Hosts and answers that the plain design would trip over: awkward temp
+// paths, several passwords, format characters, duplicate names, profiles
+// across iterations, the default trace points.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "harness.h"
+
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+e2e::RunOptions options(std::vector<std::string> args, const std::string& tmp = "") {
+  e2e::RunOptions o;
+  o.args = std::move(args);
+  o.windows_env["computername"] = "WINHOST";
+  if (!tmp.empty()) o.windows_env["tmp"] = tmp;
+  return o;
+}
+
+// Controller commands append their errors to the log through a path with a
+// blank and "&"; the errors must arrive there and the folder must go.
+TEST(Mends, ControllerRunInATempPathWithBlankAndAmpersand) {
+  e2e::Workspace ws("Mends_AwkwardTempRun");
+  ws.controller("c1");
+  ws.write_file("Jane Doe & Co/keep", "");
+  e2e::RunResult r =
+      e2e::run(ws, options({"-f", "c1", "-c", "-F"}, ws.windows_path() + "\\Jane Doe & Co"));
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  std::string log = r.out.substr(r.out.find("=-=-=-=-=-= CONFIG WINHOST POSTSTATS =-=-=-=-=-= ERROR LOG"));
+  EXPECT_THAT(log, HasSubstr("rdfile: Unable to open /etc/nsswitch.conf"));
+  EXPECT_THAT(r.out, HasSubstr("FILEROS,\tc1,\tVALDOS7.2.3\r\n"));
+  EXPECT_TRUE(std::filesystem::is_empty(ws.path() + "/Jane Doe & Co/orvex"));
+  EXPECT_FALSE(ws.exists("Co"));  // nothing was split off at the "&"
+}
+
+TEST(Mends, EveryPasswordIsMasked) {
+  e2e::Workspace ws("Mends_TwoPasswords");
+  ws.controller("c1").set_login("root", "Pass2nd");
+  e2e::RunResult r = e2e::run(
+      ws, options({"-f", "c1", "-l", "root:Pass1st", "-l", "root:Pass2nd", "-i", "0", "-F", "-d"}));
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_THAT(r.out, HasSubstr("COMMAND_LINE,       -f c1 -l root:******* -l root:******* -i 0 -F -d \r\n"));
+  EXPECT_THAT(r.out, HasSubstr("FILER_LOGIN,         set,        \"root:*******\"\r\n"));
+  EXPECT_THAT(r.err, HasSubstr("DEBUG: Using RSH/SSH command: rsh.exe c1 -l root:******* -n \r\n"));
+  EXPECT_THAT(r.out, HasSubstr("rsh.exe c1 -l root:******* -n \" mem_stats -b \""));
+
+  // -l with a password and -S pw: (the controller refuses "root:..." as a
+  // plink login): the run fails, and still shows neither password.
+  e2e::RunResult both = e2e::run(
+      ws, options({"-f", "c1", "-l", "root:Pass1st", "-S", "pw:Pass2nd", "-i", "0", "-F", "-d"}));
+  EXPECT_EQ(both.exit_code, 1);
+  EXPECT_THAT(both.out, HasSubstr("COMMAND_LINE,       -f c1 -l root:******* -S pw:******* -i 0 -F -d \r\n"));
+  EXPECT_THAT(both.err, HasSubstr("DEBUG: Using RSH/SSH command: plink.exe -ssh -x -a -batch -pw ******* "
+                                  "-l root:******* c1 \r\n"));
+  for (const e2e::RunResult* run : {&r, &both}) {
+    for (const char* secret : {"Pass1st", "Pass2nd"}) {
+      EXPECT_THAT(run->out, Not(HasSubstr(secret)));
+      EXPECT_THAT(run->err, Not(HasSubstr(secret)));
+    }
+  }
+}
+
+TEST(Mends, FormatCharactersInArgumentsArePrintedAsTheyAre) {
+  e2e::Workspace ws("Mends_FormatCharacters");
+  e2e::RunResult r = e2e::run(ws, options({"-F", "-i", "0", "-a", "%s%n%x%%", "-o", "%CommonProgramFiles%"}));
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_THAT(r.out, HasSubstr("APP_NAME,            set,        \"%s%n%x%%\"\r\n"));
+  EXPECT_THAT(r.out, HasSubstr("APP_PARAM,           set,        \"%CommonProgramFiles%\"\r\n"));
+}
+
+TEST(Mends, ControllerNamedTwiceIsRefused) {
+  e2e::Workspace ws("Mends_DuplicateController");
+  e2e::RunResult r = e2e::run(ws, options({"-f", "c1,C1"}));
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_THAT(r.err, HasSubstr("ERROR: "));
+  EXPECT_THAT(r.err, HasSubstr("C1"));
+}
+
+TEST(Mends, DefaultTracePoints) {
+  e2e::Workspace ws("Mends_DefaultTracePoints");
+  e2e::RunResult r = e2e::run(ws, options({"-F", "-i", "0", "-T", "default"}));
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_THAT(r.err, HasSubstr("Using default sktrace points: SK 7 ZARN 4\r\n"));
+}
+
+// The profile folder survives from one iteration to the next.
+TEST(Mends, ProfileFolderIsPreparedOncePerRun) {
+  e2e::Workspace ws("Mends_ProfileFolder");
+  ws.controller("c1");
+  ws.write_file("gmon/old-run.gmon", "from an earlier run");
+  e2e::RunResult r = e2e::run(ws, options({"-f", "c1", "-x", "-F", "-P", "flat", "-i", "2,0", "-t", "0"}));
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(ws.exists("gmon"));
+  EXPECT_FALSE(ws.exists("gmon/old-run.gmon"));
+}
+
+// A line that ends in a newline would show as a stray empty line under Wine.
+TEST(Mends, PretendSleepLineHasNoStrayLineEnd) {
+  e2e::Workspace ws("Mends_SleepLine");
+  e2e::RunResult r = e2e::run(ws, options({"-x", "-t", "3"}));
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_THAT(r.out, HasSubstr("\r\nSleep: 3 \r\n=-=-=-=-=-= BEGIN POSTSTATS =-=-=-=-=-= WINHOST\r\n"));
+}
+
+}  // namespace

@@ -1,0 +1,74 @@
+#include "exec/capture.h"
+
+#include "test_support.h"
+
+namespace orvex {
+namespace {
+
+using test::CoreTest;
+
+class CaptureTest : public CoreTest {
+ protected:
+  // The controller answers each capture by writing the file named after ">".
+  void answer(const std::string& text) {
+    fake().interpreter_script = [this, text](const std::string& line) {
+      std::size_t at = line.find("> \"");
+      if (at != std::string::npos) {
+        std::string path = line.substr(at + 3, line.find('"', at + 3) - at - 3);
+        test::write_file(path, text);
+      }
+      return 0;
+    };
+  }
+};
+
+TEST_F(CaptureTest, CommandLineShapes) {
+  ControllerRecord& c = add_controller("c1");
+  c.priv_prefix = "rc_toggle_basic ;";
+  c.priv_suffix = "; rc_toggle_basic";
+  close_capture(capture_output("version"));
+  close_capture(capture_listing("/etc/log"));
+  const std::string dir = process_state().temp_dir;
+  EXPECT_EQ(fake().interpreted,
+            (std::vector<std::string>{
+                "rsh.exe c1 -l root -n \"rc_toggle_basic ; version ; rc_toggle_basic\" > \"" + dir +
+                    "tmp.out\" 2> NUL",
+                "rsh.exe c1 -l root -n \"rc_toggle_basic ; ls /etc/log ; rc_toggle_basic\" 2> \"" +
+                    dir + "lsout\" "}));
+}
+
+TEST_F(CaptureTest, EachCaptureSeesOnlyItsOwnAnswer) {
+  add_controller("c1");
+  answer("Quendal Release 7.2.3\nsecond\n");
+  EXPECT_EQ(capture_lines("version"),
+            (std::vector<std::string>{"Quendal Release 7.2.3\n", "second\n"}));
+  answer("");
+  EXPECT_TRUE(capture_lines("help").empty());
+}
+
+TEST_F(CaptureTest, CommandThatCannotStartLeavesNothingToRead) {
+  add_controller("c1");
+  answer("stale answer of an earlier command\n");
+  EXPECT_FALSE(capture_lines("version").empty());
+  fake().interpreter_start_fails = true;
+  EXPECT_TRUE(capture_lines("help").empty());
+}
+
+TEST_F(CaptureTest, LongLinesArriveInPieces) {
+  add_controller("c1");
+  answer(std::string(5000, 'x') + "\n");
+  std::vector<std::string> lines = capture_lines("sysconfig");
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].size(), 4095u);
+  EXPECT_EQ(lines[1].size(), 5000u - 4095u + 1u);
+}
+
+TEST_F(CaptureTest, UnopenableCaptureFileIsFatal) {
+  add_controller("c1");
+  process_state().temp_dir = "/nonexistent/orvex/";
+  EXPECT_EXIT(capture_output("version"), ::testing::ExitedWithCode(1),
+              "^Fatal: Couldn't open /nonexistent/orvex/tmp.out for reading.\n$");
+}
+
+}  // namespace
+}  // namespace orvex
