@@ -54,6 +54,16 @@ bool wait_or_kill(ChildProcess& child, const std::string& display) {
   return true;
 }
 
+// Logs a child that did not start, else waits for it under the time-out.
+RunOutcome finish(ChildStart start, const std::string& display) {
+  if (!start.child) {
+    log_error(format("ERROR (%lu): Failed to create process to execute command %s", start.error,
+                     display.c_str()));
+    return RunOutcome::not_started;
+  }
+  return wait_or_kill(*start.child, display) ? RunOutcome::timed_out_killed : RunOutcome::completed;
+}
+
 }  // namespace
 
 bool kill_process_tree(ChildProcess& child) {
@@ -89,13 +99,7 @@ RunOutcome run_process(const std::string& command_line) {
   log_error(display);
 
   flush_all();
-  ChildStart start = platform().start_child(line);
-  if (!start.child) {
-    log_error(format("ERROR (%lu): Failed to create process to execute command %s", start.error,
-                     display.c_str()));
-    return RunOutcome::not_started;
-  }
-  return wait_or_kill(*start.child, display) ? RunOutcome::timed_out_killed : RunOutcome::completed;
+  return finish(platform().start_child(line), display);
 }
 
 int shell(const std::string& command_line) {
@@ -111,16 +115,12 @@ RunOutcome shell_with_timeout(const std::string& command_line) {
   std::string line = without_trailing_line_ends(command_line);
   std::string display = masked(line);
   flush_all();
-  ChildStart start = platform().start_interpreter(line);
-  if (!start.child) {
-    log_error(format("ERROR (%lu): Failed to create process to execute command %s", start.error,
+  RunOutcome outcome = finish(platform().start_interpreter(line), display);
+  if (outcome == RunOutcome::timed_out_killed) {
+    log_error(format("WARNING: Timed out on command: %s. Terminating the command process...",
                      display.c_str()));
-    return RunOutcome::not_started;
   }
-  if (!wait_or_kill(*start.child, display)) return RunOutcome::completed;
-  log_error(format("WARNING: Timed out on command: %s. Terminating the command process...",
-                   display.c_str()));
-  return RunOutcome::timed_out_killed;
+  return outcome;
 }
 
 }  // namespace orvex

@@ -4,17 +4,15 @@
 #include <gtest/gtest.h>
 
 #include "harness.h"
+#include "orvex_options.h"
 
 namespace {
 
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-e2e::RunOptions options(std::vector<std::string> args) {
-  e2e::RunOptions o;
-  o.args = std::move(args);
-  o.windows_env["computername"] = "WINHOST";
-  return o;
+e2e::RunOptions options(std::vector<std::string> args, const std::string& tmp = "") {
+  return e2e::orvex_options(std::move(args), tmp);
 }
 
 struct ReleaseCase {

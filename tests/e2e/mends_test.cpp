@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "harness.h"
+#include "orvex_options.h"
 
 namespace {
 
@@ -14,11 +15,7 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 
 e2e::RunOptions options(std::vector<std::string> args, const std::string& tmp = "") {
-  e2e::RunOptions o;
-  o.args = std::move(args);
-  o.windows_env["computername"] = "WINHOST";
-  if (!tmp.empty()) o.windows_env["tmp"] = tmp;
-  return o;
+  return e2e::orvex_options(std::move(args), tmp);
 }
 
 // Controller commands append their errors to the log through a path with a

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "harness.h"
+#include "orvex_options.h"
 
 namespace {
 
@@ -27,11 +28,8 @@ std::vector<std::string> entries_of(const std::string& dir) {
 
 // A fixed host name and OS word so that the summary is the same on every machine.
 e2e::RunOptions options(std::vector<std::string> args, const std::string& tmp = "") {
-  e2e::RunOptions o;
-  o.args = std::move(args);
-  o.windows_env["computername"] = "WINHOST";
+  e2e::RunOptions o = e2e::orvex_options(std::move(args), tmp);
   o.windows_env["os"] = "Windows_NT";
-  if (!tmp.empty()) o.windows_env["tmp"] = tmp;
   return o;
 }
 
