@@ -60,8 +60,12 @@ TEST_F(ProcessRunnerWin32Test, EachKindOfCommand) {
     StdoutCapture capture;
     EXPECT_EQ(run_process(c.line), c.outcome);
     EXPECT_NE(log().find(" : " + c.logged + " \r\n"), std::string::npos) << log();
-    if (!c.output.empty()) EXPECT_NE(capture.text().find(c.output), std::string::npos);
-    if (c.outcome == RunOutcome::excluded) EXPECT_EQ(capture.text(), "");
+    if (!c.output.empty()) {
+      EXPECT_NE(capture.text().find(c.output), std::string::npos);
+    }
+    if (c.outcome == RunOutcome::excluded) {
+      EXPECT_EQ(capture.text(), "");
+    }
   }
   EXPECT_EQ(log().find("pw123"), std::string::npos);
 }
