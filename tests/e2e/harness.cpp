@@ -416,6 +416,12 @@ bool RunningProgram::reap(bool block) {
 
 bool RunningProgram::running() { return pid_ > 0 && !reap(false); }
 
+void RunningProgram::interrupt() {
+  if (pid_ > 0 && !done_) kill(pid_, SIGINT);
+}
+
+std::string RunningProgram::err_so_far() const { return read_whole_file(err_path_); }
+
 RunResult RunningProgram::wait(double timeout_seconds) {
   RunResult result;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout_seconds);

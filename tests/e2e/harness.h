@@ -149,6 +149,11 @@ class RunningProgram {
   ~RunningProgram();  // kills the process group if still running
 
   bool running();
+  // Sends SIGINT to the program itself (not its group), which Wine delivers
+  // as Ctrl-C to the console control handlers.
+  void interrupt();
+  // Standard error written so far.
+  std::string err_so_far() const;
   // Waits at most timeout_seconds; then kills the process group and marks
   // the result timed out.
   RunResult wait(double timeout_seconds);

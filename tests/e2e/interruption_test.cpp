@@ -1,0 +1,75 @@
+// Ctrl-C: the report still gets the interrupted iteration's poststats and
+// the error log.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "harness.h"
+
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+// Waits until standard error holds the text; false after the limit.
+bool wait_for_err(e2e::RunningProgram& program, const std::string& text, int seconds) {
+  for (int i = 0; i < seconds * 10; ++i) {
+    if (program.err_so_far().find(text) != std::string::npos) return true;
+    if (!program.running()) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return false;
+}
+
+class InterruptionTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(InterruptionTest, CtrlCInTheSamplingPeriodCollectsThePoststats) {
+  const bool quiet = GetParam();
+  e2e::Workspace ws(quiet ? "Interruption_SamplingPeriodQuiet" : "Interruption_SamplingPeriod");
+  ws.controller("c1");
+  e2e::RunOptions o;
+  o.args = {"-f", "c1", "-p", "-t", "5", "-i", "2", "-d"};
+  if (quiet) o.args.push_back("-q");
+  e2e::RunningProgram program = e2e::start(ws, o);
+  // The debug trace marks the wait in both modes.
+  ASSERT_TRUE(wait_for_err(program, "DEBUG: Main thread sleeping", 120)) << program.err_so_far();
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  program.interrupt();
+  e2e::RunResult r = program.wait(120);
+  ASSERT_FALSE(r.timed_out);
+
+  if (quiet) {
+    for (const char* line : {"Caught signal", "Killing background", "Woke between", "Appending", "Done!"}) {
+      EXPECT_THAT(r.err, Not(HasSubstr(line)));
+    }
+  } else {
+    EXPECT_THAT(r.err, HasSubstr("Caught signal; quitting...\r\nKilling background processes...\r\n"
+                                 "Woke between prestats and poststats- attempting poststats\r\n"));
+    EXPECT_THAT(r.err, HasSubstr("Appending error log...\r\n"));
+    EXPECT_THAT(r.err, ::testing::EndsWith("Done!\r\n"));
+  }
+  std::vector<std::string> lines = e2e::lines(r.out);
+  auto at = [&](const std::string& prefix) {
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (lines[i].rfind(prefix, 0) == 0) return static_cast<long>(i);
+    }
+    return -1L;
+  };
+  long poststats = at("=-=-=-=-=-= BEGIN POSTSTATS =-=-=-=-=-= c1");
+  long end_iteration = at("=-=-=-=-=-= END Iteration 1 =-=-=-=-=-= ");
+  long error_log = at("=-=-=-=-=-= CONFIG ");
+  ASSERT_GE(poststats, 0);
+  EXPECT_GT(end_iteration, poststats);
+  EXPECT_GT(error_log, end_iteration);
+  EXPECT_THAT(r.out, HasSubstr(" : Orvex caught signal; quitting... \r\n"));
+  // No second iteration, no run statistics.
+  EXPECT_THAT(r.out, Not(HasSubstr("BEGIN Iteration 2")));
+  EXPECT_THAT(r.out, Not(HasSubstr("Execution Statistics")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, InterruptionTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Quiet" : "Progress"; });
+
+}  // namespace
