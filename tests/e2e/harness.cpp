@@ -490,6 +490,12 @@ RunResult run(Workspace& ws, const RunOptions& options) {
   return start(ws, options).wait(options.timeout_seconds);
 }
 
+std::string isolated_wine_prefix(const std::string& name) {
+  std::string prefix = windows_build_dir() + "/wineprefix-" + name;
+  if (!fs::exists(prefix + "/.orvex-ready")) run_plain({source_dir() + "/scripts/wine-prefix.sh", prefix});
+  return prefix;
+}
+
 std::string windows_build_dir() { return ORVEX_WINDOWS_BUILD_DIR; }
 
 std::string source_dir() { return ORVEX_SOURCE_DIR; }

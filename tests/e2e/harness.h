@@ -174,6 +174,11 @@ RunningProgram start(Workspace& ws, const RunOptions& options);
 // controllers folder, ORVEX_CTLSIM_TIME_SCALE = sim_time_scale.
 RunResult run(Workspace& ws, const RunOptions& options);
 
+// A Wine prefix of its own (created on first use) for a run that must not
+// share a host with the other tests, e.g. one that ends every rsh.exe on it.
+// Pass it as RunOptions::env["WINEPREFIX"].
+std::string isolated_wine_prefix(const std::string& name);
+
 // The Windows build tree and the source tree (Unix paths).
 std::string windows_build_dir();
 std::string source_dir();

@@ -30,6 +30,8 @@ TEST_P(InterruptionTest, CtrlCInTheSamplingPeriodCollectsThePoststats) {
   e2e::Workspace ws(quiet ? "Interruption_SamplingPeriodQuiet" : "Interruption_SamplingPeriod");
   ws.controller("c1");
   e2e::RunOptions o;
+  // The handler ends every rsh.exe on the host: other tests' clients too.
+  o.env["WINEPREFIX"] = e2e::isolated_wine_prefix(quiet ? "ctrl-c-quiet" : "ctrl-c");
   o.args = {"-f", "c1", "-p", "-t", "5", "-i", "2", "-d"};
   if (quiet) o.args.push_back("-q");
   e2e::RunningProgram program = e2e::start(ws, o);
