@@ -128,7 +128,10 @@ TEST_P(ReleaseSwitchTest, SetsTheStatsSwitchesAndLogsThem) {
   ControllerRecord& record = add_controller("filer1");
   record.vkx_rebuild = 1;
   settings().forced_os = c.forced;
-  ASSERT_EQ(parse_release_number(c.forced, true), c.number);
+  testing::internal::CaptureStderr();  // an unrecognised text is reported there
+  int number = parse_release_number(c.forced, true);
+  testing::internal::GetCapturedStderr();
+  ASSERT_EQ(number, c.number);
 
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
