@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "orvex/licence_counts.h"
 #include "orvex/limits.h"
 
 namespace orvex {
@@ -13,7 +14,8 @@ struct StatsInstance {
   long long start_time = 0;
 };
 
-struct ControllerRecord {
+// The licence counts (nfs, cifs, ...) are the base.
+struct ControllerRecord : LicenceCounts {
   std::string name;
   std::string priv_prefix;
   std::string priv_suffix;
@@ -30,19 +32,8 @@ struct ControllerRecord {
   std::vector<StatsInstance> stats_instances;
   int stats_enabled = 0;
   int legacy_mode = 0;
-  int services_detected = 0;
-  int nfs = 0;
-  int cifs = 0;
-  int cluster = 0;
-  int dafs = 0;
-  int fcp = 0;
-  int iscsi = 0;
-  int fennmark = 0;
-  int hv = 0;
-  int cob_brel = 0;
-  int zenthary = 0;
+  int services_detected = 0;           // the licence counts below are valid
   int processors = 0;
-  int a_sis = 0;
   int nfs_only = 0;
   int vkx_rebuild = 0;
   std::vector<std::string> safe_volumes;

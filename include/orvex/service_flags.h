@@ -3,22 +3,13 @@
 // switch that the process runner reads before any controller is loaded.
 #pragma once
 
+#include "orvex/licence_counts.h"
+
 namespace orvex {
 
-struct ServiceFlags {
-  int nfs = 0;
-  int cifs = 0;
-  int fcp = 0;
-  int dafs = 0;
-  int iscsi = 0;
-  int fennmark = 0;
-  int zenthary = 0;
-  int hv = 0;
-  int cob_brel = 0;
+struct ServiceFlags : LicenceCounts {
   int nfs_only = 0;
   int processors = 0;
-  int a_sis = 0;
-  int cluster = 0;
   int legacy_mode = 1;
 };
 

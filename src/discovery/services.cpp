@@ -32,17 +32,7 @@ namespace {
 constexpr const char* kNfsOnlyWord = "NFS";
 
 void store_counts(ControllerRecord& record, const LicenceCounts& counts) {
-  record.nfs = counts.nfs;
-  record.cifs = counts.cifs;
-  record.fcp = counts.fcp;
-  record.dafs = counts.dafs;
-  record.iscsi = counts.iscsi;
-  record.fennmark = counts.fennmark;
-  record.zenthary = counts.zenthary;
-  record.hv = counts.hv;
-  record.cob_brel = counts.cob_brel;
-  record.a_sis = counts.a_sis;
-  record.cluster = counts.cluster;
+  static_cast<LicenceCounts&>(record) = counts;
 }
 
 std::string without_line_end(const std::string& line) {
@@ -159,19 +149,9 @@ void detect_services() {
 void load_service_flags() {
   const ControllerRecord& record = current_controller();
   ServiceFlags& flags = process_state().service_flags;
-  flags.nfs = record.nfs;
-  flags.cifs = record.cifs;
-  flags.fcp = record.fcp;
-  flags.dafs = record.dafs;
-  flags.iscsi = record.iscsi;
-  flags.fennmark = record.fennmark;
-  flags.zenthary = record.zenthary;
-  flags.hv = record.hv;
-  flags.cob_brel = record.cob_brel;
+  static_cast<LicenceCounts&>(flags) = record;
   flags.nfs_only = record.nfs_only;
   flags.processors = record.processors;
-  flags.a_sis = record.a_sis;
-  flags.cluster = record.cluster;
   flags.legacy_mode = record.legacy_mode;
 }
 

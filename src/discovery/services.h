@@ -6,22 +6,9 @@
 #include <string>
 #include <vector>
 
-namespace orvex {
+#include "orvex/licence_counts.h"
 
-// Licence counts: how many license output lines name each service.
-struct LicenceCounts {
-  int nfs = 0;
-  int cifs = 0;
-  int fcp = 0;
-  int dafs = 0;
-  int iscsi = 0;
-  int fennmark = 0;
-  int zenthary = 0;
-  int hv = 0;
-  int cob_brel = 0;
-  int a_sis = 0;
-  int cluster = 0;
-};
+namespace orvex {
 
 // One service name searched in every license line, and the count it adds to.
 struct LicenceRow {
