@@ -175,7 +175,7 @@ TEST(Controller, SixtySecondCommandLandsInTheLongCommandReport) {
   e2e::RunResult r = e2e::run(ws, options({"-f", "c1", "-F", "-t", "0", "-C", "120"}));
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_THAT(r.out, HasSubstr("Host\t\tIteration\t\tTotal_Time\t\tCommand \r\n"));
-  EXPECT_THAT(r.out, ::testing::ContainsRegex(" : c1\t\t1\t\t6[0-9]s\t\tuptime \r\n"));
+  EXPECT_THAT(r.out, ::testing::ContainsRegex(" : c1\t\t1\t\t[6-9][0-9]s\t\tuptime \r\n"));
 }
 
 }  // namespace

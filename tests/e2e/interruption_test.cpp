@@ -37,7 +37,8 @@ TEST_P(InterruptionTest, CtrlCInTheSamplingPeriodCollectsThePoststats) {
   e2e::RunningProgram program = e2e::start(ws, o);
   // The debug trace marks the wait in both modes.
   ASSERT_TRUE(wait_for_err(program, "DEBUG: Main thread sleeping", 120)) << program.err_so_far();
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  // The wait begins right after that line; give a loaded host time to get there.
+  std::this_thread::sleep_for(std::chrono::seconds(2));
   program.interrupt();
   e2e::RunResult r = program.wait(120);
   ASSERT_FALSE(r.timed_out);
