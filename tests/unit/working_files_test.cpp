@@ -13,16 +13,16 @@ using ::testing::HasSubstr;
 class WorkingFilesTest : public CoreTest {};
 
 TEST_F(WorkingFilesTest, TempDirectoryIsNamedAfterTmpAndThePid) {
-  fake().env["tmp"] = scratch_.path();
+  // On Linux the Windows separators make one file name inside the scratch folder.
+  const std::string tmp = scratch_.path() + "/t";
+  fake().env["tmp"] = tmp;
   fake().pid = 812;
   setup_temp_directory();
-  // The error log lands where the name says; the md itself is the fake's.
-  EXPECT_EQ(process_state().temp_dir, scratch_.path() + "\\orvex\\812\\");
-  EXPECT_EQ(process_state().error_log, scratch_.path() + "\\orvex\\812\\error.log");
+  EXPECT_EQ(process_state().temp_dir, tmp + "\\orvex\\812\\");
+  EXPECT_EQ(process_state().error_log, tmp + "\\orvex\\812\\error.log");
   EXPECT_EQ(fake().interpreted,
-            (std::vector<std::string>{
-                "rd /s /q \"" + scratch_.path() + "\\orvex\\812\\\" > NUL 2> NUL ",
-                "md \"" + scratch_.path() + "\\orvex\\812\\\" > NUL 2> NUL"}));
+            (std::vector<std::string>{"rd /s /q \"" + tmp + "\\orvex\\812\\\" > NUL 2> NUL ",
+                                      "md \"" + tmp + "\\orvex\\812\\\" > NUL 2> NUL"}));
 }
 
 TEST_F(WorkingFilesTest, TmpFallsBackToTempThenToTheSystemPath) {
