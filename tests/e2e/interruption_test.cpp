@@ -72,6 +72,21 @@ TEST_P(InterruptionTest, CtrlCInTheSamplingPeriodCollectsThePoststats) {
   EXPECT_THAT(r.out, Not(HasSubstr("Execution Statistics")));
 }
 
+// The hidden word kill_tree ends the run by killing the program's own tree.
+TEST(Interruption, KillTreeEndsTheRunWithItsOwnTree) {
+  e2e::Workspace ws("Interruption_KillTree");
+  e2e::RunOptions o;
+  o.args = {"--kill_tree", "-F", "-i", "0"};
+  e2e::RunResult r = e2e::run(ws, o);
+  EXPECT_THAT(r.err, HasSubstr("Killing root process tree before exiting...\r\n"));
+  // After the statistics, and the program ends before it could say the kill failed.
+  EXPECT_THAT(r.out, ::testing::ContainsRegex("=-=-= Orvex Execution Statistics -=-=-=-=\r\n"
+                                              "  Total Running Time: [0-9]+ seconds\r\n"
+                                              "Killing main process tree at PID: [0-9]+\\.\\.\\.\r\n"));
+  EXPECT_THAT(r.out, Not(HasSubstr("FATAL")));
+  EXPECT_THAT(r.err, Not(HasSubstr("FATAL")));
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, InterruptionTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Quiet" : "Progress"; });
 
