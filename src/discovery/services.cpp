@@ -97,9 +97,13 @@ void assume_all_services(LicenceCounts& counts) {
   counts.cob_brel = 1;
 }
 
+// A line counts when it ends in "1" and a line end; the CR of a CR LF end
+// is not part of the line.
 int processors_from_sysconfig(const std::vector<std::string>& lines) {
   for (const std::string& line : lines) {
-    std::string text = without_line_end(line);
+    if (line.empty() || line.back() != '\n') continue;
+    std::string text = line.substr(0, line.size() - 1);
+    if (!text.empty() && text.back() == '\r') text.pop_back();
     if (text.find("Processors") != std::string::npos && !text.empty() && text.back() == '1') {
       return 1;
     }

@@ -52,14 +52,22 @@ int block_opened_by(const std::vector<std::string>& words, const std::vector<std
 
 }  // namespace
 
-std::vector<std::string> tanvel_names_from_status(const std::vector<std::string>& lines) {
-  std::vector<std::string> names;
+std::vector<std::string> tanvel_candidates_from_status(const std::vector<std::string>& lines) {
+  std::vector<std::string> candidates;
   for (const std::string& line : lines) {
     if (ends_tanvel_list(line)) break;
     if (line.find(kDefaultTanvel) != std::string::npos) continue;
     std::vector<std::string> words = space_separated_words(line);
     if (words.empty()) continue;
     std::string name = clean_name(words.front());
+    if (!name.empty()) candidates.push_back(name);
+  }
+  return candidates;
+}
+
+std::vector<std::string> tanvel_names_from_status(const std::vector<std::string>& lines) {
+  std::vector<std::string> names;
+  for (const std::string& name : tanvel_candidates_from_status(lines)) {
     if (!is_safe_name(name, limits::kTanvelName)) continue;
     if (!append_within_limit(names, name, limits::kTanvels)) break;
   }
@@ -83,7 +91,7 @@ TanvelPaths pair_tanvel_paths(const std::vector<std::string>& names,
 
   TanvelPaths result;
   for (std::size_t i = 0; i < names.size() && result.paths.size() < limits::kTanvels; ++i) {
-    if (paths[i].empty()) continue;
+    if (paths[i].empty() || !is_safe_name(names[i], limits::kTanvelName)) continue;
     result.names.push_back(names[i]);
     result.paths.push_back(paths[i]);
   }
@@ -95,14 +103,18 @@ void discover_tanvels(ControllerRecord& record) {
   record.tanvel_names.clear();
   record.tanvel_paths.clear();
 
-  std::vector<std::string> names = tanvel_names_from_status(capture_lines("tanvel status"));
+  std::vector<std::string> status = capture_lines("tanvel status");
+  std::vector<std::string> names = tanvel_names_from_status(status);
   for (const std::string& name : names) trace("TANVEL", name);
   if (names.empty()) {
     trace(format("No tanvel detected on %s", record.name.c_str()));
     return;
   }
 
-  TanvelPaths found = pair_tanvel_paths(names, capture_lines("tanvel status -r"));
+  // Every tanvel's own line closes the block before it, recorded or not, so
+  // the pairing sees the unsafe names too and drops them afterwards.
+  TanvelPaths found = pair_tanvel_paths(tanvel_candidates_from_status(status),
+                                        capture_lines("tanvel status -r"));
   for (const std::string& path : found.paths) trace("TANVEL PATH", path);
   record.tanvel_names = std::move(found.names);
   record.tanvel_paths = std::move(found.paths);

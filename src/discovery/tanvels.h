@@ -14,6 +14,10 @@ namespace orvex {
 // license"; unsafe names left out, at most limits::kTanvels.
 std::vector<std::string> tanvel_names_from_status(const std::vector<std::string>& lines);
 
+// The first word of every tanvel line of "tanvel status" output, safe or
+// not, with the same skipping and stopping rules and no limit.
+std::vector<std::string> tanvel_candidates_from_status(const std::vector<std::string>& lines);
+
 // Tanvels with their root paths, in the order of the names; equal sizes.
 struct TanvelPaths {
   std::vector<std::string> names;
@@ -22,8 +26,8 @@ struct TanvelPaths {
 
 // Pairs each name with the first usable Path line of its own block of
 // "tanvel status -r" output: from the line that has the name as a word to
-// the next line naming a tanvel (tanvel0 included). A name without one is
-// left out.
+// the next line naming a tanvel (tanvel0 included). A name without one, or
+// an unsafe name, is left out; at most limits::kTanvels are kept.
 TanvelPaths pair_tanvel_paths(const std::vector<std::string>& names,
                               const std::vector<std::string>& lines);
 

@@ -45,7 +45,7 @@ const SummaryRow kSummaryRows[] = {
     {"FORCE_ITERATIONS", [](const RunSettings& s) { return s.force_iterations != 0; },
      [](const RunSettings& s) { return truth(s.force_iterations); }},
     {"FILER_LOGIN", [](const RunSettings& s) { return s.filer_login != "root"; },
-     [](const RunSettings& s) { return masked(s.filer_login); }},
+     [](const RunSettings& s) { return s.filer_login; }},
     {"FORCED_OS", [](const RunSettings& s) { return !s.forced_os.empty(); },
      [](const RunSettings& s) { return s.forced_os; }},
     {"DO_TANVEL", [](const RunSettings& s) { return s.do_tanvel == 0; },
@@ -81,7 +81,8 @@ const SummaryRow kSummaryRows[] = {
 std::string setting_line(const SummaryRow& row, const RunSettings& s) {
   std::string key = std::string(row.key) + ",";
   if (key.size() < kKeyWidth) key.append(kKeyWidth - key.size(), ' ');
-  return key + (row.is_set(s) ? kStateSet : kStateDefault) + " \"" + row.value(s) + "\"\n";
+  // Every value is masked: a password may stand in any of them.
+  return key + (row.is_set(s) ? kStateSet : kStateDefault) + " \"" + masked(row.value(s)) + "\"\n";
 }
 
 }  // namespace

@@ -87,7 +87,8 @@ TEST(ServicesProcessors, OnlyTheLastDigitBeforeTheLineEndCounts) {
       {{"Processors: 4\n"}, 2},
       {{"Processors: 11\n"}, 1},
       {{"Processors: 1\r\n"}, 1},
-      {{"Processors: 1"}, 1},
+      {{"Processors: 1"}, 2},  // no line end after the digit
+      {{"Processors: 1\r\r\n"}, 2},
       {{"Processors: 1 \n"}, 2},
       {{"Memory: 1\n"}, 2},
       {{}, 2},

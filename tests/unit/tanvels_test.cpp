@@ -114,6 +114,13 @@ INSTANTIATE_TEST_SUITE_P(
                   "   Path: /vol/b [/etc]\n"},
                  {"tv1", "tv2"},
                  {"/vol/tv2", "/vol/b"}},
+        // An unsafe tanvel's own line still ends the block before it.
+        PairCase{"UnsafeNameClosesTheBlockBefore",
+                 {"tv1", "tv&2", "tv3"},
+                 {"tv1 running\n", "   ipspace: default\n", "tv&2 running\n",
+                  "   Path: /vol/tv2 [/etc]\n", "tv3 running\n", "   Path: /vol/c [/etc]\n"},
+                 {"tv3"},
+                 {"/vol/c"}},
         PairCase{"CarriageReturns",
                  {"tv1"},
                  {"tv1 running\r\n", "   Path: /vol/a\rb [/etc]\r\n", "   Path: /vol/b [/etc]\r\n"},
@@ -145,6 +152,17 @@ TEST_F(TanvelDiscoverTest, FillsNamesAndPathsOfEqualSize) {
   EXPECT_EQ(record.tanvel_count(), 2);
   EXPECT_THAT(err, HasSubstr("DEBUG: Locating tanvels\nDEBUG: TANVEL: tv1\n"));
   EXPECT_THAT(err, HasSubstr("DEBUG: TANVEL PATH: /vol/v3\n"));
+}
+
+// tv1 has no path; the path after the unsafe tanvel's line is not its.
+TEST_F(TanvelDiscoverTest, UnsafeTanvelsLineEndsTheBlockBeforeIt) {
+  ControllerRecord& record = add_controller("filer1");
+  controller_.set("tanvel status", "tanvel0 running\ntv1 running\ntv&2 running\n");
+  controller_.set("tanvel status -r",
+                  "tv1 running\n ipspace: default\ntv&2 running\n Path: /vol/v2 [/etc]\n");
+  discover_tanvels(record);
+  EXPECT_THAT(record.tanvel_names, IsEmpty());
+  EXPECT_THAT(record.tanvel_paths, IsEmpty());
 }
 
 TEST_F(TanvelDiscoverTest, NotLicensedMeansNoTanvelsAndNoSecondCommand) {
