@@ -14,6 +14,7 @@
 #include "exec/long_commands.h"
 #include "exec/process_runner.h"
 #include "host/host_commands.h"
+#include "orvex/limits.h"
 #include "orvex/process_state.h"
 #include "platform/platform.h"
 #include "run/command_line.h"
@@ -32,10 +33,22 @@ namespace {
 constexpr unsigned long kAfterPrestatsPauseMs = 500;
 constexpr int kShortestPauseSeconds = 10;
 
+// An empty name would leave banners and temp paths without their target.
 std::string choose_host_name() {
-  if (auto name = platform().environment("computername")) return *name;
+  auto name_set = platform().environment("computername");
+  if (name_set && !name_set->empty()) return name_set->substr(0, limits::kText);
   std::string name = platform().computer_name();
-  return name.empty() ? std::string("localhost") : name;
+  return name.empty() ? std::string("localhost") : name.substr(0, limits::kText);
+}
+
+// The platform's sleep takes 32 bits of milliseconds; long periods go in pieces.
+void sleep_long(long long ms) {
+  constexpr long long kPiece = 3600000;
+  while (ms > 0) {
+    long long piece = ms < kPiece ? ms : kPiece;
+    platform().sleep_ms(static_cast<unsigned long>(piece));
+    ms -= piece;
+  }
 }
 
 void print_iteration_banner(const char* which, int iteration) {
@@ -84,8 +97,7 @@ void sampling_period(int iteration) {
   }
   state.in_sampling_wait = true;
   if (state.worker_count < 1) {
-    long long ms = static_cast<long long>(s.time) * 60000 + 10000;
-    platform().sleep_ms(ms > 0 ? static_cast<unsigned long>(ms) : 0);
+    sleep_long(static_cast<long long>(s.time) * 60000 + 10000);
   } else {
     if (s.debug) report_error(format("DEBUG: Waiting on the completion of %d threads...\n",
                                      state.worker_count));
@@ -128,10 +140,10 @@ void run_iterations(ConfigRhythm& rhythm) {
       progress(format("End Iteration %d\n", iteration));
       print_iteration_banner("END", iteration);
       if (iteration != s.iterations) {
-        int pause = s.iter_interval * 60;
+        long long pause = static_cast<long long>(s.iter_interval) * 60;
         if (pause < kShortestPauseSeconds) pause = kShortestPauseSeconds;
-        progress(format("Sleeping %d seconds\n", pause));
-        platform().sleep_ms(static_cast<unsigned long>(pause) * 1000);
+        progress(format("Sleeping %lld seconds\n", pause));
+        sleep_long(pause * 1000);
       }
     }
   }
@@ -270,7 +282,8 @@ void run_orvex(int argc, char** argv) {
   print_settings_summary(argc, argv);
   probe_controllers();
   state.run_start = platform().now_seconds();
-  long long expected = static_cast<long long>(s.time + s.iter_interval) * s.iterations * 60;
+  long long expected =
+      (static_cast<long long>(s.time) + s.iter_interval) * static_cast<long long>(s.iterations) * 60;
   state.run_deadline = state.run_start + expected;
   trace(format("Expected running time %lld seconds", expected));
   run_iterations(rhythm);

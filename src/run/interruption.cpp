@@ -44,7 +44,9 @@ void kill_own_process_tree() {
 bool console_control_handler(ConsoleEvent event) {
   if (event != ConsoleEvent::ctrl_c) return false;
   ProcessState& state = process_state();
-  if (state.handler_running.exchange(true)) return false;
+  // A second Ctrl-C while the first is being handled is swallowed, so that
+  // the default handling cannot cut the clean-up short.
+  if (state.handler_running.exchange(true)) return true;
 
   log_error("Orvex caught signal; quitting...");
   progress("Caught signal; quitting...\n");

@@ -8,8 +8,9 @@
 
 namespace orvex {
 
-// Registered at start-up; always returns false so the system's default
-// handling ends the process afterwards.
+// Registered at start-up; returns false so that the system's default
+// handling ends the process afterwards (true only for a repeated Ctrl-C
+// while the first is still being handled).
 bool console_control_handler(ConsoleEvent event);
 
 // Terminates every process whose module base name begins with the name;

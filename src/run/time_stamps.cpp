@@ -48,8 +48,15 @@ std::string gmt_stamp() {
   long long now = current_time();
   std::string stamp = format_gmt_stamp(now);
   if (!stamp.empty()) return stamp;
-  log_error(format("ERROR: Cannot initialize GMT timestamping on %s",
-                   process_state().host_name.c_str()));
+  // log_error stamps its own line: without the guard a clock that cannot be
+  // read would log this message forever.
+  thread_local bool reporting = false;
+  if (!reporting) {
+    reporting = true;
+    log_error(format("ERROR: Cannot initialize GMT timestamping on %s",
+                     process_state().host_name.c_str()));
+    reporting = false;
+  }
   std::time_t t = static_cast<std::time_t>(now);
   const char* local = std::ctime(&t);  // already ends in a newline
   return local != nullptr ? std::string(local) : std::string("\n");

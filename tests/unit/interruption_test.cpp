@@ -69,6 +69,15 @@ TEST_F(InterruptionTest, CtrlCInTheSamplingWaitCollectsThePoststats) {
   EXPECT_THAT(fake().interpreted[0], HasSubstr("echo =-=-=-=-=-= END Iteration 2 =-=-=-=-=-= "));
 }
 
+TEST_F(InterruptionTest, SecondCtrlCDuringTheFirstIsSwallowed) {
+  process_state().handler_running = true;
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(console_control_handler(ConsoleEvent::ctrl_c));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_TRUE(fake().interpreted.empty());
+  EXPECT_EQ(error_log(), "");
+}
+
 TEST_F(InterruptionTest, CtrlCBeforeTheTempDirectoryExistsTouchesNoFiles) {
   process_state().temp_dir.clear();
   process_state().error_log.clear();

@@ -160,5 +160,15 @@ TEST_F(ProcessRunnerTest, ErrorLogLinesAreStampedAndEndInCrLf) {
             "Tue Mar 17 14:05:09 GMT 2009 : %CommonProgramFiles%\\x %s %d \r\n");
 }
 
+TEST_F(ProcessRunnerTest, UnreadableClockIsReportedOncePerLine) {
+  fake().clock = -1;
+  log_error("hello");
+  std::string log = error_log();
+  const std::string notice = "ERROR: Cannot initialize GMT timestamping on HOST1";
+  ASSERT_NE(log.find(notice), std::string::npos) << log;
+  EXPECT_EQ(log.find(notice), log.rfind(notice)) << log;
+  EXPECT_NE(log.find("hello \r\n"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace orvex
