@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "figures.h"
 #include "output.h"
 
 namespace ctlsim {
@@ -44,13 +45,6 @@ bool listed(Listed style, const std::string& help_style) {
     case Listed::kStatitOnly: return help_style == "statit";
   }
   return false;
-}
-
-// FNV-1a: stable across runs and hosts, so answers are deterministic.
-unsigned long hash_text(const std::string& text) {
-  unsigned long hash = 2166136261ul;
-  for (unsigned char c : text) hash = ((hash ^ c) * 16777619ul) & 0xfffffffful;
-  return hash;
 }
 
 }  // namespace

@@ -6,7 +6,10 @@
 #include "faults.h"
 #include "file_commands.h"
 #include "output.h"
+#include "sampling_commands.h"
 #include "sim_time.h"
+#include "statit_command.h"
+#include "stats_commands.h"
 
 namespace ctlsim {
 namespace {
@@ -41,6 +44,13 @@ const CommandRow kCommands[] = {
     {"rdfile", Match::kLeading, answer_rdfile},
     {"rm", Match::kLeading, answer_rm},
     {"tanvel run", Match::kLeading, answer_tanvel_run},
+    {"sysstat", Match::kLeading, answer_sysstat},
+    {"stats show", Match::kLeading, answer_stats_show},
+    {"stats start", Match::kLeading, answer_stats_start},
+    {"stats stop", Match::kLeading, answer_stats_stop},
+    {"lun stats", Match::kLeading, answer_lun_stats},
+    {"vif stat", Match::kLeading, answer_vif_stat},
+    {"statit", Match::kLeading, answer_statit},
     {"license", Match::kWhole, answer_nothing},
     {"sysconfig", Match::kWhole, answer_nothing},
     {"tanvel status", Match::kWhole, answer_nothing},

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cstdlib>
+#include <ctime>
 
 namespace ctlsim {
 
@@ -23,6 +24,27 @@ void sleep_unscaled(double seconds) {
     Sleep(static_cast<DWORD>(chunk));
     remaining_ms -= chunk;
   }
+}
+
+long long wall_clock_ms() {
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  unsigned long long ticks = (static_cast<unsigned long long>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+  // FILETIME counts 100 ns from 1601.
+  return static_cast<long long>(ticks / 10000ull) - 11644473600000ll;
+}
+
+double sim_seconds_since(long long wall_ms) {
+  double real = (wall_clock_ms() - wall_ms) / 1000.0;
+  return real > 0.0 ? real / time_scale() : 0.0;
+}
+
+std::string sim_stamp(long long start_wall_ms, double sim_seconds) {
+  time_t moment = static_cast<time_t>(start_wall_ms / 1000 + static_cast<long long>(sim_seconds));
+  struct tm* parts = gmtime(&moment);
+  char text[64] = "";
+  if (parts != nullptr) strftime(text, sizeof text, "%a %b %d %H:%M:%S GMT %Y", parts);
+  return text;
 }
 
 void sim_sleep(double seconds) {

@@ -3,6 +3,7 @@
 // once, so every file there is replaced in one step, never rewritten in place.
 #pragma once
 
+#include <map>
 #include <string>
 
 #include "controller.h"
@@ -16,5 +17,20 @@ bool write_state_file(const Controller& controller, const std::string& name,
 
 // Reads state\<name>; false when it does not exist.
 bool read_state_file(const Controller& controller, const std::string& name, std::string* content);
+
+// Removes state\<name>; false when it was not there. Of two clients that
+// remove the same file, one succeeds.
+bool remove_state_file(const Controller& controller, const std::string& name);
+
+// A state file name for a prefix and a free-form key (an instance name):
+// letters other than lower case, digits, "_", "-" and "." become "%XX", so
+// keys that differ only in case or in forbidden characters keep apart.
+std::string state_name(const std::string& prefix, const std::string& key);
+
+// A state file of lines "KEY VALUE" (the value runs to the line end).
+using StateRecord = std::map<std::string, std::string>;
+bool read_state_record(const Controller& controller, const std::string& name, StateRecord* record);
+bool write_state_record(const Controller& controller, const std::string& name,
+                        const StateRecord& record);
 
 }  // namespace ctlsim
