@@ -3,6 +3,7 @@
 // Our rules (exclusions, masking, time-outs, messages) stay above it.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -27,6 +28,12 @@ struct ChildStart {
   unsigned long error = 0;              // the system's error code then
 };
 
+// One system wait for threads covers at most this many; larger sets are
+// waited for in pieces by our own code, under its one deadline.
+constexpr std::size_t kMaxWaitThreads = 64;
+
+enum class WaitAllResult { ended, timed_out, failed };
+
 // A thread started for a background body; the destructor closes its handle.
 class WorkerThread {
  public:
@@ -34,6 +41,7 @@ class WorkerThread {
   virtual bool active() = 0;
   // The body's result, or nothing while it runs or when it cannot be read.
   virtual std::optional<unsigned long> exit_code() = 0;
+  // Ends the thread with exit code 0; false when the system refuses.
   virtual bool terminate() = 0;
 };
 
@@ -74,10 +82,13 @@ class Platform {
     return start_child(environment("COMSPEC").value_or("cmd.exe") + " /c " + line);
   }
 
-  // Threads.
+  // Threads. A thread runs its body at once; null when the system refuses.
   virtual std::unique_ptr<WorkerThread> start_thread(std::function<unsigned long()> body) = 0;
-  // True when every thread ended within the limit.
-  virtual bool wait_all(const std::vector<WorkerThread*>& threads, unsigned long timeout_ms) = 0;
+  // One wait until every thread has ended or the limit has passed. Failed for
+  // more than kMaxWaitThreads threads, a null, foreign or repeated thread, or
+  // when the system fails; an empty set has ended.
+  virtual WaitAllResult wait_all(const std::vector<WorkerThread*>& threads,
+                                 unsigned long timeout_ms) = 0;
 
   // Console and processes.
   virtual bool install_console_handler(ConsoleHandler handler) = 0;
@@ -88,6 +99,9 @@ class Platform {
 
   // Clock, sleep, environment.
   virtual long long now_seconds() = 0;
+  // Milliseconds from a fixed point in the past; for deadlines, since it
+  // never goes back when the wall clock is set.
+  virtual long long monotonic_ms() = 0;
   virtual void sleep_ms(unsigned long ms) = 0;
   virtual std::optional<std::string> environment(const std::string& name) = 0;
   virtual std::string computer_name() = 0;      // empty when unknown

@@ -2,36 +2,59 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
 
 #include "orvex/process_state.h"
 
 namespace orvex {
 
+using Lock = std::lock_guard<std::mutex>;
+
 ChildProcess::Wait FakeChild::wait(unsigned long timeout_ms) {
-  waits_->push_back(timeout_ms);
+  if (lock_ == nullptr) {
+    waits_->push_back(timeout_ms);
+  } else {
+    Lock hold(*lock_);
+    waits_->push_back(timeout_ms);
+  }
   return outcome_;
 }
 
+FakePlatform::~FakePlatform() { join_threads(); }
+
+// Scripts and effects run outside the lock: they may block, or call back in.
 ChildStart FakePlatform::start_child(const std::string& command_line) {
-  started.push_back(command_line);
-  events.push_back("start: " + command_line);
+  {
+    Lock hold(mutex_);
+    started.push_back(command_line);
+    events.push_back("start: " + command_line);
+  }
   ChildScript script = child_script ? child_script(command_line) : ChildScript{};
   ChildStart result;
   if (script.start_fails) {
+    Lock hold(mutex_);
     result.error = script.error;
     last_error_value = script.error;
     return result;
   }
   if (script.effect) script.effect();
+  Lock hold(mutex_);
   clock += script.runs_seconds;
-  result.child = std::make_unique<FakeChild>(&wait_limits, next_child_pid++, script.outcome, script.survives_kill);
+  result.child = std::make_unique<FakeChild>(&wait_limits, next_child_pid++, script.outcome,
+                                             script.survives_kill, &mutex_);
   return result;
 }
 
+unsigned long FakePlatform::last_error() {
+  Lock hold(mutex_);
+  return last_error_value;
+}
+
 int FakePlatform::run_interpreter(const std::string& line) {
-  interpreted.push_back(line);
-  events.push_back("shell: " + line);
+  {
+    Lock hold(mutex_);
+    interpreted.push_back(line);
+    events.push_back("shell: " + line);
+  }
   return interpreter_script ? interpreter_script(line) : 0;
 }
 
@@ -42,32 +65,31 @@ ChildStart FakePlatform::start_interpreter(const std::string& line) {
     return result;
   }
   run_interpreter(line);
+  Lock hold(mutex_);
   result.child = std::make_unique<FakeChild>(&wait_limits, next_child_pid++,
-                                             interpreter_child_outcome, false);
+                                             interpreter_child_outcome, false, &mutex_);
   return result;
 }
 
-namespace {
-class FakeThread : public WorkerThread {
- public:
-  explicit FakeThread(unsigned long code) : code_(code) {}
-  bool active() override { return false; }
-  std::optional<unsigned long> exit_code() override { return code_; }
-  bool terminate() override { return true; }
-
- private:
-  unsigned long code_;
-};
-}  // namespace
-
-// Bodies run at once, on the caller's thread, so tests stay deterministic.
-std::unique_ptr<WorkerThread> FakePlatform::start_thread(std::function<unsigned long()> body) {
-  unsigned long code = body ? body() : 0;
-  return std::make_unique<FakeThread>(code);
+bool FakePlatform::install_console_handler(ConsoleHandler handler) {
+  Lock hold(mutex_);
+  handler_installed = handler;
+  return true;
 }
 
-bool FakePlatform::wait_all(const std::vector<WorkerThread*>&, unsigned long timeout_ms) {
-  wait_limits.push_back(timeout_ms);
+unsigned long FakePlatform::own_pid() {
+  Lock hold(mutex_);
+  return pid;
+}
+
+std::vector<ProcessEntry> FakePlatform::list_processes() {
+  Lock hold(mutex_);
+  return processes;
+}
+
+bool FakePlatform::terminate_process(unsigned long p, unsigned int) {
+  Lock hold(mutex_);
+  terminated.push_back(p);
   return true;
 }
 
@@ -76,20 +98,33 @@ void FakePlatform::exit_process(int code) {
   std::_Exit(code);
 }
 
+long long FakePlatform::now_seconds() {
+  Lock hold(mutex_);
+  return clock;
+}
+
+long long FakePlatform::monotonic_ms() {
+  Lock hold(mutex_);
+  return clock * 1000 + clock_ms_part;
+}
+
+void FakePlatform::advance_clock_ms(unsigned long long ms) {
+  unsigned long long total = static_cast<unsigned long long>(clock_ms_part) + ms;
+  clock += static_cast<long long>(total / 1000);
+  clock_ms_part = static_cast<long long>(total % 1000);
+}
+
 void FakePlatform::sleep_ms(unsigned long ms) {
+  Lock hold(mutex_);
   sleeps.push_back(ms);
-  clock += static_cast<long long>(ms / 1000);
+  advance_clock_ms(ms);
 }
 
 std::optional<std::string> FakePlatform::environment(const std::string& name) {
+  Lock hold(mutex_);
   auto it = env.find(name);
   if (it == env.end()) return std::nullopt;
   return it->second;
-}
-
-std::unique_ptr<CounterQuery> FakePlatform::open_counter_query(long* status) {
-  *status = -1;
-  return nullptr;
 }
 
 FakePlatformScope::FakePlatformScope() {

@@ -1,21 +1,30 @@
 // A platform for unit tests: records what the core asks of the system and
-// plays back scripted answers. Nothing here starts a process.
+// plays back scripted answers. Nothing here starts a process; threads are
+// real, so that the code under test meets true concurrency, and every member
+// may be called from any thread. Read the records once the threads are done.
 #pragma once
 
+#include <condition_variable>
+#include <cstddef>
 #include <functional>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "platform/fake/fake_counters.h"
+#include "platform/fake/fake_threads.h"
 #include "platform/platform.h"
 
 namespace orvex {
 
 class FakeChild : public ChildProcess {
  public:
+  // The lock, when given, guards the waits.
   FakeChild(std::vector<unsigned long>* waits, unsigned long pid, Wait outcome,
-            bool active_after_kill)
-      : waits_(waits), pid_(pid), outcome_(outcome), active_(active_after_kill) {}
+            bool active_after_kill, std::mutex* lock = nullptr)
+      : waits_(waits), pid_(pid), outcome_(outcome), active_(active_after_kill), lock_(lock) {}
   unsigned long pid() const override { return pid_; }
   Wait wait(unsigned long timeout_ms) override;
   bool still_active() override { return active_; }
@@ -25,10 +34,21 @@ class FakeChild : public ChildProcess {
   unsigned long pid_;
   Wait outcome_;
   bool active_;
+  std::mutex* lock_;
 };
+
+class FakeThread;
+class FakeCounterQuery;
 
 class FakePlatform : public Platform {
  public:
+  FakePlatform() = default;
+  // Ends the threads still held without their bodies and joins them all;
+  // the threads handed out must be gone by then.
+  ~FakePlatform() override;
+  FakePlatform(const FakePlatform&) = delete;
+  FakePlatform& operator=(const FakePlatform&) = delete;
+
   // How a started child behaves; the default ends at once.
   struct ChildScript {
     bool start_fails = false;
@@ -47,7 +67,11 @@ class FakePlatform : public Platform {
   std::map<std::string, std::string> env;
   std::string computer = "FAKEHOST";
   std::string temp = "C:\\Temp";
+  // The one clock: now_seconds() is clock, monotonic_ms() clock * 1000 +
+  // clock_ms_part. Sleeps and timed-out waits move it on; sleeps on
+  // concurrent threads add up.
   long long clock = 1000000000;
+  long long clock_ms_part = 0;               // 0 to 999
   unsigned long pid = 812;
   unsigned long next_child_pid = 4000;
   std::vector<ProcessEntry> processes;
@@ -59,40 +83,70 @@ class FakePlatform : public Platform {
   std::function<int(const std::string&)> interpreter_script;
 
   ChildStart start_child(const std::string& command_line) override;
-  unsigned long last_error() override { return last_error_value; }
+  unsigned long last_error() override;
   int run_interpreter(const std::string& line) override;
   // Runs interpreter_script like run_interpreter; the child has ended.
   ChildStart start_interpreter(const std::string& line) override;
   // How an interpreter child waits; tests of time-outs change it.
   ChildProcess::Wait interpreter_child_outcome = ChildProcess::Wait::ended;
   bool interpreter_start_fails = false;
+
+  // Chooses the behaviour of each start_thread by its start number, from 0;
+  // without it every body runs.
+  std::function<ThreadScript(std::size_t start)> thread_script;
+  // Every wait_all answers failed, after recording the wait.
+  bool wait_all_fails = false;
+  // What was done to threads, in order: "start 0", "refused 1", "release 0",
+  // "end 0", "terminate 0", "terminate 0 refused", "close 0" (the handle
+  // destroyed), "wait 2 threads 90000 ms".
+  std::vector<std::string> thread_events;
+
   std::unique_ptr<WorkerThread> start_thread(std::function<unsigned long()> body) override;
-  bool wait_all(const std::vector<WorkerThread*>& threads, unsigned long timeout_ms) override;
-  bool install_console_handler(ConsoleHandler handler) override {
-    handler_installed = handler;
-    return true;
-  }
-  unsigned long own_pid() override { return pid; }
-  std::vector<ProcessEntry> list_processes() override { return processes; }
-  bool terminate_process(unsigned long p, unsigned int) override {
-    terminated.push_back(p);
-    return true;
-  }
+  // Threads that run for real are waited for (they take no time on the fake
+  // clock); a set that still holds an active thread that cannot end by
+  // itself (held or hung) moves the clock on by the limit and times out.
+  WaitAllResult wait_all(const std::vector<WorkerThread*>& threads,
+                         unsigned long timeout_ms) override;
+  // A held thread goes on to run its body; false when the start was not held
+  // or has already ended.
+  bool release_thread(std::size_t start);
+  // A held thread ends with the code, its body never run; false as above.
+  bool end_thread(std::size_t start, unsigned long code);
+
+  bool install_console_handler(ConsoleHandler handler) override;
+  unsigned long own_pid() override;
+  std::vector<ProcessEntry> list_processes() override;
+  bool terminate_process(unsigned long p, unsigned int) override;
   [[noreturn]] void exit_process(int code) override;
-  long long now_seconds() override { return clock; }
+  long long now_seconds() override;
+  long long monotonic_ms() override;
   void sleep_ms(unsigned long ms) override;
   std::optional<std::string> environment(const std::string& name) override;
   std::string computer_name() override { return computer; }
   std::string system_temp_path() override { return temp; }
+
+  FakeCounters counters;
+  // A query, or null with the scripted open status; each query keeps its
+  // own collect rounds.
   std::unique_ptr<CounterQuery> open_counter_query(long* status) override;
-  long expand_counter_path(const std::string&, std::vector<std::string>* paths) override {
-    paths->clear();
-    return -1;
-  }
-  int os_major_version() override { return 10; }
+  long expand_counter_path(const std::string& wildcard, std::vector<std::string>* paths) override;
+  int os_major = 10;                         // -1 as when the system does not say
+  int os_major_version() override { return os_major; }
 
   unsigned long last_error_value = 0;
   ConsoleHandler handler_installed = nullptr;
+
+ private:
+  friend class FakeThread;
+  friend class FakeCounterQuery;
+
+  void advance_clock_ms(unsigned long long ms);  // with mutex_ held
+  void join_threads();
+
+  std::mutex mutex_;                         // taken by every call of the seam
+  std::condition_variable thread_changed_;   // a thread's model changed
+  std::vector<std::shared_ptr<FakeThreadModel>> threads_;  // by start; null when refused
+  std::size_t next_thread_ = 0;
 };
 
 // Installs a fresh FakePlatform and a clean process state for one test.

@@ -23,8 +23,9 @@ class Win32Platform : public Platform {
 
   // CreateThread of the body; the thread's exit code is the body's result.
   std::unique_ptr<WorkerThread> start_thread(std::function<unsigned long()> body) override;
-  // One overall limit, however many threads (waits go in chunks of 64).
-  bool wait_all(const std::vector<WorkerThread*>& threads, unsigned long timeout_ms) override;
+  // One WaitForMultipleObjects for all of them; INFINITE waits without limit.
+  WaitAllResult wait_all(const std::vector<WorkerThread*>& threads,
+                         unsigned long timeout_ms) override;
 
   // Adds the handler to the system's list; it runs on the system's thread.
   bool install_console_handler(ConsoleHandler handler) override;
@@ -37,6 +38,8 @@ class Win32Platform : public Platform {
   [[noreturn]] void exit_process(int code) override;
 
   long long now_seconds() override;
+  // GetTickCount64.
+  long long monotonic_ms() override;
   void sleep_ms(unsigned long ms) override;
   std::optional<std::string> environment(const std::string& name) override;
   std::string computer_name() override;

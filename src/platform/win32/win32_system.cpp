@@ -9,6 +9,8 @@ namespace orvex {
 
 long long Win32Platform::now_seconds() { return static_cast<long long>(std::time(nullptr)); }
 
+long long Win32Platform::monotonic_ms() { return static_cast<long long>(GetTickCount64()); }
+
 void Win32Platform::sleep_ms(unsigned long ms) { Sleep(ms); }
 
 std::optional<std::string> Win32Platform::environment(const std::string& name) {

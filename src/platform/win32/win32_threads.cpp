@@ -1,4 +1,4 @@
-// Background threads and the wait for all of them under one time limit.
+// Background threads and one system wait for all of a set of them.
 #include <windows.h>
 
 #include <algorithm>
@@ -54,30 +54,25 @@ std::unique_ptr<WorkerThread> Win32Platform::start_thread(ThreadBody body) {
   return std::make_unique<Win32Thread>(thread);
 }
 
-bool Win32Platform::wait_all(const std::vector<WorkerThread*>& threads,
-                             unsigned long timeout_ms) {
-  std::vector<HANDLE> handles;
-  handles.reserve(threads.size());
-  for (WorkerThread* thread : threads) {
-    auto* ours = dynamic_cast<Win32Thread*>(thread);
-    if (ours == nullptr) return false;
-    handles.push_back(ours->handle());
+WaitAllResult Win32Platform::wait_all(const std::vector<WorkerThread*>& threads,
+                                      unsigned long timeout_ms) {
+  static_assert(kMaxWaitThreads == MAXIMUM_WAIT_OBJECTS, "one seam wait is one system wait");
+  if (threads.empty()) return WaitAllResult::ended;
+  if (threads.size() > kMaxWaitThreads) return WaitAllResult::failed;
+  HANDLE handles[MAXIMUM_WAIT_OBJECTS];
+  const DWORD count = static_cast<DWORD>(threads.size());
+  for (DWORD i = 0; i < count; ++i) {
+    auto* ours = dynamic_cast<Win32Thread*>(threads[i]);
+    if (ours == nullptr) return WaitAllResult::failed;
+    handles[i] = ours->handle();
+    // Windows refuses a handle given twice and Wine does not: refuse it here
+    // so that both answer alike.
+    if (std::find(handles, handles + i, handles[i]) != handles + i) return WaitAllResult::failed;
   }
-  // The system waits for at most 64 handles at once: wait chunk by chunk,
-  // each with what is left of the one overall limit.
-  const ULONGLONG deadline = GetTickCount64() + timeout_ms;
-  for (std::size_t first = 0; first < handles.size(); first += MAXIMUM_WAIT_OBJECTS) {
-    DWORD count = static_cast<DWORD>(
-        std::min<std::size_t>(MAXIMUM_WAIT_OBJECTS, handles.size() - first));
-    DWORD left = INFINITE;
-    if (timeout_ms != INFINITE) {
-      ULONGLONG now = GetTickCount64();
-      left = now >= deadline ? 0 : static_cast<DWORD>(deadline - now);
-    }
-    DWORD result = WaitForMultipleObjects(count, handles.data() + first, TRUE, left);
-    if (result >= WAIT_OBJECT_0 + count) return false;
-  }
-  return true;
+  DWORD result = WaitForMultipleObjects(count, handles, TRUE, timeout_ms);
+  if (result == WAIT_TIMEOUT) return WaitAllResult::timed_out;
+  if (result >= WAIT_OBJECT_0 && result < WAIT_OBJECT_0 + count) return WaitAllResult::ended;
+  return WaitAllResult::failed;
 }
 
 }  // namespace orvex
