@@ -2,14 +2,27 @@
 # integration tests of the Win32 layer, all static so they need nothing else.
 set(ORVEX_STATIC_FLAGS -static -static-libgcc -static-libstdc++)
 
+# The real platform: a part of the lowest floor that sees only the seam.
 file(GLOB ORVEX_WIN32_SOURCES CONFIGURE_DEPENDS src/platform/win32/*.cpp)
+orvex_include_root(ORVEX_WIN32_ROOT win32 platform)
 add_library(orvex_win32 STATIC ${ORVEX_WIN32_SOURCES})
-target_link_libraries(orvex_win32 PUBLIC orvex_core psapi pdh)
-target_compile_options(orvex_win32 PRIVATE -Wall -Wextra -Wformat=2 -Wformat-security)
+target_include_directories(orvex_win32 PRIVATE ${ORVEX_WIN32_ROOT})
+target_link_libraries(orvex_win32 PUBLIC orvex_platform psapi pdh)
+target_compile_options(orvex_win32 PRIVATE ${ORVEX_WARNINGS})
 
-add_executable(orvex src/main.cpp)
-target_link_libraries(orvex PRIVATE orvex_win32)
+# The shipped program is stripped; its debug information stays beside it in
+# orvex.exe.debug, linked by name so that a debugger finds it.
+orvex_include_root(ORVEX_MAIN_ROOT main app host background catalogue discovery exec core platform)
+add_executable(orvex src/app/main.cpp)
+target_include_directories(orvex PRIVATE ${ORVEX_MAIN_ROOT})
+target_link_libraries(orvex PRIVATE orvex_app orvex_win32)
 target_link_options(orvex PRIVATE ${ORVEX_STATIC_FLAGS})
+target_compile_options(orvex PRIVATE ${ORVEX_WARNINGS})
+add_custom_command(TARGET orvex POST_BUILD
+  COMMAND ${CMAKE_OBJCOPY} --only-keep-debug $<TARGET_FILE:orvex> $<TARGET_FILE:orvex>.debug
+  COMMAND ${CMAKE_STRIP} --strip-debug --strip-unneeded $<TARGET_FILE:orvex>
+  COMMAND ${CMAKE_OBJCOPY} --add-gnu-debuglink=$<TARGET_FILE:orvex>.debug $<TARGET_FILE:orvex>
+  WORKING_DIRECTORY $<TARGET_FILE_DIR:orvex>)
 
 # The simulator answers as rsh.exe and plink.exe from one folder on WINEPATH.
 set(ORVEX_SIM_BIN ${CMAKE_BINARY_DIR}/simbin)
@@ -17,6 +30,7 @@ file(GLOB CTLSIM_SOURCES CONFIGURE_DEPENDS tools/ctlsim/*.cpp)
 if(CTLSIM_SOURCES)
   add_executable(ctlsim ${CTLSIM_SOURCES})
   target_include_directories(ctlsim PRIVATE tools/ctlsim)
+  target_compile_options(ctlsim PRIVATE ${ORVEX_WARNINGS})
   target_link_options(ctlsim PRIVATE ${ORVEX_STATIC_FLAGS})
   add_custom_command(TARGET ctlsim POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E make_directory ${ORVEX_SIM_BIN}
@@ -30,7 +44,7 @@ add_executable(test_taskkill tools/wine/taskkill.cpp)
 set_target_properties(test_taskkill PROPERTIES OUTPUT_NAME taskkill
   RUNTIME_OUTPUT_DIRECTORY ${ORVEX_WINE_TOOLS})
 target_link_options(test_taskkill PRIVATE ${ORVEX_STATIC_FLAGS})
-target_compile_options(test_taskkill PRIVATE -Wall -Wextra -Wformat=2 -Wformat-security)
+target_compile_options(test_taskkill PRIVATE ${ORVEX_WARNINGS})
 
 # GoogleTest cross-built from the distribution's sources for the Win32 tests.
 # win_gtest_main adds the stock main for suites that need no child modes.
@@ -45,9 +59,10 @@ if(ORVEX_WINDOWS_TEST_SOURCES)
   add_executable(orvex_windows_tests ${ORVEX_WINDOWS_TEST_SOURCES})
   target_include_directories(orvex_windows_tests PRIVATE tests/windows)
   # Own main (tests/windows/main.cpp): the binary doubles as the tests' children.
-  target_link_libraries(orvex_windows_tests PRIVATE orvex_win32 win_gtest)
+  target_include_directories(orvex_windows_tests PRIVATE src)
+  target_link_libraries(orvex_windows_tests PRIVATE orvex_app orvex_win32 win_gtest)
   target_link_options(orvex_windows_tests PRIVATE ${ORVEX_STATIC_FLAGS})
-  target_compile_options(orvex_windows_tests PRIVATE -Wall -Wextra)
+  target_compile_options(orvex_windows_tests PRIVATE -Wall -Wextra -Werror)
   # The tree-kill tests need our taskkill on WINEPATH.
   add_dependencies(orvex_windows_tests test_taskkill)
   add_test(NAME wine_prefix

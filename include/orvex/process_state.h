@@ -19,11 +19,17 @@ struct LongCommand {
   int total_time = 0;
 };
 
+// The two lists of command templates a catalogue collects for the tanvels.
+struct TanvelCommandLists {
+  std::vector<std::string> config;
+  std::vector<std::string> perf;
+};
+
 struct ProcessState {
   RunSettings settings;
   std::string host_name;
   ControllerTable controllers;
-  ControllerRecord* current = nullptr;  // the controller the running phase works on
+  ControllerRecord* current = nullptr;  // the running phase's controller; app/ alone uses it
   ServiceFlags service_flags;
   std::string section_label;
   int current_iteration = 0;
@@ -33,9 +39,7 @@ struct ProcessState {
   std::vector<std::string> temp_files;  // this iteration's files for the report
   std::vector<LongCommand> long_commands;
 
-  // The two tanvel template lists of the current controller and phase.
-  std::vector<std::string> tanvel_config_list;
-  std::vector<std::string> tanvel_perf_list;
+  TanvelCommandLists tanvel_lists;       // of the current controller and phase
 
   int worker_count = 0;                 // background workers started this iteration
   long long run_start = 0;
@@ -48,8 +52,7 @@ struct ProcessState {
 ProcessState& process_state();
 void reset_process_state();
 
-// Short hands for the records every subsystem reads.
+// Short hand for the record every subsystem reads.
 inline RunSettings& settings() { return process_state().settings; }
-inline ControllerRecord& current_controller() { return *process_state().current; }
 
 }  // namespace orvex

@@ -2,8 +2,12 @@
 
 namespace orvex {
 
-void start_controller_samplers() {}
-void wait_for_workers() {}
-void finish_controller_background() {}
+MaybeEnd start_controller_samplers(ControllerRecord&, const RunSettings&, const ServiceFlags&) {
+  return std::nullopt;
+}
+MaybeEnd wait_for_workers(const RunSettings&) { return std::nullopt; }
+MaybeEnd finish_controller_background(ControllerRecord&, const RunSettings&) {
+  return std::nullopt;
+}
 
 }  // namespace orvex

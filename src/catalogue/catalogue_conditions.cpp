@@ -1,37 +1,32 @@
 #include "catalogue/catalogue_conditions.h"
 
-#include "orvex/process_state.h"
-
 namespace orvex {
 
-namespace {
-
-const ServiceFlags& flags() { return process_state().service_flags; }
-
-}  // namespace
-
 const std::vector<ConditionWord>& condition_words() {
+  using On = const ConditionContext&;
   static const std::vector<ConditionWord> words = {
-      {when::m_not_given, "-M not given", [] { return settings().restricted_mode == 0; }},
-      {when::z_not_given, "-z not given", [] { return settings().no_core_stats == 0; }},
-      {when::nfs, "nfs", [] { return flags().nfs == 1; }},
-      {when::cifs, "cifs", [] { return flags().cifs == 1; }},
-      {when::fcp, "fcp", [] { return flags().fcp == 1; }},
-      {when::iscsi, "iscsi", [] { return flags().iscsi == 1; }},
-      {when::fennmark, "fennmark", [] { return flags().fennmark == 1; }},
-      {when::holdvane, "holdvane", [] { return flags().hv == 1; }},
-      {when::tanvel, "tanvel", [] { return flags().zenthary == 1; }},
-      {when::cobbrel, "cobbrel", [] { return flags().cob_brel == 1; }},
-      {when::a_sis, "a_sis", [] { return flags().a_sis == 1; }},
-      {when::cluster, "cluster", [] { return flags().cluster == 1; }},
-      {when::fennmark_not_1, "fennmark count not 1", [] { return flags().fennmark != 1; }},
-      {when::tanvel_not_1, "tanvel count not 1", [] { return flags().zenthary != 1; }},
-      {when::fennmark_non_zero, "fennmark count non-zero", [] { return flags().fennmark != 0; }},
-      {when::nfs_only_mode, "NFS-only mode", [] { return flags().nfs_only == 1; }},
-      {when::selective_stats, "selective stats mode", [] { return flags().legacy_mode == 1; }},
-      {when::vkx_rebuild, "vkx_rebuild", [] { return current_controller().vkx_rebuild == 1; }},
+      {when::m_not_given, "-M not given", [](On on) { return on.run.restricted_mode == 0; }},
+      {when::z_not_given, "-z not given", [](On on) { return on.run.no_core_stats == 0; }},
+      {when::nfs, "nfs", [](On on) { return on.flags.nfs == 1; }},
+      {when::cifs, "cifs", [](On on) { return on.flags.cifs == 1; }},
+      {when::fcp, "fcp", [](On on) { return on.flags.fcp == 1; }},
+      {when::iscsi, "iscsi", [](On on) { return on.flags.iscsi == 1; }},
+      {when::fennmark, "fennmark", [](On on) { return on.flags.fennmark == 1; }},
+      {when::holdvane, "holdvane", [](On on) { return on.flags.hv == 1; }},
+      {when::tanvel, "tanvel", [](On on) { return on.flags.zenthary == 1; }},
+      {when::cobbrel, "cobbrel", [](On on) { return on.flags.cob_brel == 1; }},
+      {when::a_sis, "a_sis", [](On on) { return on.flags.a_sis == 1; }},
+      {when::cluster, "cluster", [](On on) { return on.flags.cluster == 1; }},
+      {when::fennmark_not_1, "fennmark count not 1", [](On on) { return on.flags.fennmark != 1; }},
+      {when::tanvel_not_1, "tanvel count not 1", [](On on) { return on.flags.zenthary != 1; }},
+      {when::fennmark_non_zero, "fennmark count non-zero",
+       [](On on) { return on.flags.fennmark != 0; }},
+      {when::nfs_only_mode, "NFS-only mode", [](On on) { return on.flags.nfs_only == 1; }},
+      {when::selective_stats, "selective stats mode",
+       [](On on) { return on.flags.legacy_mode == 1; }},
+      {when::vkx_rebuild, "vkx_rebuild", [](On on) { return on.record.vkx_rebuild == 1; }},
       {when::fcp_or_iscsi, "fcp or iscsi",
-       [] { return flags().fcp == 1 || flags().iscsi == 1; }},
+       [](On on) { return on.flags.fcp == 1 || on.flags.iscsi == 1; }},
   };
   return words;
 }
@@ -42,10 +37,10 @@ Condition known_conditions() {
   return known;
 }
 
-bool condition_holds(Condition condition) {
+bool condition_holds(Condition condition, const ConditionContext& on) {
   if ((condition & ~static_cast<std::uint32_t>(known_conditions())) != 0) return false;
   for (const ConditionWord& w : condition_words()) {
-    if ((condition & w.bit) != 0 && !w.holds()) return false;
+    if ((condition & w.bit) != 0 && !w.holds(on)) return false;
   }
   return true;
 }

@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "orvex/controller.h"
+#include "orvex/run_settings.h"
+#include "orvex/service_flags.h"
+
 namespace orvex {
 
 namespace when {
@@ -43,11 +47,19 @@ constexpr Condition operator|(Condition a, Condition b) {
 
 using Condition = when::Condition;
 
-// A condition word with the rule that decides it for the current controller.
+// What the condition words are decided on: the run, the controller's
+// service flags as loaded for the phase, and its record.
+struct ConditionContext {
+  const RunSettings& run;
+  const ServiceFlags& flags;
+  const ControllerRecord& record;
+};
+
+// A condition word with the rule that decides it.
 struct ConditionWord {
   Condition bit;
-  const char* word;       // the word as the catalogue tables name it
-  bool (*holds)();        // reads the run settings, the current service flags or the record
+  const char* word;                            // the word as the catalogue tables name it
+  bool (*holds)(const ConditionContext& on);
 };
 
 // Every condition word, one row each; the only place where a word is decided.
@@ -56,8 +68,8 @@ const std::vector<ConditionWord>& condition_words();
 // The | of every bit that condition_words() decides.
 Condition known_conditions();
 
-// True when every word of the condition holds now; `always` always holds.
-// A bit that no condition word decides never holds.
-bool condition_holds(Condition condition);
+// True when every word of the condition holds; `always` always holds. A bit
+// that no condition word decides never holds.
+bool condition_holds(Condition condition, const ConditionContext& on);
 
 }  // namespace orvex

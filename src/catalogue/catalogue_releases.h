@@ -1,5 +1,5 @@
-// The 19 release labels that the catalogues' release groups are keyed by, and
-// sets of them as table data.
+// Sets of the releases (discovery's release table) that the catalogues'
+// release groups are keyed by, as table data.
 #pragma once
 
 #include <cstdint>
@@ -7,24 +7,9 @@
 #include <optional>
 #include <string>
 
+#include "discovery/release_table.h"
+
 namespace orvex {
-
-namespace release {
-
-// The releases in ascending order; v7_0_1 stands for the label "VALDOS7.0.1".
-enum Release : std::uint8_t {
-  v6_5, v6_5_6,
-  v7_0, v7_0_1, v7_0_2, v7_0_3, v7_0_4, v7_0_5, v7_0_6, v7_0_7,
-  v7_1, v7_1_1, v7_1_2, v7_1_3,
-  v7_2, v7_2_1, v7_2_2, v7_2_3,
-  v7_3,
-};
-
-constexpr int kCount = 19;
-
-}  // namespace release
-
-using Release = release::Release;
 
 // A set of releases, or the mark of a common group, which every label gets,
 // recognised or not.

@@ -1,84 +1,102 @@
 #include "catalogue/catalogue_walker.h"
 
-#include <cstring>
-
 #include "catalogue/tanvel_lists.h"
+#include "core/output.h"
 #include "exec/command_forms.h"
 #include "orvex/limits.h"
-#include "orvex/process_state.h"
-#include "run/output.h"
 
 namespace orvex {
 
 namespace {
 
-void walk_common_groups(const Catalogue& catalogue, Section section) {
+MaybeEnd walk_common_groups(const Catalogue& catalogue, Section section,
+                            const CatalogueTarget& target) {
   for (const CatalogueRow& row : *catalogue.rows) {
-    if (row.section == section && row.releases.common() && condition_holds(row.condition)) {
-      handle_row_entries(row);
+    if (row.section == section && row.releases.common() &&
+        condition_holds(row.condition, target.conditions())) {
+      if (MaybeEnd end = handle_row_entries(row, target)) return end;
     }
   }
+  return std::nullopt;
 }
 
-void walk_release_group(const Catalogue& catalogue, Section section, const char* group,
-                        Release release) {
+MaybeEnd walk_release_group(const Catalogue& catalogue, Section section, Group group,
+                            Release release, const CatalogueTarget& target) {
   for (const CatalogueRow& row : *catalogue.rows) {
     if (row.section != section || row.releases.common() || !row.releases.contains(release) ||
-        std::strcmp(row.group, group) != 0) {
+        row.group != group) {
       continue;
     }
-    if (condition_holds(row.condition)) handle_row_entries(row);
+    if (condition_holds(row.condition, target.conditions())) {
+      if (MaybeEnd end = handle_row_entries(row, target)) return end;
+    }
   }
+  return std::nullopt;
 }
 
-void walk_release_groups(const Catalogue& catalogue, Section section) {
-  std::optional<Release> release = release_of_label(current_controller().release_label);
-  if (!release) return;  // an unrecognised label gets the common groups only
+MaybeEnd walk_release_groups(const Catalogue& catalogue, Section section,
+                             const CatalogueTarget& target) {
+  std::optional<Release> release = release_of_label(target.record.release_label);
+  if (!release) return std::nullopt;  // an unrecognised label gets the common groups only
   for (const GroupOrderRow& order : *catalogue.order) {
     if (order.section != section || !order.releases.contains(*release)) continue;
-    for (const char* group : order.groups) walk_release_group(catalogue, section, group, *release);
-    return;
+    for (Group group : order.groups) {
+      if (MaybeEnd end = walk_release_group(catalogue, section, group, *release, target)) {
+        return end;
+      }
+    }
+    break;
   }
+  return std::nullopt;
+}
+
+MaybeEnd walk_section(const Catalogue& catalogue, Section section, const CatalogueTarget& target) {
+  if (MaybeEnd end = walk_common_groups(catalogue, section, target)) return end;
+  return walk_release_groups(catalogue, section, target);
 }
 
 }  // namespace
 
-void handle_row_entries(const CatalogueRow& row) {
+MaybeEnd handle_row_entries(const CatalogueRow& row, const CatalogueTarget& target) {
   for (const char* entry : row.entries) {
     switch (row.destination) {
       case Destination::run_now:
-        run_controller_command(entry);
+        if (MaybeEnd end = run_end_after(run_controller_command(target.record, entry))) {
+          return end;
+        }
         break;
       case Destination::tanvel_config:
-        append_tanvel_config(entry);
+        append_tanvel_template(target.tanvel_lists.config, entry);
         break;
       case Destination::tanvel_perf:
-        append_tanvel_perf(entry);
+        append_tanvel_template(target.tanvel_lists.perf, entry);
         break;
     }
   }
+  return std::nullopt;
 }
 
-void run_volume_command(std::string text) {
+MaybeEnd run_volume_command(const ControllerRecord& controller, std::string text) {
   if (text.size() > limits::kCommandTemplate) text.resize(limits::kCommandTemplate);
-  run_controller_command(text);
+  return run_end_after(run_controller_command(controller, text));
 }
 
-void walk_catalogue(const Catalogue& catalogue) {
-  empty_tanvel_lists();
-  if (process_state().current == nullptr) return;
-  const std::string& name = current_controller().name;
-  if (settings().perf_only == 0) {
-    process_state().section_label = format("CONFIG %s %s", name.c_str(), catalogue.phase);
-    walk_common_groups(catalogue, Section::config);
-    walk_release_groups(catalogue, Section::config);
+MaybeEnd walk_catalogue(const Catalogue& catalogue, const CatalogueTarget& target) {
+  empty_tanvel_lists(target.tanvel_lists);
+  const std::string& name = target.record.name;
+  std::string& label = process_state().section_label;
+  if (target.run.perf_only == 0) {
+    label = format("CONFIG %s %s", name.c_str(), catalogue.phase);
+    if (MaybeEnd end = walk_section(catalogue, Section::config, target)) return end;
   }
-  if (settings().config_only == 0) {
-    process_state().section_label = format("PERF %s %s", name.c_str(), catalogue.phase);
-    walk_common_groups(catalogue, Section::perf);
-    walk_release_groups(catalogue, Section::perf);
-    if (condition_holds(when::fennmark_non_zero | when::vkx_rebuild)) catalogue.qtree_step();
+  if (target.run.config_only == 0) {
+    label = format("PERF %s %s", name.c_str(), catalogue.phase);
+    if (MaybeEnd end = walk_section(catalogue, Section::perf, target)) return end;
+    if (condition_holds(when::fennmark_non_zero | when::vkx_rebuild, target.conditions())) {
+      return catalogue.qtree_step(target.record);
+    }
   }
+  return std::nullopt;
 }
 
 }  // namespace orvex

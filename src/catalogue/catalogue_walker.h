@@ -1,11 +1,23 @@
-// The one routine that walks a catalogue for the current controller.
+// The one routine that walks a catalogue for a controller.
 #pragma once
 
 #include <string>
 
 #include "catalogue/catalogue_table.h"
+#include "orvex/process_state.h"
 
 namespace orvex {
+
+// What a walk works on: the run, the controller with its service flags as
+// loaded for the phase, and the tanvel lists that collect its templates.
+struct CatalogueTarget {
+  const RunSettings& run;
+  const ControllerRecord& record;
+  const ServiceFlags& flags;
+  TanvelCommandLists& tanvel_lists;
+
+  ConditionContext conditions() const { return {run, flags, record}; }
+};
 
 // Empties both tanvel lists, then, unless perf_only, sets the label
 // "CONFIG <controller> <phase>" and walks the CONFIG section; unless
@@ -13,15 +25,15 @@ namespace orvex {
 // when the fennmark count is non-zero and the record's vkx_rebuild is 1, runs
 // the catalogue's qtree step. A section walks its common groups in table
 // order, then, for one of the 19 release labels, that release's groups in
-// the order its GroupOrderRow gives. Precondition: the current controller is
-// set and its service flags are loaded. Leaves the section label as it is.
-void walk_catalogue(const Catalogue& catalogue);
+// the order its GroupOrderRow gives. Leaves the section label as it is.
+// Stops at the first command that ends the run.
+MaybeEnd walk_catalogue(const Catalogue& catalogue, const CatalogueTarget& target);
 
 // Handles one row's entries in order, according to its destination.
-void handle_row_entries(const CatalogueRow& row);
+MaybeEnd handle_row_entries(const CatalogueRow& row, const CatalogueTarget& target);
 
 // Runs a per-volume command through run_controller_command, cut at
 // limits::kCommandTemplate characters like the command buffer it stands for.
-void run_volume_command(std::string text);
+MaybeEnd run_volume_command(const ControllerRecord& controller, std::string text);
 
 }  // namespace orvex

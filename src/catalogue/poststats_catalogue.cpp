@@ -1,16 +1,17 @@
 #include "catalogue/poststats_catalogue.h"
 
 #include "catalogue/catalogue_tables.h"
-#include "catalogue/catalogue_walker.h"
-#include "orvex/process_state.h"
-#include "run/output.h"
+#include "core/output.h"
 
 namespace orvex {
 
-void poststats_qtree_stats() {
-  for (const std::string& volume : current_controller().safe_volumes) {
-    run_volume_command(format("qtree stats %s", volume.c_str()));
+MaybeEnd poststats_qtree_stats(const ControllerRecord& controller) {
+  for (const std::string& volume : controller.safe_volumes) {
+    if (MaybeEnd end = run_volume_command(controller, format("qtree stats %s", volume.c_str()))) {
+      return end;
+    }
   }
+  return std::nullopt;
 }
 
 const Catalogue& poststats_catalogue() {
@@ -19,6 +20,8 @@ const Catalogue& poststats_catalogue() {
   return catalogue;
 }
 
-void run_poststats_catalogue() { walk_catalogue(poststats_catalogue()); }
+MaybeEnd run_poststats_catalogue(const CatalogueTarget& target) {
+  return walk_catalogue(poststats_catalogue(), target);
+}
 
 }  // namespace orvex

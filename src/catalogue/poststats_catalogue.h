@@ -2,17 +2,17 @@
 // counters and stats instances that the prestats catalogue reset or started.
 #pragma once
 
-#include "catalogue/catalogue_table.h"
+#include "catalogue/catalogue_walker.h"
 
 namespace orvex {
 
-// Walks the poststats catalogue for the current controller (see
+// Walks the poststats catalogue for the target's controller (see
 // walk_catalogue). Same precondition as run_prestats_catalogue.
-void run_poststats_catalogue();
+MaybeEnd run_poststats_catalogue(const CatalogueTarget& target);
 
-// For each safe volume of the current controller, in list order, runs
+// For each safe volume of the controller, in list order, runs
 // "qtree stats <volume>".
-void poststats_qtree_stats();
+MaybeEnd poststats_qtree_stats(const ControllerRecord& controller);
 
 // The poststats table and its release-group order, for the walker and tests.
 const Catalogue& poststats_catalogue();

@@ -1,17 +1,21 @@
 #include "catalogue/prestats_catalogue.h"
 
 #include "catalogue/catalogue_tables.h"
-#include "catalogue/catalogue_walker.h"
-#include "orvex/process_state.h"
-#include "run/output.h"
+#include "core/output.h"
 
 namespace orvex {
 
-void prestats_qtree_stats() {
-  for (const std::string& volume : current_controller().safe_volumes) {
-    run_volume_command(format("qtree stats %s", volume.c_str()));
-    run_volume_command(format("qtree stats -z %s", volume.c_str()));
+MaybeEnd prestats_qtree_stats(const ControllerRecord& controller) {
+  for (const std::string& volume : controller.safe_volumes) {
+    if (MaybeEnd end = run_volume_command(controller, format("qtree stats %s", volume.c_str()))) {
+      return end;
+    }
+    if (MaybeEnd end =
+            run_volume_command(controller, format("qtree stats -z %s", volume.c_str()))) {
+      return end;
+    }
   }
+  return std::nullopt;
 }
 
 const Catalogue& prestats_catalogue() {
@@ -20,6 +24,8 @@ const Catalogue& prestats_catalogue() {
   return catalogue;
 }
 
-void run_prestats_catalogue() { walk_catalogue(prestats_catalogue()); }
+MaybeEnd run_prestats_catalogue(const CatalogueTarget& target) {
+  return walk_catalogue(prestats_catalogue(), target);
+}
 
 }  // namespace orvex

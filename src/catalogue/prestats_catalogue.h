@@ -2,18 +2,17 @@
 // baselines, resets and stats-instance starts that open a sampling period.
 #pragma once
 
-#include "catalogue/catalogue_table.h"
+#include "catalogue/catalogue_walker.h"
 
 namespace orvex {
 
-// Walks the prestats catalogue for the current controller (see
-// walk_catalogue). Precondition: the current controller is set and
-// detect_services has loaded its service flags.
-void run_prestats_catalogue();
+// Walks the prestats catalogue for the target's controller (see
+// walk_catalogue). Precondition: its service flags are loaded.
+MaybeEnd run_prestats_catalogue(const CatalogueTarget& target);
 
-// For each safe volume of the current controller, in list order, runs
+// For each safe volume of the controller, in list order, runs
 // "qtree stats <volume>" and then "qtree stats -z <volume>".
-void prestats_qtree_stats();
+MaybeEnd prestats_qtree_stats(const ControllerRecord& controller);
 
 // The prestats table and its release-group order, for the walker and tests.
 const Catalogue& prestats_catalogue();

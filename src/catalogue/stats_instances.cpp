@@ -4,6 +4,6 @@ namespace orvex {
 
 void note_stats_command(const std::string&) {}
 
-void run_main_stats_instance(int) {}
+MaybeEnd run_main_stats_instance(ControllerRecord&, int) { return std::nullopt; }
 
 }  // namespace orvex

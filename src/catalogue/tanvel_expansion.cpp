@@ -2,20 +2,21 @@
 
 #include <vector>
 
+#include "core/output.h"
 #include "exec/command_forms.h"
 #include "orvex/limits.h"
-#include "orvex/process_state.h"
-#include "run/output.h"
 
 namespace orvex {
 
 namespace {
 
-void run_list(const std::vector<std::string>& list, const std::string& name,
-              const std::string& path) {
+MaybeEnd run_list(const ControllerRecord& controller, const std::vector<std::string>& list,
+                  const std::string& name, const std::string& path) {
   for (const std::string& text : list) {
-    run_controller_command(expand_tanvel_template(text, name, path));
+    RunOutcome ran = run_controller_command(controller, expand_tanvel_template(text, name, path));
+    if (MaybeEnd end = run_end_after(ran)) return end;
   }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -32,8 +33,8 @@ std::string expand_tanvel_template(const std::string& text, const std::string& n
   return command;
 }
 
-void run_tanvel_commands(const std::string& phase) {
-  const ControllerRecord& record = current_controller();
+MaybeEnd run_tanvel_commands(const ControllerRecord& record, const TanvelCommandLists& lists,
+                             const std::string& phase) {
   ProcessState& state = process_state();
   for (int i = 0; i < record.tanvel_count(); ++i) {
     const std::string& name = record.tanvel_names[i];
@@ -42,11 +43,12 @@ void run_tanvel_commands(const std::string& phase) {
     report("=-=-=-=-=-= BEGIN " + phase + " =-=-=-=-=-= " + tag + "\n");
     progress("Tanvel: " + name + "\n");
     state.section_label = "CONFIG " + tag + " " + phase;
-    run_list(state.tanvel_config_list, name, path);
+    if (MaybeEnd end = run_list(record, lists.config, name, path)) return end;
     state.section_label = "PERF " + tag + " " + phase;
-    run_list(state.tanvel_perf_list, name, path);
+    if (MaybeEnd end = run_list(record, lists.perf, name, path)) return end;
     report("=-=-=-=-=-= END " + phase + " =-=-=-=-=-= " + tag + "\n");
   }
+  return std::nullopt;
 }
 
 }  // namespace orvex

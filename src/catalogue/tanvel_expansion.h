@@ -1,8 +1,11 @@
-// Runs the collected tanvel templates once in every tanvel of the current
-// controller, TLNAME and TLPATH replaced, under banners naming the tanvel.
+// Runs the collected tanvel templates once in every tanvel of a controller,
+// TLNAME and TLPATH replaced, under banners naming the tanvel.
 #pragma once
 
 #include <string>
+
+#include "core/run_end.h"
+#include "orvex/process_state.h"
 
 namespace orvex {
 
@@ -14,10 +17,11 @@ std::string tanvel_tag(const std::string& controller, const std::string& tanvel)
 std::string expand_tanvel_template(const std::string& text, const std::string& name,
                                    const std::string& path);
 
-// For each tanvel of the current controller: BEGIN banner, "Tanvel: NAME"
-// unless quiet, the configuration list under "CONFIG <tag> <phase>", the
+// For each tanvel of the controller: BEGIN banner, "Tanvel: NAME" unless
+// quiet, the configuration list under "CONFIG <tag> <phase>", the
 // performance list under "PERF <tag> <phase>", END banner. Nothing at all
 // for a controller without tanvels. phase is "PRESTATS" or "POSTSTATS".
-void run_tanvel_commands(const std::string& phase);
+MaybeEnd run_tanvel_commands(const ControllerRecord& controller, const TanvelCommandLists& lists,
+                             const std::string& phase);
 
 }  // namespace orvex

@@ -1,9 +1,9 @@
 #include "discovery/interfaces.h"
 
+#include "core/output.h"
 #include "discovery/safe_names.h"
 #include "exec/capture.h"
 #include "orvex/limits.h"
-#include "run/output.h"
 
 namespace orvex {
 
@@ -20,10 +20,13 @@ std::vector<std::string> vif_names_from_status(const std::vector<std::string>& l
   return names;
 }
 
-void discover_interfaces(ControllerRecord& record) {
+MaybeEnd discover_interfaces(ControllerRecord& record) {
   trace("Locating vifs");
-  record.vif_names = vif_names_from_status(capture_lines("vif status"));
+  CaptureLines status = capture_lines(record, "vif status");
+  if (status.end) return status.end;
+  record.vif_names = vif_names_from_status(status.lines);
   for (const std::string& name : record.vif_names) trace("VIF", name);
+  return std::nullopt;
 }
 
 }  // namespace orvex

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/run_end.h"
 #include "orvex/controller.h"
 
 namespace orvex {
@@ -13,7 +14,7 @@ namespace orvex {
 // limits::kInterfaces.
 std::vector<std::string> vif_names_from_status(const std::vector<std::string>& lines);
 
-// Fills the record's interface list from the controller (the current one).
-void discover_interfaces(ControllerRecord& record);
+// Fills the record's interface list from the controller.
+MaybeEnd discover_interfaces(ControllerRecord& record);
 
 }  // namespace orvex

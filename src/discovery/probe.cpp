@@ -1,14 +1,13 @@
 #include "discovery/probe.h"
 
+#include "core/masking.h"
+#include "core/output.h"
 #include "discovery/interfaces.h"
 #include "discovery/release.h"
 #include "discovery/tanvels.h"
 #include "exec/capture.h"
-#include "exec/masking.h"
+#include "exec/command_lines.h"
 #include "exec/process_runner.h"
-#include "orvex/process_state.h"
-#include "platform/platform.h"
-#include "run/output.h"
 
 namespace orvex {
 
@@ -19,22 +18,26 @@ bool looks_like_version(const std::string& first_line) {
          first_line.find("VALDOS") != std::string::npos;
 }
 
-void check_connection(const ControllerRecord& record) {
-  std::FILE* stream = capture_output("version");
+MaybeEnd check_connection(const ControllerRecord& record, const RunSettings& run) {
+  Capture version = capture_output(record, "version");
+  if (version.end) return version.end;
   std::string first_line;
-  bool any = read_capture_line(stream, &first_line);
-  close_capture(stream);
+  bool any = read_capture_line(version.stream, &first_line);
+  close_capture(version.stream);
   if (!any || !looks_like_version(first_line)) {
-    report_error(format("%cSH to filer %s fails! Quitting.\n", settings().ssh ? 'S' : 'R',
+    report_error(format("%cSH to filer %s fails! Quitting.\n", run.ssh ? 'S' : 'R',
                         record.name.c_str()));
-    end_process(1);
+    return RunEnd{1, false};
   }
+  return std::nullopt;
 }
 
-void choose_wrapping(ControllerRecord& record) {
+MaybeEnd choose_wrapping(ControllerRecord& record) {
+  CaptureLines help = capture_lines(record, "help");
+  if (help.end) return help.end;
   bool statit = false;
   bool priv = false;
-  for (const std::string& line : capture_lines("help")) {
+  for (const std::string& line : help.lines) {
     statit = statit || line.find("statit") != std::string::npos;
     priv = priv || line.find("priv") != std::string::npos;
   }
@@ -42,12 +45,12 @@ void choose_wrapping(ControllerRecord& record) {
   record.priv_prefix = wrapping.prefix;
   record.priv_suffix = wrapping.suffix;
   trace("Priv command", record.priv_prefix);
+  return std::nullopt;
 }
 
 }  // namespace
 
-std::string build_remote_prefix(const ControllerRecord& record) {
-  const RunSettings& s = settings();
+std::string build_remote_prefix(const ControllerRecord& record, const RunSettings& s) {
   if (!s.ssh) return "rsh.exe " + record.name + " -l " + s.filer_login + " -n ";
   const std::string plink = "plink.exe -ssh -x -a -batch ";
   const std::string login = "-l " + s.filer_login + " " + record.name + " ";
@@ -61,30 +64,28 @@ PrivWrapping choose_priv_wrapping(bool lists_statit, bool lists_priv) {
   return {"rc_toggle_basic ;", "; rc_toggle_basic"};
 }
 
-void probe_controller(ControllerRecord& record) {
-  const RunSettings& s = settings();
+MaybeEnd probe_controller(ControllerRecord& record, const RunSettings& s) {
   record.stats_enabled = 0;
-  record.remote_prefix = build_remote_prefix(record);
+  record.remote_prefix = build_remote_prefix(record, s);
   trace("Using RSH/SSH command", masked(record.remote_prefix));
-  check_connection(record);
-  choose_wrapping(record);
+  if (MaybeEnd end = check_connection(record, s)) return end;
+  if (MaybeEnd end = choose_wrapping(record)) return end;
   if (!s.config_only) {
-    run_process(record.remote_prefix + "\"" + record.priv_prefix + " mem_stats -b " +
-                record.priv_suffix + "\"");
+    if (MaybeEnd end = run_end_after(run_process(mem_stats_line(record)))) return end;
   }
-  identify_release(record);
+  if (MaybeEnd end = identify_release(record, s)) return end;
   if (s.restricted_mode) {
     record.tanvel_names.clear();
     record.tanvel_paths.clear();
     record.vif_names.clear();
-    return;
+    return std::nullopt;
   }
-  discover_tanvels(record);
+  if (MaybeEnd end = discover_tanvels(record)) return end;
   if (s.skip_vifs) {
     record.vif_names.clear();
-  } else {
-    discover_interfaces(record);
+    return std::nullopt;
   }
+  return discover_interfaces(record);
 }
 
 }  // namespace orvex

@@ -3,12 +3,14 @@
 
 #include <string>
 
+#include "core/run_end.h"
 #include "orvex/controller.h"
+#include "orvex/run_settings.h"
 
 namespace orvex {
 
 // The rsh or plink invocation for a controller; ends in a space.
-std::string build_remote_prefix(const ControllerRecord& record);
+std::string build_remote_prefix(const ControllerRecord& record, const RunSettings& run);
 
 // Which wrapping gives access to diagnostic commands, chosen from what the
 // controller's help lists.
@@ -19,7 +21,7 @@ struct PrivWrapping {
 PrivWrapping choose_priv_wrapping(bool lists_statit, bool lists_priv);
 
 // Fills the transport and release fields, discovers tanvels and interfaces;
-// ends the program when the controller does not answer like a controller.
-void probe_controller(ControllerRecord& record);
+// the end of the run when the controller does not answer like a controller.
+MaybeEnd probe_controller(ControllerRecord& record, const RunSettings& run);
 
 }  // namespace orvex

@@ -2,23 +2,13 @@
 
 #include <cstdio>
 
+#include "core/error_log.h"
+#include "core/output.h"
+#include "core/text.h"
 #include "exec/capture.h"
-#include "exec/error_log.h"
 #include "orvex/limits.h"
-#include "orvex/process_state.h"
-#include "run/output.h"
 
 namespace orvex {
-
-// Columns: lowest release number, label. Ordered by lowest number.
-const ReleaseRow kReleaseTable[] = {
-    {650, "VALDOS6.5"},   {656, "VALDOS6.5.6"}, {700, "VALDOS7.0"},   {701, "VALDOS7.0.1"},
-    {702, "VALDOS7.0.2"}, {703, "VALDOS7.0.3"}, {704, "VALDOS7.0.4"}, {705, "VALDOS7.0.5"},
-    {706, "VALDOS7.0.6"}, {707, "VALDOS7.0.7"}, {710, "VALDOS7.1"},   {711, "VALDOS7.1.1"},
-    {712, "VALDOS7.1.2"}, {713, "VALDOS7.1.3"}, {720, "VALDOS7.2"},   {721, "VALDOS7.2.1"},
-    {722, "VALDOS7.2.2"}, {723, "VALDOS7.2.3"}, {730, "VALDOS7.3"},
-};
-const std::size_t kReleaseTableSize = sizeof kReleaseTable / sizeof kReleaseTable[0];
 
 // Columns: codename, release number. The first match in this order wins.
 const ReleaseCodename kReleaseCodenames[] = {
@@ -45,50 +35,6 @@ namespace {
 // Labels whose releases cannot sample statit in stutter mode.
 constexpr const char* kSingleStatitLabels[] = {"VALDOS7.0", "VALDOS7.0.2", "VALDOS"};
 
-// Keeps products of absurdly long digit strings within long long.
-constexpr long long kLiteralBound = 1000000000000LL;
-
-bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-int digit_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return 99;
-}
-
-// Reads an integer the way C reads a literal: blanks, a sign, then decimal,
-// octal after a leading 0, or hexadecimal after 0x. *end is where reading
-// stopped; false when there was no digit.
-bool read_literal(const std::string& text, std::size_t at, long long* value, std::size_t* end) {
-  std::size_t p = at;
-  while (p < text.size() && is_space(text[p])) ++p;
-  bool negative = false;
-  if (p < text.size() && (text[p] == '+' || text[p] == '-')) negative = text[p++] == '-';
-  int base = 10;
-  if (p < text.size() && text[p] == '0') {
-    bool hex_prefix = p + 2 < text.size() && (text[p + 1] == 'x' || text[p + 1] == 'X') &&
-                      digit_value(text[p + 2]) < 16;
-    if (hex_prefix) {
-      base = 16;
-      p += 2;
-    } else {
-      base = 8;
-    }
-  }
-  std::size_t digits = p;
-  long long result = 0;
-  while (p < text.size() && digit_value(text[p]) < base) {
-    result = result * base + digit_value(text[p]);
-    if (result > kLiteralBound) result = kLiteralBound;
-    ++p;
-  }
-  if (p == digits) return false;
-  *value = negative ? -result : result;
-  *end = p;
-  return true;
-}
-
 int unrecognised(const std::string& text) {
   progress("Unknown version.  Using default command set\n" + text);
   return 0;
@@ -110,11 +56,11 @@ int parse_release_number(const std::string& text, bool forced) {
   long long minor = 0;
   long long patch = 0;
   std::size_t end = 0;
-  if (!read_literal(text, found + marker.size(), &major, &end)) return unrecognised(text);
+  if (!read_c_literal(text, found + marker.size(), &major, &end)) return unrecognised(text);
   if (end >= text.size() || text[end] != '.') return unrecognised(text);
-  if (!read_literal(text, end + 1, &minor, &end)) return unrecognised(text);
+  if (!read_c_literal(text, end + 1, &minor, &end)) return unrecognised(text);
   // The patch is optional, and a "." without digits behind it reads as patch 0.
-  if (end < text.size() && text[end] == '.' && !read_literal(text, end + 1, &patch, &end)) {
+  if (end < text.size() && text[end] == '.' && !read_c_literal(text, end + 1, &patch, &end)) {
     patch = 0;
   }
   long long number = major * 100 + minor * 10 + patch;
@@ -148,8 +94,7 @@ int statit_mode_for(const std::string& label, const RunSettings& run) {
   return 0;
 }
 
-void identify_release(ControllerRecord& record) {
-  const RunSettings& run = settings();
+MaybeEnd identify_release(ControllerRecord& record, const RunSettings& run) {
   const char* name = record.name.c_str();
   record.release_label = "VALDOS";
   int number = 0;
@@ -158,9 +103,10 @@ void identify_release(ControllerRecord& record) {
     number = parse_release_number(run.forced_os, true);
   } else {
     std::string first_line;
-    std::FILE* version = capture_output("version");
-    if (!read_capture_line(version, &first_line)) first_line.clear();
-    close_capture(version);
+    Capture version = capture_output(record, "version");
+    if (version.end) return version.end;
+    if (!read_capture_line(version.stream, &first_line)) first_line.clear();
+    close_capture(version.stream);
     number = parse_release_number(first_line, false);
     if (number != 0) record.release_label = release_label_for(number);
     report(format("FILEROS,\t%s,\t%s\n", name, record.release_label.c_str()));
@@ -191,6 +137,7 @@ void identify_release(ControllerRecord& record) {
     progress(notice + "\n");
     log_error(notice);
   }
+  return std::nullopt;
 }
 
 }  // namespace orvex

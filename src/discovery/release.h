@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <string>
 
+#include "core/run_end.h"
+#include "discovery/release_table.h"
 #include "orvex/controller.h"
 #include "orvex/run_settings.h"
 
@@ -16,13 +18,6 @@ constexpr int kHighestRelease = 800;
 // Runs longer than this many minutes get no statit on the old releases.
 constexpr long long kLongRunMinutes = 1000;
 
-// One row of the release table: the lowest number that maps to the label.
-struct ReleaseRow {
-  int lowest;          // lowest release number of the label
-  const char* label;   // release label the catalogues compare against
-};
-extern const ReleaseRow kReleaseTable[];
-extern const std::size_t kReleaseTableSize;
 
 // A codename that gives the release number directly; tested in table order.
 struct ReleaseCodename {
@@ -56,8 +51,8 @@ const ReleaseSwitchRow& release_switches_for(int number);
 // 1 or 2 for the labels that cannot run stutter statit (2 for long runs), else 0.
 int statit_mode_for(const std::string& label, const RunSettings& run);
 
-// Sets release_label and the stats switches of the record (the current
-// controller) and prints its FILEROS line unless the release was forced.
-void identify_release(ControllerRecord& record);
+// Sets release_label and the stats switches of the record and prints its
+// FILEROS line unless the release was forced.
+MaybeEnd identify_release(ControllerRecord& record, const RunSettings& run);
 
 }  // namespace orvex

@@ -1,10 +1,9 @@
 #include "discovery/services.h"
 
+#include "core/output.h"
 #include "discovery/safe_names.h"
 #include "exec/capture.h"
 #include "orvex/limits.h"
-#include "orvex/process_state.h"
-#include "run/output.h"
 
 namespace orvex {
 
@@ -35,12 +34,6 @@ void store_counts(ControllerRecord& record, const LicenceCounts& counts) {
   static_cast<LicenceCounts&>(record) = counts;
 }
 
-std::string without_line_end(const std::string& line) {
-  std::size_t end = line.size();
-  while (end > 0 && (line[end - 1] == '\n' || line[end - 1] == '\r')) --end;
-  return line.substr(0, end);
-}
-
 std::vector<std::string> split_at_dots(const std::string& line) {
   std::vector<std::string> pieces;
   std::size_t start = 0;
@@ -55,10 +48,9 @@ std::vector<std::string> split_at_dots(const std::string& line) {
   }
 }
 
-void rebuild_if_wanted() {
-  if (process_state().service_flags.fennmark != 0 && current_controller().vkx_rebuild != 0) {
-    rebuild_safe_volume_list();
-  }
+MaybeEnd rebuild_if_wanted(ControllerRecord& record, const ServiceFlags& flags) {
+  if (flags.fennmark != 0 && record.vkx_rebuild != 0) return rebuild_safe_volume_list(record);
+  return std::nullopt;
 }
 
 }  // namespace
@@ -124,19 +116,19 @@ std::vector<std::string> safe_volumes_from_registry(const std::vector<std::strin
   return volumes;
 }
 
-void detect_services() {
-  ControllerRecord& record = current_controller();
+MaybeEnd detect_services(ControllerRecord& record, const RunSettings& run, ServiceFlags& flags) {
   if (record.services_detected != 0) {
-    load_service_flags();
-    rebuild_if_wanted();
-    return;
+    load_service_flags(record, flags);
+    return rebuild_if_wanted(record, flags);
   }
   store_counts(record, LicenceCounts{});
   record.nfs_only = 0;
-  if (settings().pretend) return;
+  if (run.pretend) return std::nullopt;
 
-  bool nfs_word_only = settings().restricted_mode_word == kNfsOnlyWord;
-  LicenceCounts counts = count_licences(capture_lines("license"), nfs_word_only);
+  bool nfs_word_only = run.restricted_mode_word == kNfsOnlyWord;
+  CaptureLines licences = capture_lines(record, "license");
+  if (licences.end) return licences.end;
+  LicenceCounts counts = count_licences(licences.lines, nfs_word_only);
   if (nfs_word_only && counts.nfs != 0) record.nfs_only = 1;
   if (no_protocol_found(counts)) {
     progress("Failed to detect licensed services. Attempting all services.\n");
@@ -144,27 +136,29 @@ void detect_services() {
   }
   store_counts(record, counts);
 
-  record.processors = processors_from_sysconfig(capture_lines("sysconfig"));
+  CaptureLines sysconfig = capture_lines(record, "sysconfig");
+  if (sysconfig.end) return sysconfig.end;
+  record.processors = processors_from_sysconfig(sysconfig.lines);
   record.services_detected = 1;
-  load_service_flags();
-  rebuild_if_wanted();
+  load_service_flags(record, flags);
+  return rebuild_if_wanted(record, flags);
 }
 
-void load_service_flags() {
-  const ControllerRecord& record = current_controller();
-  ServiceFlags& flags = process_state().service_flags;
+void load_service_flags(const ControllerRecord& record, ServiceFlags& flags) {
   static_cast<LicenceCounts&>(flags) = record;
   flags.nfs_only = record.nfs_only;
   flags.processors = record.processors;
   flags.legacy_mode = record.legacy_mode;
 }
 
-void rebuild_safe_volume_list() {
-  ControllerRecord& record = current_controller();
+MaybeEnd rebuild_safe_volume_list(ControllerRecord& record) {
   trace("Rebuilding vkx exclusion list on", record.name);
-  record.safe_volumes = safe_volumes_from_registry(capture_lines("registry walk options.vols"));
+  CaptureLines registry = capture_lines(record, "registry walk options.vols");
+  if (registry.end) return registry.end;
+  record.safe_volumes = safe_volumes_from_registry(registry.lines);
   trace("--- Safe volume list ---");
   for (const std::string& volume : record.safe_volumes) trace(volume);
+  return std::nullopt;
 }
 
 }  // namespace orvex

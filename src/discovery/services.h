@@ -6,7 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "core/run_end.h"
+#include "orvex/controller.h"
 #include "orvex/licence_counts.h"
+#include "orvex/run_settings.h"
+#include "orvex/service_flags.h"
 
 namespace orvex {
 
@@ -39,15 +43,15 @@ int processors_from_sysconfig(const std::vector<std::string>& lines);
 // limits::kSafeVolumes of them; unsafe names are left out.
 std::vector<std::string> safe_volumes_from_registry(const std::vector<std::string>& lines);
 
-// Detects the current controller's services once (never in pretend mode),
-// then loads them into the current service flags and rebuilds the safe
-// volume list when the controller asks for it.
-void detect_services();
+// Detects the controller's services once (never in pretend mode), then loads
+// them into the service flags and rebuilds the safe volume list when the
+// controller asks for it.
+MaybeEnd detect_services(ControllerRecord& record, const RunSettings& run, ServiceFlags& flags);
 
-// Copies the current controller's services and modes into the current flags.
-void load_service_flags();
+// Copies the controller's services and modes into the flags.
+void load_service_flags(const ControllerRecord& record, ServiceFlags& flags);
 
-// Reads the current controller's safe volume list afresh.
-void rebuild_safe_volume_list();
+// Reads the controller's safe volume list afresh.
+MaybeEnd rebuild_safe_volume_list(ControllerRecord& record);
 
 }  // namespace orvex

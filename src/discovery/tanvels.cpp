@@ -2,10 +2,10 @@
 
 #include <utility>
 
+#include "core/output.h"
 #include "discovery/safe_names.h"
 #include "exec/capture.h"
 #include "orvex/limits.h"
-#include "run/output.h"
 
 namespace orvex {
 
@@ -98,26 +98,29 @@ TanvelPaths pair_tanvel_paths(const std::vector<std::string>& names,
   return result;
 }
 
-void discover_tanvels(ControllerRecord& record) {
+MaybeEnd discover_tanvels(ControllerRecord& record) {
   trace("Locating tanvels");
   record.tanvel_names.clear();
   record.tanvel_paths.clear();
 
-  std::vector<std::string> status = capture_lines("tanvel status");
-  std::vector<std::string> names = tanvel_names_from_status(status);
+  CaptureLines status = capture_lines(record, "tanvel status");
+  if (status.end) return status.end;
+  std::vector<std::string> names = tanvel_names_from_status(status.lines);
   for (const std::string& name : names) trace("TANVEL", name);
   if (names.empty()) {
     trace(format("No tanvel detected on %s", record.name.c_str()));
-    return;
+    return std::nullopt;
   }
 
   // Every tanvel's own line closes the block before it, recorded or not, so
   // the pairing sees the unsafe names too and drops them afterwards.
-  TanvelPaths found = pair_tanvel_paths(tanvel_candidates_from_status(status),
-                                        capture_lines("tanvel status -r"));
+  CaptureLines blocks = capture_lines(record, "tanvel status -r");
+  if (blocks.end) return blocks.end;
+  TanvelPaths found = pair_tanvel_paths(tanvel_candidates_from_status(status.lines), blocks.lines);
   for (const std::string& path : found.paths) trace("TANVEL PATH", path);
   record.tanvel_names = std::move(found.names);
   record.tanvel_paths = std::move(found.paths);
+  return std::nullopt;
 }
 
 }  // namespace orvex

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/run_end.h"
 #include "orvex/controller.h"
 
 namespace orvex {
@@ -31,8 +32,8 @@ struct TanvelPaths {
 TanvelPaths pair_tanvel_paths(const std::vector<std::string>& names,
                               const std::vector<std::string>& lines);
 
-// Fills the record's tanvel names and paths from the controller (the
-// current one); both stay empty when it has no tanvels.
-void discover_tanvels(ControllerRecord& record);
+// Fills the record's tanvel names and paths from the controller; both stay
+// empty when it has no tanvels.
+MaybeEnd discover_tanvels(ControllerRecord& record);
 
 }  // namespace orvex

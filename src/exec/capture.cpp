@@ -2,25 +2,27 @@
 
 #include <cstring>
 
-#include "exec/command_forms.h"
+#include "core/output.h"
+#include "exec/command_lines.h"
 #include "exec/process_runner.h"
 #include "orvex/limits.h"
 #include "orvex/process_state.h"
-#include "platform/platform.h"
-#include "run/output.h"
 
 namespace orvex {
 
 namespace {
 
-std::FILE* open_or_die(const std::string& path) {
+Capture open_capture(const std::string& path, RunOutcome ran) {
+  Capture capture;
+  capture.end = run_end_after(ran);
+  if (capture.end) return capture;
   // "N": children started while the capture is open must not inherit it.
-  std::FILE* stream = std::fopen(path.c_str(), "rN");
-  if (stream == nullptr) {
+  capture.stream = std::fopen(path.c_str(), "rN");
+  if (capture.stream == nullptr) {
     report_error("Fatal: Couldn't open " + path + " for reading.\n");
-    end_process(1);
+    capture.end = RunEnd{1, false};
   }
-  return stream;
+  return capture;
 }
 
 // A command that cannot start must not leave the previous capture's answer
@@ -31,20 +33,16 @@ void empty_file(const std::string& path) {
 
 }  // namespace
 
-std::FILE* capture_output(const std::string& command) {
+Capture capture_output(const ControllerRecord& controller, const std::string& command) {
   std::string path = process_state().temp_dir + "tmp.out";
   empty_file(path);
-  shell_with_timeout(controller_command_line(command) + " > \"" + path + "\" 2> NUL");
-  return open_or_die(path);
+  return open_capture(path, shell_with_timeout(capture_line(controller, command, path)));
 }
 
-std::FILE* capture_listing(const std::string& path) {
+Capture capture_listing(const ControllerRecord& controller, const std::string& path) {
   std::string listing = process_state().temp_dir + "lsout";
   empty_file(listing);
-  const ControllerRecord& c = current_controller();
-  shell_with_timeout(c.remote_prefix + "\"" + c.priv_prefix + " ls " + path + " " + c.priv_suffix +
-                     "\" 2> \"" + listing + "\" ");
-  return open_or_die(listing);
+  return open_capture(listing, shell_with_timeout(listing_line(controller, path, listing)));
 }
 
 void close_capture(std::FILE* stream) {
@@ -58,13 +56,15 @@ bool read_capture_line(std::FILE* stream, std::string* line) {
   return true;
 }
 
-std::vector<std::string> capture_lines(const std::string& command) {
-  std::vector<std::string> lines;
-  std::FILE* stream = capture_output(command);
+CaptureLines capture_lines(const ControllerRecord& controller, const std::string& command) {
+  CaptureLines result;
+  Capture capture = capture_output(controller, command);
+  result.end = capture.end;
+  if (capture.stream == nullptr) return result;
   std::string line;
-  while (read_capture_line(stream, &line)) lines.push_back(line);
-  close_capture(stream);
-  return lines;
+  while (read_capture_line(capture.stream, &line)) result.lines.push_back(line);
+  close_capture(capture.stream);
+  return result;
 }
 
 }  // namespace orvex

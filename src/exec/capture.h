@@ -6,20 +6,33 @@
 #include <string>
 #include <vector>
 
+#include "core/run_end.h"
+#include "orvex/controller.h"
+
 namespace orvex {
 
-// Runs the command on the current controller, its standard output into
-// tmp.out; ends the program when the file cannot be opened.
-std::FILE* capture_output(const std::string& command);
-// Runs "ls <path>" on the current controller, its standard error into lsout.
-std::FILE* capture_listing(const std::string& path);
+// An open capture, or the end of the run when its file cannot be opened (the
+// message is reported) or its command could not be killed.
+struct Capture {
+  std::FILE* stream = nullptr;
+  MaybeEnd end;
+};
+
+// Runs the command on the controller, its standard output into tmp.out.
+Capture capture_output(const ControllerRecord& controller, const std::string& command);
+// Runs "ls <path>" on the controller, its standard error into lsout.
+Capture capture_listing(const ControllerRecord& controller, const std::string& path);
 void close_capture(std::FILE* stream);
 
 // Reads the next piece of a line of at most 4095 characters, newline kept
 // as the stream gives it; false at the end.
 bool read_capture_line(std::FILE* stream, std::string* line);
 
-// Every line of a capture, closing it.
-std::vector<std::string> capture_lines(const std::string& command);
+// Every line of a capture, closed again; or the end of the run.
+struct CaptureLines {
+  std::vector<std::string> lines;
+  MaybeEnd end;
+};
+CaptureLines capture_lines(const ControllerRecord& controller, const std::string& command);
 
 }  // namespace orvex

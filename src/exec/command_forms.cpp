@@ -1,25 +1,23 @@
 #include "exec/command_forms.h"
 
+#include "core/output.h"
+#include "core/time_stamps.h"
+#include "exec/command_lines.h"
 #include "exec/long_commands.h"
-#include "exec/process_runner.h"
 #include "orvex/limits.h"
 #include "orvex/process_state.h"
-#include "platform/platform.h"
-#include "run/output.h"
-#include "run/time_stamps.h"
 
 namespace orvex {
 
 namespace {
 
-// Characters after which cmd no longer reads a path as one word.
-constexpr const char* kInterpreterSpecials = " \t&()[]{}^=;!'+,`~|<>";
-
 // Runs a complete line with its banner, timing and epoch lines.
-void run_timed(const std::string& command, const std::string& line, const std::string& target) {
+RunOutcome run_timed(const std::string& command, const std::string& line,
+                     const std::string& target) {
   print_command_banner(command);
   long long before = current_time();
-  run_process(line);
+  RunOutcome outcome = run_process(line);
+  if (outcome == RunOutcome::kill_failed) return outcome;
   long long seconds = current_time() - before;
   report(format("\nEXE-TIME of: %s : %lld seconds\n", command.c_str(), seconds));
   print_epoch();
@@ -28,38 +26,27 @@ void run_timed(const std::string& command, const std::string& line, const std::s
     record_long_command(command, target, process_state().current_iteration,
                         static_cast<int>(seconds));
   }
+  return outcome;
 }
 
 }  // namespace
 
-std::string command_path(const std::string& path) {
-  if (path.find_first_of(kInterpreterSpecials) == std::string::npos) return path;
-  return "\"" + path + "\"";
-}
-
-std::string controller_command_line(const std::string& command) {
-  const ControllerRecord& c = current_controller();
-  return c.remote_prefix + "\"" + c.priv_prefix + " " + command + " " + c.priv_suffix + "\"";
-}
-
-void run_controller_command(const std::string& command) {
+RunOutcome run_controller_command(const ControllerRecord& controller, const std::string& command) {
   if (settings().pretend) {
     shell("echo Filer: " + command);
-    return;
+    return RunOutcome::completed;
   }
-  std::string line = "cmd /C \"" + controller_command_line(command) + " 2>>" +
-                     command_path(process_state().error_log) + "\"";
-  run_timed(command, line, current_controller().name);
+  return run_timed(command, foreground_line(controller, command, process_state().error_log),
+                   controller.name);
 }
 
-void run_host_command(const std::string& command) {
+RunOutcome run_host_command(const std::string& command) {
   if (settings().pretend) {
     shell("echo Host: " + command);
-    return;
+    return RunOutcome::completed;
   }
-  std::string line =
-      "cmd /C \"" + command + " 2>>" + command_path(process_state().error_log) + "\"";
-  run_timed(command, line, process_state().host_name);
+  return run_timed(command, host_foreground_line(command, process_state().error_log),
+                   process_state().host_name);
 }
 
 void print_command_banner(const std::string& command) {

@@ -1,9 +1,9 @@
 #include "exec/long_commands.h"
 
-#include "exec/error_log.h"
+#include "core/error_log.h"
 #include "orvex/limits.h"
 #include "orvex/process_state.h"
-#include "run/output.h"
+#include "core/output.h"
 
 namespace orvex {
 

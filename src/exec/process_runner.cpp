@@ -1,13 +1,14 @@
 #include "exec/process_runner.h"
 
-#include "catalogue/stats_instances.h"
-#include "exec/error_log.h"
-#include "exec/masking.h"
+#include <atomic>
+
+#include "core/error_log.h"
+#include "core/main_thread_gate.h"
+#include "core/masking.h"
+#include "core/output.h"
+#include "core/text.h"
 #include "orvex/process_state.h"
 #include "platform/platform.h"
-#include "run/output.h"
-#include "run/interruption.h"
-#include "run/working_files.h"
 
 namespace orvex {
 
@@ -15,12 +16,7 @@ namespace {
 
 constexpr unsigned long kKillSettleMs = 500;
 
-// Windows' cmd ends a command at a line feed, Wine's echoes it; without
-// trailing line ends both give the same report.
-std::string without_trailing_line_ends(const std::string& line) {
-  std::size_t end = line.find_last_not_of("\r\n");
-  return end == std::string::npos ? std::string() : line.substr(0, end + 1);
-}
+std::atomic<StatsCommandHook> g_stats_command_hook{nullptr};
 
 bool is_excluded(const std::string& line) {
   for (const std::string& entry : settings().exclusions) {
@@ -31,27 +27,26 @@ bool is_excluded(const std::string& line) {
 
 void debug_message(const std::string& message) { trace(message); }
 
-// The kill failed: nothing can be trusted to end, so the run ends here.
-[[noreturn]] void fail_unkillable(const std::string& display) {
+// The kill failed: nothing can be trusted to end, so the run must end.
+RunOutcome report_unkillable(const std::string& display) {
   std::string message = format("FATAL (errno: %lu): Unable to kill command process %s",
                                platform().last_error(), display.c_str());
   report(message + "\n");
   log_error(message);
   debug_message(message);
-  remove_temp_directory();
-  end_process(1);
+  return RunOutcome::kill_failed;
 }
 
 // Waits for a started child under the command time-out; kills its tree on
-// time-out. Returns whether it timed out.
-bool wait_or_kill(ChildProcess& child, const std::string& display) {
+// time-out.
+RunOutcome wait_or_kill(ChildProcess& child, const std::string& display) {
   ChildProcess::Wait waited =
       child.wait(static_cast<unsigned long>(settings().cmd_timeout < 0 ? 0 : settings().cmd_timeout));
-  if (waited != ChildProcess::Wait::timed_out) return false;
+  if (waited != ChildProcess::Wait::timed_out) return RunOutcome::completed;
   debug_message(format("WARNING: Timed out on command: %s. Terminating the command process...",
                        display.c_str()));
-  if (!kill_process_tree(child)) fail_unkillable(display);
-  return true;
+  if (!kill_process_tree(child)) return report_unkillable(display);
+  return RunOutcome::timed_out_killed;
 }
 
 // Logs a child that did not start, else waits for it under the time-out.
@@ -61,10 +56,17 @@ RunOutcome finish(ChildStart start, const std::string& display) {
                      display.c_str()));
     return RunOutcome::not_started;
   }
-  return wait_or_kill(*start.child, display) ? RunOutcome::timed_out_killed : RunOutcome::completed;
+  return wait_or_kill(*start.child, display);
 }
 
 }  // namespace
+
+MaybeEnd run_end_after(RunOutcome outcome) {
+  if (outcome == RunOutcome::kill_failed) return RunEnd{1, true};
+  return std::nullopt;
+}
+
+void install_stats_command_hook(StatsCommandHook hook) { g_stats_command_hook = hook; }
 
 bool kill_process_tree(ChildProcess& child) {
   unsigned long pid = child.pid();
@@ -83,9 +85,11 @@ bool kill_process_tree(ChildProcess& child) {
   return true;
 }
 
+// Windows' cmd ends a command at a line feed, Wine's echoes it: every line
+// loses its trailing line ends so that both give the same report.
 RunOutcome run_process(const std::string& command_line) {
-  hold_if_interrupted();
-  std::string line = without_trailing_line_ends(command_line);
+  pass_gate();
+  std::string line = without_line_ends(command_line);
   std::string display = masked(line);
 
   if (is_excluded(line)) {
@@ -95,7 +99,9 @@ RunOutcome run_process(const std::string& command_line) {
     debug_message(message);
     return RunOutcome::excluded;
   }
-  if (process_state().service_flags.legacy_mode == 1) note_stats_command(line);
+  if (process_state().service_flags.legacy_mode == 1) {
+    if (StatsCommandHook hook = g_stats_command_hook.load()) hook(line);
+  }
   log_error(display);
 
   flush_all();
@@ -103,16 +109,16 @@ RunOutcome run_process(const std::string& command_line) {
 }
 
 int shell(const std::string& command_line) {
-  hold_if_interrupted();
+  pass_gate();
   flush_all();
-  int status = platform().run_interpreter(without_trailing_line_ends(command_line));
+  int status = platform().run_interpreter(without_line_ends(command_line));
   flush_all();
   return status;
 }
 
 RunOutcome shell_with_timeout(const std::string& command_line) {
-  hold_if_interrupted();
-  std::string line = without_trailing_line_ends(command_line);
+  pass_gate();
+  std::string line = without_line_ends(command_line);
   std::string display = masked(line);
   flush_all();
   RunOutcome outcome = finish(platform().start_interpreter(line), display);

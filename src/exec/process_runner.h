@@ -4,13 +4,19 @@
 
 #include <string>
 
+#include "core/run_end.h"
+
 namespace orvex {
 
-// What became of one run_process call.
-enum class RunOutcome { completed, excluded, not_started, timed_out_killed };
+// What became of one run_process call. kill_failed: a timed-out child could
+// not be killed; the failure is reported and the run must end.
+enum class RunOutcome { completed, excluded, not_started, timed_out_killed, kill_failed };
+
+// The end of the run a kill failure calls for, else nothing.
+MaybeEnd run_end_after(RunOutcome outcome);
 
 // Runs a command line as a child that writes into our own streams; kills its
-// tree after the command time-out. Ends the program when the kill fails.
+// tree after the command time-out.
 RunOutcome run_process(const std::string& command_line);
 
 // Hands a line to the command interpreter and waits without limit.
@@ -23,5 +29,10 @@ RunOutcome shell_with_timeout(const std::string& command_line);
 // Kills the tree rooted at a child; true when the child is gone.
 class ChildProcess;
 bool kill_process_tree(ChildProcess& child);
+
+// Sees every command line that run_process starts in selective stats mode.
+// Installed by the floor that tracks stats instances; none by default.
+using StatsCommandHook = void (*)(const std::string& command_line);
+void install_stats_command_hook(StatsCommandHook hook);
 
 }  // namespace orvex

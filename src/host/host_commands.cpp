@@ -2,8 +2,8 @@
 
 namespace orvex {
 
-void run_host_prestats() {}
-void run_host_poststats() {}
-void start_host_background() {}
+MaybeEnd run_host_prestats(const RunSettings&) { return std::nullopt; }
+MaybeEnd run_host_poststats(const RunSettings&) { return std::nullopt; }
+MaybeEnd start_host_background(const RunSettings&) { return std::nullopt; }
 
 }  // namespace orvex

@@ -26,8 +26,8 @@ TEST_F(CaptureTest, CommandLineShapes) {
   ControllerRecord& c = add_controller("c1");
   c.priv_prefix = "rc_toggle_basic ;";
   c.priv_suffix = "; rc_toggle_basic";
-  close_capture(capture_output("version"));
-  close_capture(capture_listing("/etc/log"));
+  close_capture(capture_output(c, "version").stream);
+  close_capture(capture_listing(c, "/etc/log").stream);
   const std::string dir = process_state().temp_dir;
   EXPECT_EQ(fake().interpreted,
             (std::vector<std::string>{
@@ -38,36 +38,42 @@ TEST_F(CaptureTest, CommandLineShapes) {
 }
 
 TEST_F(CaptureTest, EachCaptureSeesOnlyItsOwnAnswer) {
-  add_controller("c1");
+  const ControllerRecord& c = add_controller("c1");
   answer("Quendal Release 7.2.3\nsecond\n");
-  EXPECT_EQ(capture_lines("version"),
+  EXPECT_EQ(capture_lines(c, "version").lines,
             (std::vector<std::string>{"Quendal Release 7.2.3\n", "second\n"}));
   answer("");
-  EXPECT_TRUE(capture_lines("help").empty());
+  EXPECT_TRUE(capture_lines(c, "help").lines.empty());
 }
 
 TEST_F(CaptureTest, CommandThatCannotStartLeavesNothingToRead) {
-  add_controller("c1");
+  const ControllerRecord& c = add_controller("c1");
   answer("stale answer of an earlier command\n");
-  EXPECT_FALSE(capture_lines("version").empty());
+  EXPECT_FALSE(capture_lines(c, "version").lines.empty());
   fake().interpreter_start_fails = true;
-  EXPECT_TRUE(capture_lines("help").empty());
+  EXPECT_TRUE(capture_lines(c, "help").lines.empty());
 }
 
 TEST_F(CaptureTest, LongLinesArriveInPieces) {
-  add_controller("c1");
+  const ControllerRecord& c = add_controller("c1");
   answer(std::string(5000, 'x') + "\n");
-  std::vector<std::string> lines = capture_lines("sysconfig");
+  std::vector<std::string> lines = capture_lines(c, "sysconfig").lines;
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0].size(), 4095u);
   EXPECT_EQ(lines[1].size(), 5000u - 4095u + 1u);
 }
 
 TEST_F(CaptureTest, UnopenableCaptureFileIsFatal) {
-  add_controller("c1");
+  const ControllerRecord& c = add_controller("c1");
   process_state().temp_dir = "/nonexistent/orvex/";
-  EXPECT_EXIT(capture_output("version"), ::testing::ExitedWithCode(1),
-              "^Fatal: Couldn't open /nonexistent/orvex/tmp.out for reading.\n$");
+  testing::internal::CaptureStderr();
+  Capture capture = capture_output(c, "version");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Fatal: Couldn't open /nonexistent/orvex/tmp.out for reading.\n");
+  EXPECT_EQ(capture.stream, nullptr);
+  ASSERT_TRUE(capture.end.has_value());
+  EXPECT_EQ(capture.end->status, 1);
+  EXPECT_FALSE(capture.end->remove_temp);
 }
 
 }  // namespace

@@ -64,10 +64,10 @@ class CatalogueGoldenTest : public test::CatalogueRecorder,
   std::string observed() const {
     std::string out;
     for (const Command& c : commands) out += "[" + c.label + "] \"" + c.text + "\"\n";
-    for (const std::string& t : process_state().tanvel_config_list) {
+    for (const std::string& t : process_state().tanvel_lists.config) {
       out += "[tanvel configuration list] \"" + t + "\"\n";
     }
-    for (const std::string& t : process_state().tanvel_perf_list) {
+    for (const std::string& t : process_state().tanvel_lists.perf) {
       out += "[tanvel performance list] \"" + t + "\"\n";
     }
     return out;
@@ -90,13 +90,13 @@ class CatalogueGoldenTest : public test::CatalogueRecorder,
 
 TEST_P(CatalogueGoldenTest, Prestats) {
   prepare();
-  run_prestats_catalogue();
+  run_prestats_catalogue(test::current_target());
   compare("prestats");
 }
 
 TEST_P(CatalogueGoldenTest, Poststats) {
   prepare();
-  run_poststats_catalogue();
+  run_poststats_catalogue(test::current_target());
   compare("poststats");
 }
 

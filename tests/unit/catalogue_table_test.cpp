@@ -34,7 +34,7 @@ int number_of(const char* group) { return std::atoi(group + prefix_of(group).siz
 
 TEST_P(CatalogueTableTest, RowsUseKnownConditionsAndReleases) {
   for (const CatalogueRow& row : *catalogue().rows) {
-    SCOPED_TRACE(row.group);
+    SCOPED_TRACE(group_name(row.group));
     EXPECT_EQ(row.condition & ~static_cast<std::uint32_t>(known_conditions()), 0u);
     // The qtree step's words belong to the walker, never to a row.
     EXPECT_EQ(row.condition & (when::fennmark_non_zero | when::vkx_rebuild), 0u);
@@ -48,14 +48,14 @@ TEST_P(CatalogueTableTest, RowsUseKnownConditionsAndReleases) {
 TEST_P(CatalogueTableTest, GroupNamesMatchSectionAndScope) {
   std::map<Section, int> last_common;
   for (const CatalogueRow& row : *catalogue().rows) {
-    SCOPED_TRACE(row.group);
-    std::string prefix = prefix_of(row.group);
+    SCOPED_TRACE(group_name(row.group));
+    std::string prefix = prefix_of(group_name(row.group));
     const char* want = row.section == Section::config ? (row.releases.common() ? "C" : "RC")
                                                       : (row.releases.common() ? "P" : "RP");
     EXPECT_EQ(prefix, want);
     if (row.releases.common()) {
       // Common groups are walked in table order: C1, C2, ... with none left out.
-      EXPECT_EQ(number_of(row.group), ++last_common[row.section]);
+      EXPECT_EQ(number_of(group_name(row.group)), ++last_common[row.section]);
     }
   }
 }
@@ -66,7 +66,7 @@ TEST_P(CatalogueTableTest, NoReleaseGetsTwoRowsOfOneGroup) {
     if (row.releases.common()) continue;
     for (int r = 0; r < release::kCount; ++r) {
       if (!row.releases.contains(static_cast<Release>(r))) continue;
-      std::string key = std::string(row.group) + "@" + release_label(static_cast<Release>(r));
+      std::string key = std::string(group_name(row.group)) + "@" + release_label(static_cast<Release>(r));
       EXPECT_TRUE(seen.insert(key).second) << key;
     }
   }
@@ -74,7 +74,7 @@ TEST_P(CatalogueTableTest, NoReleaseGetsTwoRowsOfOneGroup) {
 
 TEST_P(CatalogueTableTest, EntryTextsFitAndPlaceholdersGoToTanvelLists) {
   for (const CatalogueRow& row : *catalogue().rows) {
-    SCOPED_TRACE(row.group);
+    SCOPED_TRACE(group_name(row.group));
     EXPECT_FALSE(row.entries.empty());
     for (const char* entry : row.entries) {
       std::string text = entry;
@@ -84,11 +84,13 @@ TEST_P(CatalogueTableTest, EntryTextsFitAndPlaceholdersGoToTanvelLists) {
       EXPECT_NE(text.front(), ' ') << text;
       bool placeholder =
           text.find("TLNAME") != std::string::npos || text.find("TLPATH") != std::string::npos;
-      if (placeholder) EXPECT_NE(row.destination, Destination::run_now) << text;
+      if (placeholder) {
+        EXPECT_NE(row.destination, Destination::run_now) << text;
+      }
       if (row.destination != Destination::run_now && !placeholder) {
         // The one template without a placeholder: the 6.5 registry read of RC9.
         EXPECT_EQ(text, "rdfile /etc/registry");
-        EXPECT_STREQ(row.group, "RC9");
+        EXPECT_EQ(row.group, Group::RC9);
       }
     }
   }
@@ -100,15 +102,15 @@ TEST_P(CatalogueTableTest, OrderRowsCoverEveryReleaseOncePerSection) {
     for (const GroupOrderRow& order : *catalogue().order) {
       if (order.section != section) continue;
       EXPECT_FALSE(order.releases.common());
-      std::set<std::string> groups;
-      for (const char* group : order.groups) {
-        EXPECT_TRUE(groups.insert(group).second) << group;
+      std::set<Group> groups;
+      for (Group group : order.groups) {
+        EXPECT_TRUE(groups.insert(group).second) << group_name(group);
         bool exists = false;
         for (const CatalogueRow& row : *catalogue().rows) {
           exists |= row.section == section && !row.releases.common() &&
-                    std::strcmp(row.group, group) == 0;
+                    row.group == group;
         }
-        EXPECT_TRUE(exists) << group;
+        EXPECT_TRUE(exists) << group_name(group);
       }
       for (int r = 0; r < release::kCount; ++r) {
         if (order.releases.contains(static_cast<Release>(r))) ++rows_per_release[r];
@@ -130,9 +132,9 @@ TEST_P(CatalogueTableTest, EveryReleaseRowIsReachedByItsOrder) {
         if (order.section != row.section || !order.releases.contains(static_cast<Release>(r))) {
           continue;
         }
-        for (const char* group : order.groups) reached |= std::strcmp(group, row.group) == 0;
+        for (Group group : order.groups) reached |= group == row.group;
       }
-      EXPECT_TRUE(reached) << row.group << " for " << release_label(static_cast<Release>(r));
+      EXPECT_TRUE(reached) << group_name(row.group) << " for " << release_label(static_cast<Release>(r));
     }
   }
 }
@@ -144,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(CatalogueTables, CatalogueTableTest,
 
 TEST(CatalogueTablePoststats, AppendsNothingToTheConfigurationList) {
   for (const CatalogueRow& row : *poststats_catalogue().rows) {
-    EXPECT_NE(row.destination, Destination::tanvel_config) << row.group;
+    EXPECT_NE(row.destination, Destination::tanvel_config) << group_name(row.group);
   }
 }
 

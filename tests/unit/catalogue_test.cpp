@@ -30,7 +30,7 @@ TEST_P(CatalogueConditionTest, DecidesTheWord) {
   const WordCase& c = GetParam();
   ControllerRecord& record = add_controller("c1");
   c.setup(settings(), process_state().service_flags, record);
-  EXPECT_EQ(condition_holds(c.condition), c.holds);
+  EXPECT_EQ(condition_holds(c.condition, test::current_target().conditions()), c.holds);
 }
 
 using S = RunSettings;
@@ -119,14 +119,14 @@ TEST_P(CatalogueWalkTest, IssuesWhatTheConditionsAllow) {
   ControllerRecord& record = rich_controller(c.label);
   c.setup(settings(), process_state().service_flags, record);
   if (c.poststats) {
-    run_poststats_catalogue();
+    run_poststats_catalogue(test::current_target());
   } else {
-    run_prestats_catalogue();
+    run_prestats_catalogue(test::current_target());
   }
   for (const Seen& s : c.expected) {
     const std::vector<std::string>& list = s.where == Where::tanvel_config
-                                               ? process_state().tanvel_config_list
-                                               : process_state().tanvel_perf_list;
+                                               ? process_state().tanvel_lists.config
+                                               : process_state().tanvel_lists.perf;
     int count = s.where == Where::run_now
                     ? runs(s.text)
                     : static_cast<int>(std::count(list.begin(), list.end(), s.text));
@@ -290,9 +290,9 @@ TEST_P(CatalogueOrderTest, RunsInTableOrder) {
   const OrderCase& c = GetParam();
   rich_controller(c.label);
   if (c.poststats) {
-    run_poststats_catalogue();
+    run_poststats_catalogue(test::current_target());
   } else {
-    run_prestats_catalogue();
+    run_prestats_catalogue(test::current_target());
   }
   int first = position(c.first);
   int then = position(c.then);
@@ -332,27 +332,27 @@ class CatalogueStepsTest : public CatalogueRecorder {};
 
 TEST_F(CatalogueStepsTest, PrestatsQtreeStepAlternatesPlainAndResetPerVolume) {
   rich_controller("VALDOS7.2.1").safe_volumes = {"vol0", "db_1"};
-  prestats_qtree_stats();
+  prestats_qtree_stats(test::current_record());
   EXPECT_THAT(texts(), ::testing::ElementsAre("qtree stats vol0", "qtree stats -z vol0",
                                               "qtree stats db_1", "qtree stats -z db_1"));
 }
 
 TEST_F(CatalogueStepsTest, PoststatsQtreeStepReadsEachVolume) {
   rich_controller("VALDOS7.2.1").safe_volumes = {"vol0", "db_1"};
-  poststats_qtree_stats();
+  poststats_qtree_stats(test::current_record());
   EXPECT_THAT(texts(), ::testing::ElementsAre("qtree stats vol0", "qtree stats db_1"));
 }
 
 TEST_F(CatalogueStepsTest, EmptySafeVolumeListIssuesNothing) {
   rich_controller("VALDOS7.2.1").safe_volumes.clear();
-  prestats_qtree_stats();
-  poststats_qtree_stats();
+  prestats_qtree_stats(test::current_record());
+  poststats_qtree_stats(test::current_record());
   EXPECT_TRUE(commands.empty());
 }
 
 TEST_F(CatalogueStepsTest, OverlongVolumeCommandIsCutToTheTemplateBuffer) {
   rich_controller("VALDOS7.2.1").safe_volumes = {std::string(250, 'v')};
-  prestats_qtree_stats();
+  prestats_qtree_stats(test::current_record());
   ASSERT_EQ(commands.size(), 2u);
   EXPECT_EQ(commands[0].text, "qtree stats " + std::string(243, 'v'));
   EXPECT_EQ(commands[1].text, "qtree stats -z " + std::string(240, 'v'));
@@ -360,14 +360,14 @@ TEST_F(CatalogueStepsTest, OverlongVolumeCommandIsCutToTheTemplateBuffer) {
 
 TEST_F(CatalogueStepsTest, EachCommandStandsUnderItsSectionLabel) {
   rich_controller("VALDOS7.2.1").name = "filer9";
-  run_prestats_catalogue();
+  run_prestats_catalogue(test::current_target());
   ASSERT_FALSE(commands.empty());
   EXPECT_EQ(commands.front().label, "CONFIG filer9 PRESTATS");
   EXPECT_EQ(commands.back().label, "PERF filer9 PRESTATS");
   EXPECT_EQ(commands[position("netstat -x")].label, "PERF filer9 PRESTATS");
   EXPECT_EQ(commands[position("netstat -x") - 1].label, "CONFIG filer9 PRESTATS");
   commands.clear();
-  run_poststats_catalogue();
+  run_poststats_catalogue(test::current_target());
   EXPECT_EQ(commands.front().label, "CONFIG filer9 POSTSTATS");
   EXPECT_EQ(commands.back().label, "PERF filer9 POSTSTATS");
 }
@@ -375,30 +375,30 @@ TEST_F(CatalogueStepsTest, EachCommandStandsUnderItsSectionLabel) {
 TEST_F(CatalogueStepsTest, LabelIsLeftAsTheLastSectionSetIt) {
   rich_controller("VALDOS7.2.1");
   settings().config_only = 1;
-  run_poststats_catalogue();
+  run_poststats_catalogue(test::current_target());
   EXPECT_EQ(process_state().section_label, "CONFIG c1 POSTSTATS");
   settings().config_only = 0;
   settings().perf_only = 1;
   process_state().section_label = "HOST";
-  run_prestats_catalogue();
+  run_prestats_catalogue(test::current_target());
   EXPECT_EQ(process_state().section_label, "PERF c1 PRESTATS");
 }
 
 TEST_F(CatalogueStepsTest, EveryRunStartsWithEmptyTanvelLists) {
   rich_controller("VALDOS7.2.1");
   process_state().service_flags.zenthary = 0;
-  process_state().tanvel_config_list = {"stale config"};
-  process_state().tanvel_perf_list = {"stale perf"};
-  run_prestats_catalogue();
-  EXPECT_TRUE(process_state().tanvel_config_list.empty());
-  EXPECT_TRUE(process_state().tanvel_perf_list.empty());
+  process_state().tanvel_lists.config = {"stale config"};
+  process_state().tanvel_lists.perf = {"stale perf"};
+  run_prestats_catalogue(test::current_target());
+  EXPECT_TRUE(process_state().tanvel_lists.config.empty());
+  EXPECT_TRUE(process_state().tanvel_lists.perf.empty());
 
   process_state().service_flags.zenthary = 1;
-  run_prestats_catalogue();
-  ASSERT_FALSE(process_state().tanvel_config_list.empty());
-  run_poststats_catalogue();
-  EXPECT_TRUE(process_state().tanvel_config_list.empty());
-  EXPECT_FALSE(process_state().tanvel_perf_list.empty());
+  run_prestats_catalogue(test::current_target());
+  ASSERT_FALSE(process_state().tanvel_lists.config.empty());
+  run_poststats_catalogue(test::current_target());
+  EXPECT_TRUE(process_state().tanvel_lists.config.empty());
+  EXPECT_FALSE(process_state().tanvel_lists.perf.empty());
 }
 
 }  // namespace

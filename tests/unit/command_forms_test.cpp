@@ -1,6 +1,7 @@
 #include "exec/command_forms.h"
 
 #include "discovery/probe.h"
+#include "exec/command_lines.h"
 #include "exec/long_commands.h"
 #include "test_support.h"
 
@@ -65,7 +66,7 @@ TEST_P(RemotePrefixTest, BuildsTheClientInvocation) {
   settings().filer_login = c.login;
   ControllerRecord record;
   record.name = "filer1";
-  EXPECT_EQ(build_remote_prefix(record), c.expected);
+  EXPECT_EQ(build_remote_prefix(record, settings()), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -111,7 +112,7 @@ TEST_F(CommandFormsTest, ControllerCommandHasBannerOutputTimingAndEpoch) {
     return script;
   };
   testing::internal::CaptureStdout();
-  run_controller_command("sysconfig -av");
+  run_controller_command(test::current_record(), "sysconfig -av");
   std::string out = testing::internal::GetCapturedStdout();
 
   ASSERT_EQ(fake().started.size(), 1u);
@@ -133,7 +134,7 @@ TEST_F(CommandFormsTest, HostCommandShapeAndPretendEchoes) {
   EXPECT_EQ(fake().started.back(), "cmd /C \"ipconfig /all 2>>" + process_state().error_log + "\"");
 
   settings().pretend = 1;
-  run_controller_command("nis info ");
+  run_controller_command(test::current_record(), "nis info ");
   run_host_command("ipconfig /all");
   EXPECT_EQ(fake().interpreted,
             (std::vector<std::string>{"echo Filer: nis info ", "echo Host: ipconfig /all"}));
@@ -153,7 +154,7 @@ TEST_F(CommandFormsTest, ErrorLogPathWithBlanksIsQuoted) {
   add_controller("c1");
   process_state().error_log = scratch_.file("Jane Doe & Co error.log");
   testing::internal::CaptureStdout();
-  run_controller_command("version");
+  run_controller_command(test::current_record(), "version");
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(fake().started[0], "cmd /C \"rsh.exe c1 -l root -n \" version \" 2>>\"" +
                                    process_state().error_log + "\"\"");
@@ -178,9 +179,9 @@ TEST_F(LongCommandTest, SixtySecondsIsRecordedFiftyNineIsNot) {
     return script;
   };
   testing::internal::CaptureStdout();
-  run_controller_command("wafl scan");
+  run_controller_command(test::current_record(), "wafl scan");
   next_runtime = 60;
-  run_controller_command("sysstat");
+  run_controller_command(test::current_record(), "sysstat");
   testing::internal::GetCapturedStdout();
   ASSERT_EQ(process_state().long_commands.size(), 1u);
   const LongCommand& entry = process_state().long_commands[0];

@@ -1,19 +1,17 @@
-#include "run/command_line.h"
+#include "app/command_line.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <climits>
 #include <cstdio>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "app/usage.h"
+#include "core/text.h"
 #include "orvex/process_state.h"
 #include "platform/fake/fake_platform.h"
-#include "run/usage.h"
 
 namespace orvex {
 namespace {
@@ -44,41 +42,31 @@ Printed parse(const std::vector<std::string>& args) {
   Args a(args);
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  parse_command_line(a.argc(), a.argv());
-  check_option_conflicts();
+  MaybeEnd end = parse_command_line(a.argc(), a.argv());
+  if (!end) end = check_option_conflicts();
+  EXPECT_FALSE(end.has_value());
   Printed printed;
   printed.out = testing::internal::GetCapturedStdout();
   printed.err = testing::internal::GetCapturedStderr();
   return printed;
 }
 
-std::string read_whole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// Parses and checks conflicts in a death-test child whose two streams go to
-// files; expects the given exit code and returns what the child printed.
+// Parses and checks conflicts; expects the run to end with the given exit
+// status and returns what was printed on the way.
 Printed parse_to_exit(const std::vector<std::string>& args, int code) {
-  static int serial = 0;
-  const std::string base = testing::TempDir() + "orvex_cmdline_" + std::to_string(getpid()) +
-                           "_" + std::to_string(++serial);
-  const std::string out_path = base + ".out";
-  const std::string err_path = base + ".err";
   Args a(args);
-  EXPECT_EXIT(
-      {
-        std::freopen(out_path.c_str(), "w", stdout);
-        std::freopen(err_path.c_str(), "w", stderr);
-        parse_command_line(a.argc(), a.argv());
-        check_option_conflicts();
-      },
-      testing::ExitedWithCode(code), "");
-  Printed printed{read_whole(out_path), read_whole(err_path)};
-  std::remove(out_path.c_str());
-  std::remove(err_path.c_str());
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  MaybeEnd end = parse_command_line(a.argc(), a.argv());
+  if (!end) end = check_option_conflicts();
+  Printed printed;
+  printed.out = testing::internal::GetCapturedStdout();
+  printed.err = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(end.has_value());
+  if (end) {
+    EXPECT_EQ(end->status, code);
+    EXPECT_FALSE(end->remove_temp);
+  }
   return printed;
 }
 
@@ -345,7 +333,7 @@ TEST(CommandLineAccepted, SettingsAndMessages) {
 
 // Command lines that end the process: exit code, whether the usage text is
 // on standard output (else nothing is), and standard error exactly.
-TEST(CommandLineDeathTest, RefusedAndFinishedCommandLines) {
+TEST(CommandLineRefused, RefusedAndFinishedCommandLines) {
   const std::string syntax_tail =
       "Please separate command-line options and values with a space; e.g., -f filer1\n";
   auto missing = [](const std::string& option) {
@@ -420,7 +408,7 @@ TEST(CommandLineDeathTest, RefusedAndFinishedCommandLines) {
 }
 
 // Values beyond the documented limits: one message on standard error, exit 1.
-TEST(CommandLineDeathTest, ValuesOverTheirLimits) {
+TEST(CommandLineRefused, ValuesOverTheirLimits) {
   const std::string long_name(256, 'n');
   const std::string long_password(128, 'p');
   struct Case {

@@ -1,7 +1,7 @@
 #include "discovery/interfaces.h"
 
 #include "orvex/limits.h"
-#include "run/output.h"
+#include "core/output.h"
 #include "scripted_controller.h"
 #include "test_support.h"
 

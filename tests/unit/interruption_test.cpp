@@ -1,4 +1,4 @@
-#include "run/interruption.h"
+#include "app/interruption.h"
 
 #include "test_support.h"
 

@@ -1,6 +1,6 @@
 #include "exec/process_runner.h"
 
-#include "exec/error_log.h"
+#include "core/error_log.h"
 #include "test_support.h"
 
 namespace orvex {
@@ -130,9 +130,21 @@ TEST_F(ProcessRunnerTest, UnkillableChildEndsTheRun) {
     script.survives_kill = true;
     return script;
   };
-  EXPECT_EXIT(run_process("stuck.exe"), ::testing::ExitedWithCode(1),
-              "FATAL: Unable to kill process tree rooted at PID 4000 using Windows command: "
-              "'taskkill'");
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  RunOutcome outcome = run_process("stuck.exe");
+  std::string out = testing::internal::GetCapturedStdout();
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(outcome, RunOutcome::kill_failed);
+  EXPECT_THAT(err, HasSubstr("FATAL: Unable to kill process tree rooted at PID 4000 using Windows "
+                             "command: 'taskkill'"));
+  EXPECT_THAT(out, HasSubstr("FATAL (errno: "));
+  EXPECT_THAT(error_log(), HasSubstr("Unable to kill command process stuck.exe"));
+  // The run ends with the temp directory removed.
+  MaybeEnd end = run_end_after(outcome);
+  ASSERT_TRUE(end.has_value());
+  EXPECT_EQ(end->status, 1);
+  EXPECT_TRUE(end->remove_temp);
 }
 
 TEST_F(ProcessRunnerTest, CaptureCommandThatHangsIsKilledAtTheTimeOut) {

@@ -101,7 +101,9 @@ TEST(ReleaseLabel, EveryRowIsReachedAtItsLowestNumberOnly) {
     const ReleaseRow& row = kReleaseTable[i];
     EXPECT_EQ(release_label_for(row.lowest), row.label);
     EXPECT_NE(release_label_for(row.lowest - 1), row.label);
-    if (i > 0) EXPECT_LT(kReleaseTable[i - 1].lowest, row.lowest);
+    if (i > 0) {
+      EXPECT_LT(kReleaseTable[i - 1].lowest, row.lowest);
+    }
   }
 }
 
@@ -135,7 +137,7 @@ TEST_P(ReleaseSwitchTest, SetsTheStatsSwitchesAndLogsThem) {
 
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  identify_release(record);
+  identify_release(record, settings());
   std::string out = testing::internal::GetCapturedStdout();
   testing::internal::GetCapturedStderr();
 
@@ -183,7 +185,7 @@ TEST_F(ReleaseIdentifyTest, VersionLineGivesLabelAndFilerosLine) {
 
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  identify_release(record);
+  identify_release(record, settings());
   std::string out = testing::internal::GetCapturedStdout();
   std::string err = testing::internal::GetCapturedStderr();
 
@@ -202,7 +204,7 @@ TEST_F(ReleaseIdentifyTest, EmptyVersionOutputIsUnrecognised) {
 
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  identify_release(record);
+  identify_release(record, settings());
   std::string out = testing::internal::GetCapturedStdout();
   std::string err = testing::internal::GetCapturedStderr();
 
@@ -221,7 +223,7 @@ TEST_F(ReleaseIdentifyTest, ValidReleaseBelowTheTableKeepsTheBareLabelQuietly) {
 
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  identify_release(record);
+  identify_release(record, settings());
   std::string out = testing::internal::GetCapturedStdout();
   std::string err = testing::internal::GetCapturedStderr();
 
@@ -265,7 +267,7 @@ TEST_F(ReleaseIdentifyTest, LongForcedRunDisablesStatitWithNotice) {
     settings().quiet = quiet;
 
     testing::internal::CaptureStderr();
-    identify_release(record);
+    identify_release(record, settings());
     std::string err = testing::internal::GetCapturedStderr();
 
     EXPECT_EQ(record.statit_mode, 2);

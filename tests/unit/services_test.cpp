@@ -1,7 +1,7 @@
 #include "discovery/services.h"
 
 #include "orvex/limits.h"
-#include "run/output.h"
+#include "core/output.h"
 #include "scripted_controller.h"
 #include "test_support.h"
 
@@ -133,7 +133,7 @@ class ServicesDetectTest : public CoreTest {
   // Runs detect_services and returns what it wrote on standard error.
   std::string detect() {
     testing::internal::CaptureStderr();
-    detect_services();
+    detect_services(test::current_record(), settings(), process_state().service_flags);
     return testing::internal::GetCapturedStderr();
   }
   ControllerRecord* record_ = nullptr;

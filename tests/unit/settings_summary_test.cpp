@@ -1,4 +1,4 @@
-#include "run/settings_summary.h"
+#include "app/settings_summary.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 #include "orvex/process_state.h"
 #include "platform/fake/fake_platform.h"
-#include "run/command_line.h"
+#include "app/command_line.h"
 
 namespace orvex {
 namespace {

@@ -46,21 +46,21 @@ TEST(TanvelTag, ControllerAndTanvelCutAtTheTagLimit) {
 
 TEST(TanvelLists, AppendsInOrderWithinTheLimits) {
   FakePlatformScope scope;
-  append_tanvel_config("tanvel run TLNAME a");
-  append_tanvel_perf("rdfile TLPATH/etc/b");
-  append_tanvel_config(std::string(300, 'x'));
+  append_tanvel_template(process_state().tanvel_lists.config, "tanvel run TLNAME a");
+  append_tanvel_template(process_state().tanvel_lists.perf, "rdfile TLPATH/etc/b");
+  append_tanvel_template(process_state().tanvel_lists.config, std::string(300, 'x'));
   ProcessState& state = process_state();
-  ASSERT_EQ(state.tanvel_config_list.size(), 2u);
-  EXPECT_EQ(state.tanvel_config_list[0], "tanvel run TLNAME a");
-  EXPECT_EQ(state.tanvel_config_list[1].size(), limits::kCommandTemplate);
-  EXPECT_THAT(state.tanvel_perf_list, ElementsAre("rdfile TLPATH/etc/b"));
+  ASSERT_EQ(state.tanvel_lists.config.size(), 2u);
+  EXPECT_EQ(state.tanvel_lists.config[0], "tanvel run TLNAME a");
+  EXPECT_EQ(state.tanvel_lists.config[1].size(), limits::kCommandTemplate);
+  EXPECT_THAT(state.tanvel_lists.perf, ElementsAre("rdfile TLPATH/etc/b"));
 
-  for (std::size_t i = 0; i < limits::kTanvelTemplates + 5; ++i) append_tanvel_perf("p");
-  EXPECT_EQ(state.tanvel_perf_list.size(), limits::kTanvelTemplates);
+  for (std::size_t i = 0; i < limits::kTanvelTemplates + 5; ++i) append_tanvel_template(process_state().tanvel_lists.perf, "p");
+  EXPECT_EQ(state.tanvel_lists.perf.size(), limits::kTanvelTemplates);
 
-  empty_tanvel_lists();
-  EXPECT_THAT(state.tanvel_config_list, IsEmpty());
-  EXPECT_THAT(state.tanvel_perf_list, IsEmpty());
+  empty_tanvel_lists(process_state().tanvel_lists);
+  EXPECT_THAT(state.tanvel_lists.config, IsEmpty());
+  EXPECT_THAT(state.tanvel_lists.perf, IsEmpty());
 }
 
 class TanvelExpansionTest : public CoreTest {
@@ -75,7 +75,7 @@ class TanvelExpansionTest : public CoreTest {
   std::string run(const std::string& phase, std::string* err) {
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    run_tanvel_commands(phase);
+    run_tanvel_commands(test::current_record(), process_state().tanvel_lists, phase);
     *err = testing::internal::GetCapturedStderr();
     return testing::internal::GetCapturedStdout();
   }
@@ -83,8 +83,8 @@ class TanvelExpansionTest : public CoreTest {
 
 TEST_F(TanvelExpansionTest, NoTanvelsPrintsNothing) {
   add_controller("ctl1");
-  append_tanvel_config("tanvel run TLNAME ifconfig -a");
-  append_tanvel_perf("rdfile TLPATH/etc/rc");
+  append_tanvel_template(process_state().tanvel_lists.config, "tanvel run TLNAME ifconfig -a");
+  append_tanvel_template(process_state().tanvel_lists.perf, "rdfile TLPATH/etc/rc");
   std::string err;
   EXPECT_EQ(run("PRESTATS", &err), "");
   EXPECT_EQ(err, "");
@@ -109,9 +109,9 @@ TEST_F(TanvelExpansionTest, EmptyListsGiveBannersAndProgressOnly) {
 
 TEST_F(TanvelExpansionTest, RunsEveryEntryInEveryTanvelUnderItsLabel) {
   controller_with_tanvels("ctl1");
-  append_tanvel_config("tanvel run TLNAME ifconfig -a");
-  append_tanvel_config("rdfile /etc/registry");
-  append_tanvel_perf("rdfile TLPATH/etc/rc");
+  append_tanvel_template(process_state().tanvel_lists.config, "tanvel run TLNAME ifconfig -a");
+  append_tanvel_template(process_state().tanvel_lists.config, "rdfile /etc/registry");
+  append_tanvel_template(process_state().tanvel_lists.perf, "rdfile TLPATH/etc/rc");
 
   std::string err;
   std::string out = run("PRESTATS", &err);
@@ -147,7 +147,7 @@ TEST_F(TanvelExpansionTest, RunsEveryEntryInEveryTanvelUnderItsLabel) {
 TEST_F(TanvelExpansionTest, PretendModeEchoesTheExpandedCommands) {
   controller_with_tanvels("ctl1");
   settings().pretend = 1;
-  append_tanvel_perf("tanvel run TLNAME TLNAME sysstat");
+  append_tanvel_template(process_state().tanvel_lists.perf, "tanvel run TLNAME TLNAME sysstat");
   std::string err;
   run("POSTSTATS", &err);
   EXPECT_THAT(fake().interpreted, ElementsAre("echo Filer: tanvel run tv1 tv1 sysstat",
@@ -161,13 +161,13 @@ TEST_F(TanvelExpansionTest, SecondControllerRunsOnlyItsOwnEntries) {
   std::string err;
 
   process_state().current = &first;
-  empty_tanvel_lists();
-  append_tanvel_perf("first TLNAME");
+  empty_tanvel_lists(process_state().tanvel_lists);
+  append_tanvel_template(process_state().tanvel_lists.perf, "first TLNAME");
   run("PRESTATS", &err);
 
   process_state().current = &second;
-  empty_tanvel_lists();
-  append_tanvel_perf("second TLNAME");
+  empty_tanvel_lists(process_state().tanvel_lists);
+  append_tanvel_template(process_state().tanvel_lists.perf, "second TLNAME");
   run("PRESTATS", &err);
 
   EXPECT_THAT(fake().interpreted,

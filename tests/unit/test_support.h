@@ -12,6 +12,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "catalogue/catalogue_walker.h"
 #include "orvex/process_state.h"
 #include "platform/fake/fake_platform.h"
 
@@ -46,6 +47,16 @@ inline std::string read_file(const std::string& path) {
 inline void write_file(const std::string& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary);
   out << text;
+}
+
+// The controller a test made current with add_controller; the product's
+// lower floors never read it, their tests hand it in.
+inline ControllerRecord& current_record() { return *process_state().current; }
+
+// A catalogue walk of the current controller with the process-wide flags and lists.
+inline CatalogueTarget current_target() {
+  ProcessState& state = process_state();
+  return {state.settings, current_record(), state.service_flags, state.tanvel_lists};
 }
 
 // Fake platform, clean state, and a real folder standing in for the temp

@@ -1,7 +1,7 @@
-#include "run/working_files.h"
+#include "exec/working_files.h"
 
-#include "run/config_rhythm.h"
-#include "run/time_stamps.h"
+#include "app/config_rhythm.h"
+#include "core/time_stamps.h"
 #include "test_support.h"
 
 namespace orvex {
@@ -40,9 +40,13 @@ TEST_F(WorkingFilesTest, UnwritableTempDirectoryIsFatal) {
   fake().env["tmp"] = "/nonexistent/orvex-test";
   fake().pid = 812;
   process_state().host_name = "HOST1";
-  EXPECT_EXIT(setup_temp_directory(), ::testing::ExitedWithCode(1),
-              "^FATAL: Cannot access temp directory \"/nonexistent/orvex-test\\\\orvex\\\\812\\\\\" "
-              "from host: HOST1$");
+  testing::internal::CaptureStderr();
+  MaybeEnd end = setup_temp_directory();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "FATAL: Cannot access temp directory \"/nonexistent/orvex-test\\orvex\\812\\\" "
+            "from host: HOST1");
+  ASSERT_TRUE(end.has_value());
+  EXPECT_EQ(end->status, 1);
 }
 
 TEST_F(WorkingFilesTest, TargetsGetFreshFoldersAndProfilesAreClearedOncePerRun) {

@@ -1,10 +1,10 @@
-#include "exec/error_log.h"
+#include "core/error_log.h"
 
 #include <cstdio>
 
 #include "orvex/process_state.h"
-#include "run/output.h"
-#include "run/time_stamps.h"
+#include "core/output.h"
+#include "core/time_stamps.h"
 
 namespace orvex {
 

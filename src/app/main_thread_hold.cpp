@@ -2,7 +2,7 @@
 
 #include "orvex/process_state.h"
 #include "platform/platform.h"
-#include "run/interruption.h"
+#include "app/interruption.h"
 
 namespace orvex {
 

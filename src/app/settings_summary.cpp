@@ -1,12 +1,12 @@
-#include "run/settings_summary.h"
+#include "app/settings_summary.h"
 
 #include <cstddef>
 #include <string>
 
-#include "exec/masking.h"
+#include "core/masking.h"
 #include "orvex/process_state.h"
 #include "platform/platform.h"
-#include "run/output.h"
+#include "core/output.h"
 
 namespace orvex {
 namespace {

@@ -1,11 +1,11 @@
-#include "run/time_stamps.h"
+#include "core/time_stamps.h"
 
 #include <ctime>
 
-#include "exec/error_log.h"
+#include "core/error_log.h"
 #include "orvex/process_state.h"
 #include "platform/platform.h"
-#include "run/output.h"
+#include "core/output.h"
 
 namespace orvex {
 

@@ -1,13 +1,14 @@
-#include "run/interruption.h"
+#include "app/interruption.h"
 
-#include "exec/command_forms.h"
-#include "exec/error_log.h"
+#include "app/banners.h"
+#include "app/driver.h"
+#include "app/phases.h"
+#include "core/error_log.h"
+#include "core/output.h"
+#include "core/time_stamps.h"
 #include "exec/process_runner.h"
+#include "exec/working_files.h"
 #include "orvex/process_state.h"
-#include "run/driver.h"
-#include "run/output.h"
-#include "run/time_stamps.h"
-#include "run/working_files.h"
 
 namespace orvex {
 
@@ -55,19 +56,14 @@ bool console_control_handler(ConsoleEvent event) {
 
   if (state.in_sampling_wait.load()) {
     progress("Woke between prestats and poststats- attempting poststats\n");
-    poststats_phase();
-    if (settings().iterations > 1) {
-      shell(format("echo =-=-=-=-=-= END Iteration %d =-=-=-=-=-= %s\n", state.current_iteration,
-                   gmt_stamp().c_str()));
-      print_epoch();
-    }
+    if (MaybeEnd end = poststats_phase()) end_process(finish_run(*end));
+    if (settings().iterations > 1) print_iteration_banner("END", state.current_iteration);
   }
 
   progress("Appending error log...\n");
   // Before start-up made the temp directory there is no log to copy.
   if (!state.error_log.empty()) {
-    report("=-=-=-=-=-= CONFIG " + state.host_name + " POSTSTATS =-=-=-=-=-= ERROR LOG\n");
-    run_process("cmd /C \"type " + command_path(state.error_log) + "\"");
+    if (MaybeEnd end = run_end_after(append_error_log_section())) end_process(finish_run(*end));
     remove_temp_directory();
   }
   progress("Done!\n");

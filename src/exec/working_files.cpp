@@ -1,13 +1,14 @@
-#include "run/working_files.h"
+#include "exec/working_files.h"
 
 #include <cstdio>
 
+#include "core/output.h"
 #include "exec/command_forms.h"
+#include "exec/command_lines.h"
 #include "exec/process_runner.h"
 #include "orvex/limits.h"
 #include "orvex/process_state.h"
 #include "platform/platform.h"
-#include "run/output.h"
 
 namespace orvex {
 
@@ -44,7 +45,7 @@ void prepare_profile_directory() {
 
 }  // namespace
 
-void setup_temp_directory() {
+MaybeEnd setup_temp_directory() {
   ProcessState& state = process_state();
   state.temp_dir = format("%s\\orvex\\%lu\\", temp_base().c_str(), platform().own_pid());
   trace("Setting temp dir to: \"" + state.temp_dir + "\"");
@@ -56,10 +57,11 @@ void setup_temp_directory() {
   if (log == nullptr) {
     report_error("FATAL: Cannot access temp directory \"" + state.temp_dir +
                  "\" from host: " + state.host_name);
-    end_process(1);
+    return RunEnd{1, false};
   }
   std::fclose(log);
   trace("Successfully created temp dir!");
+  return std::nullopt;
 }
 
 void create_target_directories() {
@@ -67,8 +69,7 @@ void create_target_directories() {
   if (settings().debug) progress("Creating TEMP dir: \"" + state.temp_dir + "\"\n");
   if (settings().host_capture) recreate_target_directory(state.host_name, " > NUL 2> NUL ");
   if (!settings().filer_targets_given) return;
-  for (ControllerRecord& record : state.controllers.records) {
-    state.current = &record;
+  for (const ControllerRecord& record : state.controllers.records) {
     recreate_target_directory(record.name, " > NUL 2> NUL");
   }
   if (settings().profiles) prepare_profile_directory();
@@ -80,17 +81,18 @@ void remove_temp_directory() {
   shell("rd /s /q \"" + dir + "\" > NUL 2> NUL ");
 }
 
-void dump_temp_files(const std::string& target) {
-  if (settings().pretend) return;
+MaybeEnd dump_temp_files(const std::string& target) {
+  if (settings().pretend) return std::nullopt;
   trace("Dump temp files");
   // Only the target's own folder: a plain substring would hand c1 the files
   // of c10, and a name inside the temp path every file.
   const std::string folder = target_directory(target);
   for (const std::string& entry : process_state().temp_files) {
     if (entry.compare(0, folder.size(), folder) != 0) continue;
-    run_host_command("type " + command_path(entry));
+    if (MaybeEnd end = run_end_after(run_host_command("type " + command_path(entry)))) return end;
     report("\n");
   }
+  return std::nullopt;
 }
 
 bool add_temp_file(const std::string& path) {

@@ -4,13 +4,17 @@
 
 #include <string>
 
+#include "core/run_end.h"
+
 namespace orvex {
 
-void setup_temp_directory();
+// Makes the run's temp directory and empty error log; the end of the run
+// (message reported) when the log cannot be created.
+MaybeEnd setup_temp_directory();
 void create_target_directories();
 void remove_temp_directory();
 // Types every listed file of the target's own folder into the report.
-void dump_temp_files(const std::string& target);
+MaybeEnd dump_temp_files(const std::string& target);
 // Adds a file to this iteration's list; false when the list is full.
 bool add_temp_file(const std::string& path);
 

@@ -1,4 +1,4 @@
-#include "run/config_rhythm.h"
+#include "app/config_rhythm.h"
 
 namespace orvex {
 

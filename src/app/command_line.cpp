@@ -1,57 +1,51 @@
-#include "run/command_line.h"
+#include "app/command_line.h"
 
 #include <cctype>
 #include <climits>
 #include <cstddef>
 #include <cstdlib>
 
-#include "exec/masking.h"
+#include "app/usage.h"
+#include "core/masking.h"
+#include "core/output.h"
+#include "core/text.h"
 #include "orvex/limits.h"
 #include "orvex/process_state.h"
-#include "platform/platform.h"
-#include "run/output.h"
-#include "run/usage.h"
 
 namespace orvex {
 namespace {
 
 constexpr const char* kDefaultSktracePoints = "SK 7 ZARN 4";
 
-[[noreturn]] void refuse(const std::string& message) {
+RunEnd refuse(const std::string& message) {
   report_error(message);
-  end_process(1);
+  return RunEnd{1, false};
 }
 
-[[noreturn]] void refuse_with_usage(const std::string& message) {
+RunEnd refuse_with_usage(const std::string& message) {
   report_error(message);
   print_usage();
-  end_process(1);
+  return RunEnd{1, false};
 }
 
-[[noreturn]] void refuse_missing_value(const std::string& option) {
+RunEnd refuse_missing_value(const std::string& option) {
   const std::string shown = masked(option);
-  refuse(format("ERROR: Command line option '%s' requires an additional argument.\n",
+  return refuse(format("ERROR: Command line option '%s' requires an additional argument.\n",
                 shown.c_str()) +
          format("Please review help menu for correct syntax for %s option.\n", shown.c_str()));
 }
 
-[[noreturn]] void refuse_syntax(const std::string& argument) {
-  refuse(format("ERROR: Invalid command line syntax for option: %s\n", masked(argument).c_str()) +
+RunEnd refuse_syntax(const std::string& argument) {
+  return refuse(format("ERROR: Invalid command line syntax for option: %s\n", masked(argument).c_str()) +
          "Please separate command-line options and values with a space; e.g., -f filer1\n");
 }
 
-[[noreturn]] void refuse_illegal(char letter) {
-  refuse(format("orvex.exe: illegal option -- %c\n", letter) +
+RunEnd refuse_illegal(char letter) {
+  return refuse(format("orvex.exe: illegal option -- %c\n", letter) +
          "Orvex: Please review the help menu using: 'orvex.exe help'\n");
 }
 
 int limit_of(std::size_t limit) { return static_cast<int>(limit); }
-
-int saturate(long long value) {
-  if (value > INT_MAX) return INT_MAX;
-  if (value < INT_MIN) return INT_MIN;
-  return static_cast<int>(value);
-}
 
 // Sampling tiers by the -t minutes; the first row whose range holds the
 // minutes applies.
@@ -103,20 +97,20 @@ void remember_password(const std::string& password) {
 
 using Items = std::vector<std::string>;
 
-void add_controllers(const std::string&, const Items& names) {
+MaybeEnd add_controllers(const std::string&, const Items& names) {
   std::vector<ControllerRecord>& records = process_state().controllers.records;
   for (const std::string& name : names) {
     if (name.size() > limits::kControllerName) {
-      refuse(format("ERROR: A controller name given with -f is longer than %d characters.\n",
+      return refuse(format("ERROR: A controller name given with -f is longer than %d characters.\n",
                     limit_of(limits::kControllerName)));
     }
     for (const ControllerRecord& known : records) {
       if (same_name(known.name, name)) {
-        refuse(format("ERROR: Controller %s is named twice with -f.\n", masked(name).c_str()));
+        return refuse(format("ERROR: Controller %s is named twice with -f.\n", masked(name).c_str()));
       }
     }
     if (records.size() >= limits::kControllers) {
-      refuse(format("ERROR: Option -f names more than %d controllers.\n",
+      return refuse(format("ERROR: Option -f names more than %d controllers.\n",
                     limit_of(limits::kControllers)));
     }
     ControllerRecord record;
@@ -124,73 +118,79 @@ void add_controllers(const std::string&, const Items& names) {
     records.push_back(record);
   }
   settings().filer_targets_given = 1;
+  return std::nullopt;
 }
 
-void add_exclusions(const std::string&, const Items& commands) {
+MaybeEnd add_exclusions(const std::string&, const Items& commands) {
   RunSettings& s = settings();
   for (const std::string& command : commands) {
     if (command.size() > limits::kExclusionItem) {
-      refuse(format("ERROR: A command given with -E is longer than %d characters.\n",
+      return refuse(format("ERROR: A command given with -E is longer than %d characters.\n",
                     limit_of(limits::kExclusionItem)));
     }
     if (s.exclusions.size() >= limits::kExclusions) {
-      refuse(format("ERROR: Option -E names more than %d commands.\n",
+      return refuse(format("ERROR: Option -E names more than %d commands.\n",
                     limit_of(limits::kExclusions)));
     }
     s.exclusions.push_back(command);
   }
   s.exclude = 1;
+  return std::nullopt;
 }
 
-void add_profile_domains(const std::string&, const Items& domains) {
+MaybeEnd add_profile_domains(const std::string&, const Items& domains) {
   RunSettings& s = settings();
   for (const std::string& domain : domains) {
     if (s.profile_domains.size() >= limits::kProfileDomains) {
-      refuse(format("ERROR: Option -P names more than %d profile domains.\n",
+      return refuse(format("ERROR: Option -P names more than %d profile domains.\n",
                     limit_of(limits::kProfileDomains)));
     }
     s.profile_domains.push_back(domain);
   }
   s.profiles = 1;
+  return std::nullopt;
 }
 
-void set_iterations(const std::string&, const Items& items) {
+MaybeEnd set_iterations(const std::string&, const Items& items) {
   RunSettings& s = settings();
   s.iterations = read_number(items[0]);
   if (items.size() > 1) s.iter_interval = read_number(items[1]);
+  return std::nullopt;
 }
 
-void take_login_password(const std::string& login, const Items&) {
+MaybeEnd take_login_password(const std::string& login, const Items&) {
   const std::size_t colon = login.find(':');
-  if (colon == std::string::npos) return;
+  if (colon == std::string::npos) return std::nullopt;
   const std::string password = login.substr(colon + 1);
   if (password.size() > limits::kMaskPattern) {
-    refuse(format("ERROR: The password given with -l is longer than %d characters.\n",
+    return refuse(format("ERROR: The password given with -l is longer than %d characters.\n",
                   limit_of(limits::kMaskPattern)));
   }
   remember_password(password);
+  return std::nullopt;
 }
 
-void take_ssh(const std::string& value, const Items&) {
+MaybeEnd take_ssh(const std::string& value, const Items&) {
   RunSettings& s = settings();
   s.ssh = 1;
   const std::string kind = value.substr(0, 3);
   if (kind != "pw:" && kind != "kf:") {
-    refuse_with_usage(
+    return refuse_with_usage(
         "ERROR: Please specify either password with '-S pw:password' or keyfile with "
         "'-S kf:keyfile'\n");
   }
   const std::string credential = value.substr(3);
   if (credential.size() > limits::kSshCredential) {
-    refuse(format("ERROR: The password or key file given with -S is longer than %d characters.\n",
+    return refuse(format("ERROR: The password or key file given with -S is longer than %d characters.\n",
                   limit_of(limits::kSshCredential)));
   }
   s.ssh_credential = credential;
   s.ssh_password_mode = kind == "pw:" ? 1 : 0;
   if (s.ssh_password_mode) remember_password(credential);
+  return std::nullopt;
 }
 
-void set_time(const std::string& value, const Items&) {
+MaybeEnd set_time(const std::string& value, const Items&) {
   RunSettings& s = settings();
   const int minutes = read_number(value);
   s.time = minutes;
@@ -201,50 +201,86 @@ void set_time(const std::string& value, const Items&) {
     s.samples = saturate(static_cast<long long>(tier.per_minute) * minutes + tier.plus);
   }
   s.sampling_seconds = saturate(60LL * minutes - 10);
+  return std::nullopt;
 }
 
-void set_sample_interval(const std::string& value, const Items&) {
+MaybeEnd set_sample_interval(const std::string& value, const Items&) {
   const int seconds = read_number(value);
-  if (seconds < 1) refuse("ERROR: Option -H needs a sampling interval of at least 1 second.\n");
+  if (seconds < 1) {
+    return refuse("ERROR: Option -H needs a sampling interval of at least 1 second.\n");
+  }
   settings().sample_interval = seconds;
   settings().sample_interval_given = 1;
+  return std::nullopt;
 }
 
-void set_cmd_timeout(const std::string& value, const Items&) {
+MaybeEnd set_cmd_timeout(const std::string& value, const Items&) {
   settings().cmd_timeout = saturate(static_cast<long long>(read_number(value)) * 1000);
+  return std::nullopt;
 }
 
-void set_sktrace(const std::string& value, const Items&) {
-  parse_sktrace_points(value);
+MaybeEnd set_sktrace(const std::string& value, const Items&) {
   settings().sktrace = 1;
+  return parse_sktrace_points(value);
 }
 
-void set_restricted(const std::string&, const Items&) { settings().restricted_mode = 1; }
-void set_config_only(const std::string&, const Items&) {
+MaybeEnd set_restricted(const std::string&, const Items&) {
+  settings().restricted_mode = 1;
+  return std::nullopt;
+}
+MaybeEnd set_config_only(const std::string&, const Items&) {
   settings().config_only = 1;
   settings().seen_c = 1;
+  return std::nullopt;
 }
-void set_debug(const std::string&, const Items&) { settings().debug = 1; }
-void clear_host_capture(const std::string&, const Items&) { settings().host_capture = 0; }
-void set_force_iterations(const std::string&, const Items&) { settings().force_iterations = 1; }
-void clear_stutter(const std::string&, const Items&) {
+MaybeEnd set_debug(const std::string&, const Items&) {
+  settings().debug = 1;
+  return std::nullopt;
+}
+MaybeEnd clear_host_capture(const std::string&, const Items&) {
+  settings().host_capture = 0;
+  return std::nullopt;
+}
+MaybeEnd set_force_iterations(const std::string&, const Items&) {
+  settings().force_iterations = 1;
+  return std::nullopt;
+}
+MaybeEnd clear_stutter(const std::string&, const Items&) {
   settings().stutter_statit = 0;
   settings().seen_k = 1;
+  return std::nullopt;
 }
-void set_full_stutter(const std::string&, const Items&) {
+MaybeEnd set_full_stutter(const std::string&, const Items&) {
   settings().full_stutter_statit = 1;
   settings().seen_K = 1;
+  return std::nullopt;
 }
-void set_logs(const std::string&, const Items&) { settings().logs = 1; }
-void set_perf_only(const std::string&, const Items&) { settings().perf_only = 1; }
-void set_quiet(const std::string&, const Items&) { settings().quiet = 1; }
-void clear_tanvel(const std::string&, const Items&) { settings().do_tanvel = 0; }
-void set_pretend(const std::string&, const Items&) { settings().pretend = 1; }
-void set_no_core_stats(const std::string&, const Items&) {
+MaybeEnd set_logs(const std::string&, const Items&) {
+  settings().logs = 1;
+  return std::nullopt;
+}
+MaybeEnd set_perf_only(const std::string&, const Items&) {
+  settings().perf_only = 1;
+  return std::nullopt;
+}
+MaybeEnd set_quiet(const std::string&, const Items&) {
+  settings().quiet = 1;
+  return std::nullopt;
+}
+MaybeEnd clear_tanvel(const std::string&, const Items&) {
+  settings().do_tanvel = 0;
+  return std::nullopt;
+}
+MaybeEnd set_pretend(const std::string&, const Items&) {
+  settings().pretend = 1;
+  return std::nullopt;
+}
+MaybeEnd set_no_core_stats(const std::string&, const Items&) {
   RunSettings& s = settings();
   s.perf_only = 1;
   s.no_core_stats = 1;
   s.seen_z = 1;
+  return std::nullopt;
 }
 
 enum class Takes {
@@ -253,7 +289,7 @@ enum class Takes {
   version,  // -v: acts at once, its form not examined
 };
 
-using Apply = void (*)(const std::string& value, const Items& items);
+using Apply = MaybeEnd (*)(const std::string& value, const Items& items);
 
 // One row per option letter.
 //   letter     the character after "-" (case-sensitive)
@@ -340,27 +376,35 @@ void apply_hidden_word(const std::string& argument) {
   }
 }
 
-// Runs one recognised option; returns whether it counts.
-bool apply_option(const OptionRow& row, int argc, char** argv, int index) {
+// What one argument came to: whether it counts as a recognised option, or
+// the end of the run.
+struct Applied {
+  bool counted = false;
+  MaybeEnd end;
+};
+
+Applied apply_option(const OptionRow& row, int argc, char** argv, int index) {
   if (row.takes == Takes::version) {
     print_version_line();
-    end_process(0);
+    return {false, RunEnd{0, false}};
   }
-  const std::optional<std::string> value =
-      option_value(argc, argv, index, row.takes == Takes::value);
-  const std::string text = value.value_or("");
+  const OptionValue value = option_value(argc, argv, index, row.takes == Takes::value);
+  if (value.end) return {false, value.end};
+  const std::string& text = value.text;
   if (row.max_value != 0 && text.size() > row.max_value) {
-    refuse(format("ERROR: The value of option -%c is longer than %d characters.\n", row.letter,
-                  limit_of(row.max_value)));
+    return {false, refuse(format("ERROR: The value of option -%c is longer than %d characters.\n",
+                                 row.letter, limit_of(row.max_value)))};
   }
   Items items;
   if (row.list) {
     items = split_list(text);
-    if (items.empty()) refuse_missing_value(argv[index]);
+    if (items.empty()) return {false, refuse_missing_value(argv[index])};
   }
   if (row.text != nullptr) settings().*row.text = text;
-  if (row.apply != nullptr) row.apply(text, items);
-  return row.counted;
+  if (row.apply != nullptr) {
+    if (MaybeEnd end = row.apply(text, items)) return {false, end};
+  }
+  return {row.counted, std::nullopt};
 }
 
 void finish_sampling_arithmetic() {
@@ -380,44 +424,17 @@ void trace_sampling_arithmetic() {
 
 }  // namespace
 
-int read_number(const std::string& text) {
-  std::size_t at = 0;
-  bool negative = false;
-  if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
-    negative = text[at] == '-';
-    ++at;
-  }
-  long long magnitude = 0;
-  for (; at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])); ++at) {
-    // Stop growing once past every int; the result saturates anyway.
-    if (magnitude <= INT_MAX) magnitude = magnitude * 10 + (text[at] - '0');
-  }
-  return saturate(negative ? -magnitude : magnitude);
-}
-
-std::vector<std::string> split_list(const std::string& value) {
-  std::vector<std::string> items;
-  std::size_t start = 0;
-  while (start <= value.size()) {
-    std::size_t comma = value.find(',', start);
-    if (comma == std::string::npos) comma = value.size();
-    if (comma > start) items.push_back(value.substr(start, comma - start));
-    start = comma + 1;
-  }
-  return items;
-}
-
-std::optional<std::string> option_value(int argc, char** argv, int index, bool needs_value) {
+OptionValue option_value(int argc, char** argv, int index, bool needs_value) {
   const std::string option = argv[index];
-  if (option.size() != 2) refuse_syntax(option);
-  if (!needs_value) return std::nullopt;
-  if (index + 1 >= argc || argv[index + 1] == nullptr) refuse_missing_value(option);
+  if (option.size() != 2) return {"", refuse_syntax(option)};
+  if (!needs_value) return {};
+  if (index + 1 >= argc || argv[index + 1] == nullptr) return {"", refuse_missing_value(option)};
   const std::string value = argv[index + 1];
-  if (value.size() == 2 && value[0] == '-') refuse_missing_value(option);
-  return value;
+  if (value.size() == 2 && value[0] == '-') return {"", refuse_missing_value(option)};
+  return {value, std::nullopt};
 }
 
-void parse_sktrace_points(const std::string& value) {
+MaybeEnd parse_sktrace_points(const std::string& value) {
   RunSettings& s = settings();
   s.sktrace_points.clear();
   if (value != "default") {
@@ -430,7 +447,7 @@ void parse_sktrace_points(const std::string& value) {
     }
   }
   if (s.sktrace_points.size() > limits::kSktracePoints) {
-    refuse(format("ERROR: The trace points given with -T are longer than %d characters.\n",
+    return refuse(format("ERROR: The trace points given with -T are longer than %d characters.\n",
                   limit_of(limits::kSktracePoints)));
   }
   if (s.sktrace_points.empty()) {
@@ -439,46 +456,54 @@ void parse_sktrace_points(const std::string& value) {
   } else {
     progress(format("Using sktrace points: %s\n", masked(s.sktrace_points).c_str()));
   }
+  return std::nullopt;
 }
 
-void parse_command_line(int argc, char** argv) {
+MaybeEnd parse_command_line(int argc, char** argv) {
   int recognised = 0;
   for (int index = 1; index < argc; ++index) {
     const std::string argument = argv[index] != nullptr ? argv[index] : "";
     if (argument.find("help") != std::string::npos) {
       print_usage();
-      end_process(0);
+      return RunEnd{0, false};
     }
     if (argument.empty() || argument[0] != '-') continue;  // a value, passed over
-    if (argument.size() == 1) refuse_syntax(argument);
+    if (argument.size() == 1) return refuse_syntax(argument);
     if (argument[1] == '-') {
       apply_hidden_word(argument);
       continue;
     }
     const OptionRow* row = find_option(argument[1]);
-    if (row == nullptr) refuse_illegal(argument[1]);
-    if (apply_option(*row, argc, argv, index)) ++recognised;
+    if (row == nullptr) return refuse_illegal(argument[1]);
+    Applied applied = apply_option(*row, argc, argv, index);
+    if (applied.end) return applied.end;
+    if (applied.counted) ++recognised;
   }
   finish_sampling_arithmetic();
   if (settings().debug) trace_sampling_arithmetic();
   if (recognised == 0) {
     print_usage();
-    end_process(1);
+    return RunEnd{1, false};
   }
+  return std::nullopt;
 }
 
-void check_option_conflicts() {
+MaybeEnd check_option_conflicts() {
   const RunSettings& s = settings();
   if (s.seen_k && s.seen_K) {
-    refuse_with_usage("ERROR: The -k and -K options are mutually exclusive.\nPlease review the help menu\n");
+    return refuse_with_usage(
+        "ERROR: The -k and -K options are mutually exclusive.\nPlease review the help menu\n");
   }
   if (s.seen_z) {
     if (s.seen_c) {
-      refuse_with_usage("ERROR: The -z and -c options are mutually exclusive.\nPlease review the help menu\n");
+      return refuse_with_usage(
+          "ERROR: The -z and -c options are mutually exclusive.\nPlease review the help menu\n");
     }
   } else if (s.config_only && s.perf_only) {
-    refuse_with_usage("ERROR: The -c and -p options are mutually exclusive.\nPlease review the help menu\n");
+    return refuse_with_usage(
+        "ERROR: The -c and -p options are mutually exclusive.\nPlease review the help menu\n");
   }
+  return std::nullopt;
 }
 
 }  // namespace orvex

@@ -1,7 +1,7 @@
-#include "run/usage.h"
+#include "app/usage.h"
 
 #include "orvex/process_state.h"
-#include "run/output.h"
+#include "core/output.h"
 
 namespace orvex {
 namespace {

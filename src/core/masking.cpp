@@ -1,4 +1,4 @@
-#include "exec/masking.h"
+#include "core/masking.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,0 +1,190 @@
+#include "app/driver.h"
+
+#include <cstdio>
+
+#include "app/banners.h"
+#include "app/command_line.h"
+#include "app/interruption.h"
+#include "app/phases.h"
+#include "app/settings_summary.h"
+#include "app/usage.h"
+#include "background/samplers.h"
+#include "catalogue/stats_instances.h"
+#include "core/error_log.h"
+#include "core/main_thread_gate.h"
+#include "core/output.h"
+#include "core/time_stamps.h"
+#include "discovery/probe.h"
+#include "exec/long_commands.h"
+#include "exec/process_runner.h"
+#include "exec/working_files.h"
+#include "orvex/limits.h"
+#include "orvex/process_state.h"
+#include "platform/platform.h"
+
+namespace orvex {
+
+namespace {
+
+constexpr int kShortestPauseSeconds = 10;
+
+// An empty name would leave banners and temp paths without their target.
+std::string choose_host_name() {
+  auto name_set = platform().environment("computername");
+  if (name_set && !name_set->empty()) return name_set->substr(0, limits::kText);
+  std::string name = platform().computer_name();
+  return name.empty() ? std::string("localhost") : name.substr(0, limits::kText);
+}
+
+// The platform's sleep takes 32 bits of milliseconds; long periods go in pieces.
+void sleep_long(long long ms) {
+  constexpr long long kPiece = 3600000;
+  while (ms > 0) {
+    long long piece = ms < kPiece ? ms : kPiece;
+    platform().sleep_ms(static_cast<unsigned long>(piece));
+    ms -= piece;
+  }
+}
+
+MaybeEnd start_up(int argc, char** argv) {
+  std::setvbuf(stdout, nullptr, _IONBF, 0);
+  std::setvbuf(stderr, nullptr, _IONBF, 0);
+  mark_main_thread();
+  install_gate(hold_if_interrupted);
+  install_stats_command_hook(note_stats_command);
+  ProcessState& state = process_state();
+  state.worker_count = 0;
+  state.host_name = choose_host_name();
+  state.controllers.records.clear();
+  platform().install_console_handler(console_control_handler);
+  if (MaybeEnd end = parse_command_line(argc, argv)) return end;
+  trace("Parsed options");
+  if (MaybeEnd end = check_option_conflicts()) return end;
+  print_version_line();
+  return std::nullopt;
+}
+
+MaybeEnd probe_controllers() {
+  ProcessState& state = process_state();
+  for (ControllerRecord& record : state.controllers.records) {
+    state.current = &record;
+    record.vkx_rebuild = 1;
+    trace("Get filer config", record.name);
+    if (MaybeEnd end = probe_controller(record, state.settings)) return end;
+  }
+  return std::nullopt;
+}
+
+MaybeEnd sampling_period(int iteration) {
+  ProcessState& state = process_state();
+  const RunSettings& s = settings();
+  if (s.pretend) {
+    shell(format("echo Sleep: %d \n", s.time));
+    return std::nullopt;
+  }
+  state.in_sampling_wait = true;
+  MaybeEnd end;
+  if (state.worker_count < 1) {
+    sleep_long(static_cast<long long>(s.time) * 60000 + 10000);
+  } else {
+    if (s.debug) report_error(format("DEBUG: Waiting on the completion of %d threads...\n",
+                                     state.worker_count));
+    log_error(format("Itr: %d Waiting on the completion of %d threads...", iteration,
+                     state.worker_count));
+    end = wait_for_workers(s);
+  }
+  state.in_sampling_wait = false;
+  hold_if_interrupted();
+  return end;
+}
+
+MaybeEnd run_iteration(int iteration, ConfigRhythm& rhythm) {
+  ProcessState& state = process_state();
+  RunSettings& s = settings();
+  state.temp_files.clear();
+  if (s.iterations > 1) {
+    progress(format("Begin Iteration %d\n", iteration));
+    print_iteration_banner("BEGIN", iteration);
+  }
+  s.perf_only = rhythm.perf_only_for(iteration, s.perf_only);
+
+  log_error(format("=== BEGIN PRESTATS FOR ITERATION %d AT %s", iteration, gmt_stamp().c_str()));
+  if (MaybeEnd end = prestats_phase()) return end;
+  log_error(format("=== END PRESTATS FOR ITERATION %d AT %s", iteration, gmt_stamp().c_str()));
+
+  progress(format("Sleep for %d minutes...\n", s.time));
+  trace("Main thread sleeping");
+  if (MaybeEnd end = sampling_period(iteration)) return end;
+  trace("Main thread woke");
+  log_error(format("Itr: %d Main thread woke!", iteration));
+
+  log_error(format("=== BEGIN POSTSTATS FOR ITERATION %d AT %s", iteration, gmt_stamp().c_str()));
+  if (MaybeEnd end = poststats_phase()) return end;
+  log_error(format("=== END POSTSTATS FOR ITERATION %d AT %s", iteration, gmt_stamp().c_str()));
+
+  if (s.iterations > 1) {
+    progress(format("End Iteration %d\n", iteration));
+    print_iteration_banner("END", iteration);
+    if (iteration != s.iterations) {
+      long long pause = static_cast<long long>(s.iter_interval) * 60;
+      if (pause < kShortestPauseSeconds) pause = kShortestPauseSeconds;
+      progress(format("Sleeping %lld seconds\n", pause));
+      sleep_long(pause * 1000);
+    }
+  }
+  return std::nullopt;
+}
+
+int end_of_run() {
+  ProcessState& state = process_state();
+  const RunSettings& s = settings();
+  if (s.kill_all && kill_processes_by_name(s.ssh ? "plink.exe" : "rsh.exe") != 0) {
+    trace("Killed rsh...");
+  }
+  report_long_commands();
+  if (MaybeEnd end = run_end_after(append_error_log_section())) return finish_run(*end);
+  remove_temp_directory();
+  report("=-=-= Orvex Execution Statistics -=-=-=-=\n");
+  report(format("  Total Running Time: %lld seconds\n", platform().now_seconds() - state.run_start));
+  progress("Done\n");
+  trace("Main thread complete\n");
+  if (s.kill_tree) kill_own_process_tree();
+  return 0;
+}
+
+}  // namespace
+
+MaybeEnd run_iterations(ConfigRhythm& rhythm) {
+  ProcessState& state = process_state();
+  const RunSettings& s = settings();
+  for (int iteration = 1; iteration <= s.iterations; ++iteration) {
+    state.current_iteration = iteration;
+    if (!s.force_iterations && platform().now_seconds() > state.run_deadline) break;
+    if (MaybeEnd end = run_iteration(iteration, rhythm)) return end;
+  }
+  return std::nullopt;
+}
+
+int finish_run(const RunEnd& end) {
+  if (end.remove_temp) remove_temp_directory();
+  return end.status;
+}
+
+int run_orvex(int argc, char** argv) {
+  if (MaybeEnd end = start_up(argc, argv)) return finish_run(*end);
+  ProcessState& state = process_state();
+  RunSettings& s = settings();
+  ConfigRhythm rhythm(s.iterations, s.perf_only);
+  if (MaybeEnd end = setup_temp_directory()) return finish_run(*end);
+  print_settings_summary(argc, argv);
+  if (MaybeEnd end = probe_controllers()) return finish_run(*end);
+  state.run_start = platform().now_seconds();
+  long long expected =
+      (static_cast<long long>(s.time) + s.iter_interval) * static_cast<long long>(s.iterations) * 60;
+  state.run_deadline = state.run_start + expected;
+  trace(format("Expected running time %lld seconds", expected));
+  if (MaybeEnd end = run_iterations(rhythm)) return finish_run(*end);
+  return end_of_run();
+}
+
+}  // namespace orvex

@@ -1,0 +1,22 @@
+// The collection driver: start-up, the controller probes, the iterations and
+// the end of run.
+#pragma once
+
+#include "app/config_rhythm.h"
+#include "core/run_end.h"
+
+namespace orvex {
+
+// The whole run; returns the exit status for main to end the process with.
+int run_orvex(int argc, char** argv);
+
+// The iterations from the first to the last, or until the run outlasts its
+// deadline (unless -I); each: banners, configuration rhythm, prestats,
+// sampling period, poststats, pause. Expects the run's start and deadline set.
+MaybeEnd run_iterations(ConfigRhythm& rhythm);
+
+// What an end of the run calls for before the process ends: the temp
+// directory removed when asked. Returns the exit status.
+int finish_run(const RunEnd& end);
+
+}  // namespace orvex

@@ -1,0 +1,169 @@
+#include "app/phases.h"
+
+#include "app/banners.h"
+#include "background/samplers.h"
+#include "catalogue/poststats_catalogue.h"
+#include "catalogue/prestats_catalogue.h"
+#include "catalogue/stats_instances.h"
+#include "catalogue/tanvel_expansion.h"
+#include "core/output.h"
+#include "discovery/services.h"
+#include "exec/working_files.h"
+#include "host/host_commands.h"
+#include "orvex/process_state.h"
+#include "platform/platform.h"
+
+namespace orvex {
+
+namespace {
+
+constexpr unsigned long kAfterPrestatsPauseMs = 500;
+
+// Each controller as the current one, in table order, its services loaded
+// into the current flags first; stops at the first end of the run.
+template <typename Body>
+MaybeEnd for_each_controller(Body body) {
+  ProcessState& state = process_state();
+  for (ControllerRecord& record : state.controllers.records) {
+    state.current = &record;
+    if (MaybeEnd end = body(record)) return end;
+  }
+  return std::nullopt;
+}
+
+MaybeEnd detect_current_services(ControllerRecord& record) {
+  ProcessState& state = process_state();
+  return detect_services(record, state.settings, state.service_flags);
+}
+
+CatalogueTarget catalogue_target(ControllerRecord& record) {
+  ProcessState& state = process_state();
+  return {state.settings, record, state.service_flags, state.tanvel_lists};
+}
+
+MaybeEnd controller_prestats(ControllerRecord& record) {
+  const RunSettings& s = settings();
+  record.stats_instances.clear();
+  progress("Checking filer " + record.name + "\n");
+  if (MaybeEnd end = detect_current_services(record)) return end;
+  trace("  -Check license");
+  print_phase_banner("BEGIN", "PRESTATS", record.name);
+  progress("Prestats on " + record.name + "; OS: " + record.release_label + "\n");
+  if (MaybeEnd end = run_prestats_catalogue(catalogue_target(record))) return end;
+  trace("  -Prestat filer");
+  if (!record.legacy_mode) {
+    if (MaybeEnd end = run_main_stats_instance(record, 1)) return end;
+  }
+  print_phase_banner("END", "PRESTATS", record.name);
+  if (s.do_tanvel) return run_tanvel_commands(record, process_state().tanvel_lists, "PRESTATS");
+  return std::nullopt;
+}
+
+MaybeEnd controller_poststats(ControllerRecord& record) {
+  const RunSettings& s = settings();
+  if (MaybeEnd end = detect_current_services(record)) return end;
+  trace("  -Check license");
+  print_phase_banner("BEGIN", "POSTSTATS", record.name);
+  progress("Poststats on " + record.name + "; OS: " + record.release_label + "\n");
+  if (!record.legacy_mode) {
+    if (MaybeEnd end = run_main_stats_instance(record, 2)) return end;
+  }
+  if (MaybeEnd end = run_poststats_catalogue(catalogue_target(record))) return end;
+  trace("  -Poststat filer");
+  if (MaybeEnd end = finish_controller_background(record, s)) return end;
+  trace("  -Poststat filer background");
+  if (MaybeEnd end = dump_temp_files(record.name)) return end;
+  print_phase_banner("END", "POSTSTATS", record.name);
+  if (s.do_tanvel) return run_tanvel_commands(record, process_state().tanvel_lists, "POSTSTATS");
+  return std::nullopt;
+}
+
+MaybeEnd host_prestats() {
+  const std::string& host = process_state().host_name;
+  trace(" -Host prestats- ");
+  print_phase_banner("BEGIN", "PRESTATS", host);
+  if (MaybeEnd end = run_host_prestats(settings())) return end;
+  trace("  -Prestat host");
+  progress("Prestats on " + host + "\n");
+  print_phase_banner("END", "PRESTATS", host);
+  return std::nullopt;
+}
+
+MaybeEnd host_poststats() {
+  const std::string& host = process_state().host_name;
+  trace(" -Host poststats- ");
+  progress("Host poststat\n");
+  print_phase_banner("BEGIN", "POSTSTATS", host);
+  if (MaybeEnd end = run_host_poststats(settings())) return end;
+  trace("  -Poststat host");
+  trace("  -Poststat host background");
+  if (MaybeEnd end = dump_temp_files(host)) return end;
+  print_phase_banner("END", "POSTSTATS", host);
+  return std::nullopt;
+}
+
+MaybeEnd start_background() {
+  const RunSettings& s = settings();
+  if (s.filer_targets_given) {
+    MaybeEnd end = for_each_controller([&](ControllerRecord& record) -> MaybeEnd {
+      if (MaybeEnd detected = detect_current_services(record)) return detected;
+      return start_controller_samplers(record, s, process_state().service_flags);
+    });
+    if (end) return end;
+  }
+  if (s.host_capture) {
+    if (MaybeEnd end = start_host_background(s)) return end;
+    trace("  -Prestat host background");
+  }
+  return std::nullopt;
+}
+
+// A configuration-only run ends inside its first prestats phase.
+MaybeEnd finish_config_only() {
+  if (MaybeEnd end = poststats_phase()) return end;
+  trace(" -Config only; quitting ");
+  if (MaybeEnd end = run_end_after(append_error_log_section())) return end;
+  remove_temp_directory();
+  trace(" -Destroy tmp dir");
+  return RunEnd{0, false};
+}
+
+}  // namespace
+
+MaybeEnd prestats_phase() {
+  const RunSettings& s = settings();
+  trace("Prestat- ");
+  create_target_directories();
+  trace(" -Created temp dir");
+  if (s.pretend) {
+    report_error(format("PERF_ONLY: %d  CONF_ONLY: %d\n", s.perf_only, s.config_only));
+  }
+  if (!s.config_only) print_perf_date_banner("PRESTATS");
+  if (s.filer_targets_given) {
+    trace(" -Filer prestats- ");
+    if (MaybeEnd end = for_each_controller(controller_prestats)) return end;
+  }
+  if (s.host_capture) {
+    if (MaybeEnd end = host_prestats()) return end;
+  }
+  if (MaybeEnd end = start_background()) return end;
+  if (s.config_only) return finish_config_only();
+  platform().sleep_ms(kAfterPrestatsPauseMs);
+  return std::nullopt;
+}
+
+MaybeEnd poststats_phase() {
+  const RunSettings& s = settings();
+  trace("Poststat- ");
+  if (s.host_capture) {
+    if (MaybeEnd end = host_poststats()) return end;
+  }
+  if (s.filer_targets_given) {
+    trace(" -Filer poststats- ");
+    if (MaybeEnd end = for_each_controller(controller_poststats)) return end;
+  }
+  if (!s.config_only) print_perf_date_banner("POSTSTATS");
+  return std::nullopt;
+}
+
+}  // namespace orvex

@@ -1,0 +1,17 @@
+// What a lower floor hands back when the run cannot go on. The failure has
+// already been reported where it happened; only the driver ends the process.
+#pragma once
+
+#include <optional>
+
+namespace orvex {
+
+struct RunEnd {
+  int status = 1;            // the process's exit status
+  bool remove_temp = false;  // the temp directory goes first
+};
+
+// Nothing, or the end of the run.
+using MaybeEnd = std::optional<RunEnd>;
+
+}  // namespace orvex
