@@ -1,6 +1,6 @@
 #include "exec/capture.h"
 
-#include "test_support.h"
+#include "support/test_support.h"
 
 namespace orvex {
 namespace {

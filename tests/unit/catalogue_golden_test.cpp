@@ -8,7 +8,7 @@
 
 #include "catalogue/poststats_catalogue.h"
 #include "catalogue/prestats_catalogue.h"
-#include "catalogue_recorder.h"
+#include "support/catalogue_recorder.h"
 
 namespace orvex {
 namespace {

@@ -8,7 +8,7 @@
 #include "catalogue/prestats_catalogue.h"
 #include "discovery/release.h"
 #include "orvex/limits.h"
-#include "test_support.h"
+#include "support/test_support.h"
 
 namespace orvex {
 namespace {

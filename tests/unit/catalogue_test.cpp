@@ -2,7 +2,7 @@
 #include "catalogue/catalogue_walker.h"
 #include "catalogue/poststats_catalogue.h"
 #include "catalogue/prestats_catalogue.h"
-#include "catalogue_recorder.h"
+#include "support/catalogue_recorder.h"
 
 #include <functional>
 

@@ -3,7 +3,7 @@
 #include "discovery/probe.h"
 #include "exec/command_lines.h"
 #include "exec/long_commands.h"
-#include "test_support.h"
+#include "support/test_support.h"
 
 namespace orvex {
 namespace {

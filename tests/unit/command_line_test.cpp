@@ -11,7 +11,7 @@
 #include "app/usage.h"
 #include "core/text.h"
 #include "orvex/process_state.h"
-#include "platform/fake/fake_platform.h"
+#include "support/fake_scope.h"
 
 namespace orvex {
 namespace {

@@ -1,6 +1,6 @@
 #include "core/masking.h"
 
-#include "test_support.h"
+#include "support/test_support.h"
 
 namespace orvex {
 namespace {

@@ -1,7 +1,7 @@
 #include "exec/process_runner.h"
 
 #include "core/error_log.h"
-#include "test_support.h"
+#include "support/test_support.h"
 
 namespace orvex {
 namespace {

@@ -1,7 +1,7 @@
 #include "discovery/release.h"
 
-#include "scripted_controller.h"
-#include "test_support.h"
+#include "support/scripted_controller.h"
+#include "support/test_support.h"
 
 namespace orvex {
 namespace {

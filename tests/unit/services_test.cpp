@@ -2,8 +2,8 @@
 
 #include "orvex/limits.h"
 #include "core/output.h"
-#include "scripted_controller.h"
-#include "test_support.h"
+#include "support/scripted_controller.h"
+#include "support/test_support.h"
 
 namespace orvex {
 namespace {

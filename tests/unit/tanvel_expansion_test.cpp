@@ -2,7 +2,7 @@
 
 #include "catalogue/tanvel_lists.h"
 #include "orvex/limits.h"
-#include "test_support.h"
+#include "support/test_support.h"
 
 namespace orvex {
 namespace {

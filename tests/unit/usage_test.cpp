@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "orvex/process_state.h"
-#include "platform/fake/fake_platform.h"
+#include "support/fake_scope.h"
 
 namespace orvex {
 namespace {

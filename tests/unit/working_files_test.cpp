@@ -2,7 +2,7 @@
 
 #include "app/config_rhythm.h"
 #include "core/time_stamps.h"
-#include "test_support.h"
+#include "support/test_support.h"
 
 namespace orvex {
 namespace {

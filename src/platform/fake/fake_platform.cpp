@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "orvex/process_state.h"
 
 namespace orvex {
 
@@ -125,16 +124,6 @@ std::optional<std::string> FakePlatform::environment(const std::string& name) {
   auto it = env.find(name);
   if (it == env.end()) return std::nullopt;
   return it->second;
-}
-
-FakePlatformScope::FakePlatformScope() {
-  reset_process_state();
-  install_platform(&fake_);
-}
-
-FakePlatformScope::~FakePlatformScope() {
-  install_platform(nullptr);
-  reset_process_state();
 }
 
 }  // namespace orvex

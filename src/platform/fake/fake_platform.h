@@ -149,15 +149,4 @@ class FakePlatform : public Platform {
   std::size_t next_thread_ = 0;
 };
 
-// Installs a fresh FakePlatform and a clean process state for one test.
-class FakePlatformScope {
- public:
-  FakePlatformScope();
-  ~FakePlatformScope();
-  FakePlatform& fake() { return fake_; }
-
- private:
-  FakePlatform fake_;
-};
-
 }  // namespace orvex

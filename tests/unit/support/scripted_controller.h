@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/fake/fake_platform.h"
-#include "test_support.h"
+#include "support/test_support.h"
 
 namespace orvex::test {
 

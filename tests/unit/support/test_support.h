@@ -14,7 +14,7 @@
 
 #include "catalogue/catalogue_walker.h"
 #include "orvex/process_state.h"
-#include "platform/fake/fake_platform.h"
+#include "support/fake_scope.h"
 
 namespace orvex::test {
 
