@@ -1,0 +1,160 @@
+// The driver's sequencing on the fake clock: iterations, the configuration
+// rhythm, the deadline, the sampling wait, the pause and the config-only end.
+#include "app/driver.h"
+
+#include <algorithm>
+
+#include "support/test_support.h"
+
+namespace orvex {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+struct Ran {
+  MaybeEnd end;
+  std::string out;
+  std::string err;
+};
+
+class DriverTest : public test::CoreTest {
+ protected:
+  void SetUp() override {
+    CoreTest::SetUp();
+    RunSettings& s = settings();
+    s.host_capture = 0;  // no targets: the phases print their banners only
+    s.time = 1;
+  }
+
+  // Runs the iterations from a run that starts now, as run_orvex sets it up.
+  Ran run() {
+    ProcessState& state = process_state();
+    const RunSettings& s = state.settings;
+    state.run_start = fake().clock;
+    state.run_deadline = state.run_start + (static_cast<long long>(s.time) + s.iter_interval) *
+                                               s.iterations * 60;
+    ConfigRhythm rhythm(s.iterations, s.perf_only);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    Ran ran;
+    ran.end = run_iterations(rhythm);
+    ran.out = testing::internal::GetCapturedStdout();
+    ran.err = testing::internal::GetCapturedStderr();
+    return ran;
+  }
+
+  int interpreted_with(const std::string& text) {
+    return static_cast<int>(std::count_if(
+        fake().interpreted.begin(), fake().interpreted.end(),
+        [&](const std::string& line) { return line.find(text) != std::string::npos; }));
+  }
+};
+
+TEST_F(DriverTest, EachIterationWaitsThePeriodAndPausesBeforeTheNext) {
+  settings().iterations = 3;
+  settings().iter_interval = 0;
+  Ran ran = run();
+  EXPECT_FALSE(ran.end.has_value());
+  // 500 ms after the prestats, -t minutes and ten seconds of sampling, the
+  // shortest pause of ten seconds between iterations and none after the last.
+  EXPECT_THAT(fake().sleeps,
+              ElementsAre(500, 70000, 10000, 500, 70000, 10000, 500, 70000));
+  EXPECT_EQ(interpreted_with("echo =-=-=-=-=-= BEGIN Iteration "), 3);
+  EXPECT_EQ(interpreted_with("echo =-=-=-=-=-= END Iteration 3 "), 1);
+  EXPECT_THAT(ran.err, HasSubstr("Begin Iteration 1\nSleep for 1 minutes...\nEnd Iteration 1\n"
+                                 "Sleeping 10 seconds\nBegin Iteration 2\n"));
+  EXPECT_EQ(process_state().current_iteration, 3);
+}
+
+TEST_F(DriverTest, PauseIsTheIntervalInMinutes) {
+  settings().iterations = 2;
+  settings().iter_interval = 3;
+  run();
+  EXPECT_THAT(fake().sleeps, ElementsAre(500, 70000, 180000, 500, 70000));
+}
+
+TEST_F(DriverTest, OneIterationPrintsNoIterationBanners) {
+  settings().iterations = 1;
+  Ran ran = run();
+  EXPECT_EQ(interpreted_with("Iteration"), 0);
+  EXPECT_THAT(ran.err, Not(HasSubstr("Iteration")));
+  EXPECT_THAT(fake().sleeps, ElementsAre(500, 70000));
+}
+
+// -t 0 -i 2: the first iteration's waits outlast the expected running time
+// of 0 seconds, so the second does not start, unless -I.
+TEST_F(DriverTest, DeadlineStopsTheRunUnlessForced) {
+  for (int force : {0, 1}) {
+    SCOPED_TRACE(force);
+    fake().sleeps.clear();
+    fake().interpreted.clear();
+    settings().time = 0;
+    settings().iterations = 2;
+    settings().force_iterations = force;
+    run();
+    EXPECT_EQ(interpreted_with("echo =-=-=-=-=-= BEGIN Iteration "), force ? 2 : 1);
+    EXPECT_EQ(std::count(fake().sleeps.begin(), fake().sleeps.end(), 10000UL), force ? 3 : 2);
+  }
+}
+
+// Ten iterations collect configuration in 1, 2, 4, 6, 8 and 10; the pretend
+// run shows each iteration's perf_only on standard error.
+TEST_F(DriverTest, ConfigurationRhythmSwitchesPerfOnlyPerIteration) {
+  settings().iterations = 10;
+  settings().pretend = 1;
+  Ran ran = run();
+  std::vector<std::string> seen;
+  for (std::size_t at = 0; (at = ran.err.find("PERF_ONLY: ", at)) != std::string::npos; ++at) {
+    seen.push_back(ran.err.substr(at, ran.err.find('\n', at) - at));
+  }
+  const char* config = "PERF_ONLY: 0  CONF_ONLY: 0";
+  const char* perf = "PERF_ONLY: 1  CONF_ONLY: 0";
+  EXPECT_THAT(seen, ElementsAreArray({config, config, perf, config, perf, config, perf, config,
+                                      perf, config}));
+  // Pretend mode echoes the period instead of waiting it.
+  EXPECT_EQ(interpreted_with("echo Sleep: 1"), 10);
+  EXPECT_EQ(std::count(fake().sleeps.begin(), fake().sleeps.end(), 70000UL), 0);
+}
+
+TEST_F(DriverTest, PerfOnlyRequestedHoldsInEveryIteration) {
+  settings().iterations = 3;
+  settings().pretend = 1;
+  settings().perf_only = 1;
+  Ran ran = run();
+  std::size_t count = 0;
+  for (std::size_t at = 0; (at = ran.err.find("PERF_ONLY: 1", at)) != std::string::npos; ++at) {
+    ++count;
+  }
+  EXPECT_EQ(count, 3u);
+  EXPECT_THAT(ran.err, Not(HasSubstr("PERF_ONLY: 0")));
+}
+
+// -c leaves from inside the first prestats phase: the poststats at once, the
+// error log, the temp directory removed, status 0, no sampling period.
+TEST_F(DriverTest, ConfigOnlyEndsInsideTheFirstPrestats) {
+  settings().iterations = 3;
+  settings().config_only = 1;
+  settings().host_capture = 1;
+  Ran ran = run();
+  ASSERT_TRUE(ran.end.has_value());
+  EXPECT_EQ(ran.end->status, 0);
+  EXPECT_FALSE(ran.end->remove_temp);
+  // The iteration banner goes through the interpreter; its epoch line is ours.
+  EXPECT_EQ(ran.out,
+            "ORVEX_EPOCH: 1000000000\n"
+            "=-=-=-=-=-= BEGIN PRESTATS =-=-=-=-=-= HOST1\n"
+            "=-=-=-=-=-= END PRESTATS =-=-=-=-=-= HOST1\n"
+            "=-=-=-=-=-= BEGIN POSTSTATS =-=-=-=-=-= HOST1\n"
+            "=-=-=-=-=-= END POSTSTATS =-=-=-=-=-= HOST1\n"
+            "=-=-=-=-=-= CONFIG HOST1 POSTSTATS =-=-=-=-=-= ERROR LOG\n");
+  EXPECT_TRUE(fake().sleeps.empty());
+  EXPECT_EQ(interpreted_with("rd /s /q \"" + process_state().temp_dir + "\""), 1);
+  EXPECT_THAT(fake().started.back(), HasSubstr("type "));
+  EXPECT_EQ(interpreted_with("END Iteration"), 0);
+}
+
+}  // namespace
+}  // namespace orvex
