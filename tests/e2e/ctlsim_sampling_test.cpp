@@ -222,6 +222,11 @@ const ErrorCase kErrorCases[] = {
     {"stats_stop_unknown_instance", " stats stop -I orvex_never "},
     {"stats_start_unknown_object", " stats start -I orvex_x warpdrive "},
     {"stats_start_without_name", " stats start nfsv3 "},
+    {"prof_off_when_not_on", " prof off "},
+    {"prof_dump_without_profile", " prof dump "},
+    {"trace_enable_without_trace", " trace enable SK 7 "},
+    {"trace_stop_without_trace", " trace stop "},
+    {"trace_start_bad_buffer_size", " trace start -b 40q "},
 };
 
 void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
@@ -431,6 +436,82 @@ TEST(CtlsimStatsInstance, SecondStartKeepsTheFirst) {
   double ref_count = number(value_after(ref, "nvram:nvram:nvram_flushes:"));
   ASSERT_GT(ref_count, 0) << ref;
   EXPECT_NEAR(twice_count / ref_count, 1.0, 0.2) << twice << ref;
+}
+
+// ------------------------------------------------------- profile and trace
+
+// The number before " records" on the line that starts with prefix.
+double records_of(const std::string& dump, const std::string& prefix) {
+  return number(value_after(dump, prefix));
+}
+
+TEST(CtlsimProfile, DumpHoldsTheProfiledTimeInAGmonFile) {
+  Workspace ws(test_name());
+  e2e::Controller& c1 = ws.controller("c1").slow("prof off", 100).slow("prof dump", 100);
+
+  Timed domain = rsh(ws, "c1", " prof reset ; prof on kahuna ; prof off ; prof dump ", 0.005);
+  Timed flat = rsh(ws, "c1", " prof reset ; prof on  ; prof off ; prof dump ", 0.005);
+  Timed listed = rsh(ws, "c1", " ls / ; rdfile /gmon.kahuna.out ; rm /gmon.kahuna.out ; prof reset ; prof dump ");
+
+  EXPECT_EQ(domain.result.err, "");
+  EXPECT_NE(domain.result.out.find("/gmon.kahuna.out"), std::string::npos) << domain.result.out;
+  EXPECT_NE(flat.result.out.find("/gmon.out"), std::string::npos) << flat.result.out;
+  EXPECT_TRUE(c1.tree_file_exists("/gmon.out"));
+  EXPECT_FALSE(c1.tree_file_exists("/gmon.kahuna.out")) << "rm left it";
+  // Profiled from "on" to "off": the 100 s before the dump do not count.
+  double seconds = number(value_after(listed.result.out, "seconds: "));
+  EXPECT_GE(seconds, 100.0) << listed.result.out;
+  EXPECT_LT(seconds, 180.0) << listed.result.out;
+  EXPECT_NE(listed.result.out.find("domain: kahuna"), std::string::npos);
+  EXPECT_NE(listed.result.err.find("gmon.kahuna.out  file "), std::string::npos) << listed.result.err;
+  EXPECT_NE(listed.result.err.find("prof:"), std::string::npos) << "a reset profile still dumped";
+}
+
+TEST(CtlsimTrace, DumpCountsEachModuleWhileEnabled) {
+  Workspace ws(test_name());
+  e2e::Controller& c1 = ws.controller("c1").slow("trace disable SK", 100).slow("trace dump*", 100);
+
+  Timed run = rsh(ws, "c1",
+                  " trace start -b 40m ; trace start -b 40m ; trace enable SK 7 ZARN 4 ; trace disable SK ; "
+                  "trace disable ZARN ; trace disable ZARN ; trace dump /etc/log/sktrace_orvex ; trace stop ; "
+                  "rdfile /etc/log/sktrace_orvex ; trace dump /etc/log/again ",
+                  0.005);
+
+  EXPECT_TRUE(c1.tree_file_exists("/etc/log/sktrace_orvex"));
+  EXPECT_FALSE(c1.tree_file_exists("/etc/log/again")) << "dumped after the stop";
+  // Enabled for 100 simulated seconds each, at levels 7 and 4.
+  double sk = records_of(run.result.out, "module SK level 7: ");
+  double zarn = records_of(run.result.out, "module ZARN level 4: ");
+  EXPECT_GE(sk, 700.0) << run.result.out;
+  EXPECT_LT(sk, 1100.0) << run.result.out;
+  EXPECT_GE(zarn, 400.0) << run.result.out;
+  EXPECT_LT(zarn, 650.0) << run.result.out;
+  // The second start, the second disable of ZARN and the dump after the stop.
+  std::vector<std::string> errors = e2e::lines(run.result.err);
+  ASSERT_EQ(errors.size(), 3u) << run.result.err;
+  EXPECT_NE(errors[0].find("already"), std::string::npos) << errors[0];
+  EXPECT_NE(errors[1].find("ZARN"), std::string::npos) << errors[1];
+}
+
+TEST(CtlsimTrace, DiskMappingAnswersNameTheSameDisks) {
+  Workspace ws(test_name());
+  ws.controller("c1");
+
+  Timed raid = rsh(ws, "c1", " sysconfig -r ");
+  Timed list = rsh(ws, "c1", " disk_list ");
+
+  std::set<std::string> in_raid, in_list;
+  for (const std::string& line : e2e::lines(raid.result.out)) {
+    std::vector<std::string> fields = words(line);
+    if (fields.size() > 2 && (fields[0] == "data" || fields[0] == "parity" || fields[0] == "dparity"))
+      in_raid.insert(fields[1]);
+  }
+  for (const std::string& line : e2e::lines(list.result.out)) {
+    std::vector<std::string> fields = words(line);
+    if (fields.size() > 1 && fields[1] == "FC:A") in_list.insert(fields[0]);
+  }
+  EXPECT_GE(in_raid.size(), 3u) << raid.result.out;
+  EXPECT_EQ(in_raid, in_list) << raid.result.out << list.result.out;
 }
 
 }  // namespace

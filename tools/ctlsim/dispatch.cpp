@@ -3,13 +3,16 @@
 #include <cstdio>
 
 #include "answers.h"
+#include "disk_commands.h"
 #include "faults.h"
 #include "file_commands.h"
 #include "output.h"
+#include "profile_commands.h"
 #include "sampling_commands.h"
 #include "sim_time.h"
 #include "statit_command.h"
 #include "stats_commands.h"
+#include "trace_commands.h"
 
 namespace ctlsim {
 namespace {
@@ -51,6 +54,10 @@ const CommandRow kCommands[] = {
     {"lun stats", Match::kLeading, answer_lun_stats},
     {"vif stat", Match::kLeading, answer_vif_stat},
     {"statit", Match::kLeading, answer_statit},
+    {"prof", Match::kLeading, answer_prof},
+    {"trace", Match::kLeading, answer_trace},
+    {"sysconfig -r", Match::kWhole, answer_sysconfig_r},
+    {"disk_list", Match::kWhole, answer_disk_list},
     {"license", Match::kWhole, answer_nothing},
     {"sysconfig", Match::kWhole, answer_nothing},
     {"tanvel status", Match::kWhole, answer_nothing},

@@ -29,6 +29,10 @@ std::vector<std::string> lun_paths(const Controller& controller) {
   return paths;
 }
 
+std::vector<std::string> disk_names() {
+  return {"0a.16", "0a.17", "0a.18", "0a.19", "0a.20", "0a.21"};
+}
+
 std::vector<std::string> volume_names(const Controller& controller) {
   std::vector<std::string> names;
   std::string text;

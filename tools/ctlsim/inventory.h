@@ -16,6 +16,9 @@ int processor_count(const Controller& controller);
 // The LUN paths of the "luns" file, one a line; /vol/vol1/lun0 without it.
 std::vector<std::string> lun_paths(const Controller& controller);
 
+// The controller's disks, in RAID group order ("0a.16" ...).
+std::vector<std::string> disk_names();
+
 // The volumes of answers\registry walk options.vols (the word after
 // "options.vols."); vol0 without any.
 std::vector<std::string> volume_names(const Controller& controller);

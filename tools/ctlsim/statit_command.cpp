@@ -28,7 +28,6 @@ const CpuLine kCpuLines[] = {
     {"idle time", 5, 80},
 };
 
-const char* const kDisks[] = {"0a.16", "0a.17", "0a.18", "0a.19"};
 const char* const kInterfaces[] = {"e0a", "e0b"};
 
 std::string fixed(double value, int decimals) {
@@ -75,7 +74,7 @@ std::string report(const CommandContext& context, long long begin_ms, double sec
   text += "\n                       Disk Statistics (per second)\n";
   text += "disk             ut%  xfers  ureads  writes  cpreads\n";
   text += "/aggr0/plex0/rg0:\n";
-  for (const char* disk : kDisks) {
+  for (const std::string& disk : disk_names()) {
     text += left(disk, 16) + padded(std::to_string(figures.between(1, 99)), 4) +
             padded(fixed(figures.between(0, 30000) / 100.0, 2), 7) +
             padded(fixed(figures.between(0, 15000) / 100.0, 2), 8) +

@@ -26,7 +26,7 @@ const StatsObject kStatsObjects[] = {
     {"volume", Instances::kVolumes, "", "total_ops read_ops write_ops read_data write_data avg_latency", "",
      ""},
     {"aggregate", Instances::kListed, "aggr0", "total_transfers user_reads user_writes cp_reads", "", ""},
-    {"disk", Instances::kListed, "0a.16 0a.17 0a.18 0a.19", "disk_busy user_reads user_writes cp_reads",
+    {"disk", Instances::kDisks, "", "disk_busy user_reads user_writes cp_reads",
      "", ""},
     {"zarn", Instances::kListed, "zarn", "zarn_msgs zarn_suspends zarn_restarts", "", ""},
     {"ifnet", Instances::kListed, "e0a e0b", "recv_packets send_packets recv_errors send_errors", "", ""},
@@ -45,6 +45,7 @@ std::vector<std::string> instance_names(const Controller& controller, const Stat
     case Instances::kListed: return split_words(object.instances);
     case Instances::kVolumes: return volume_names(controller);
     case Instances::kLuns: return lun_paths(controller);
+    case Instances::kDisks: return disk_names();
     case Instances::kProcessors: {
       std::vector<std::string> names;
       for (int i = 0; i < processor_count(controller); ++i) names.push_back("processor" + std::to_string(i));

@@ -15,6 +15,7 @@ enum class Instances {
   kProcessors,  // processor0 .. processorN-1 (inventory.h)
   kVolumes,     // the controller's volumes
   kLuns,        // the controller's LUN paths
+  kDisks,       // the controller's disks
 };
 
 // One object of the stats facility.
