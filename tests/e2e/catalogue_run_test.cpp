@@ -36,7 +36,7 @@ TEST(CatalogueRun, ThreeReleasesBeforeAndAfter) {
       .set_licences({"nfs", "cifs", "fcp", "iscsi", "tanvel"})
       .set_tanvels({{"tv1", "/vol/vol1/tv1"}});
   ws.controller("c3").set_release("Quendal Release 6.5.6: Wed Jun  4 2008");
-  e2e::RunResult r = e2e::run(ws, e2e::orvex_options({"-f", "c1,c2,c3", "-F", "-t", "0"}));
+  e2e::RunResult r = e2e::run(ws, e2e::orvex_options({"-f", "c1,c2,c3", "-F", "-t", "0", "-I"}));
   ASSERT_EQ(r.exit_code, 0) << r.err;
   std::vector<std::string> lines = e2e::lines(r.out);
 

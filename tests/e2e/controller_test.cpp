@@ -134,7 +134,7 @@ TEST(Controller, ExclusionOfTheControllerNameExcludesTheProbeMemStats) {
 TEST(Controller, PretendPrintsOnlyCommandLines) {
   e2e::Workspace ws("Controller_Pretend");
   ws.controller("c1");
-  e2e::RunResult r = e2e::run(ws, options({"-f", "c1", "-x", "-t", "0"}));
+  e2e::RunResult r = e2e::run(ws, options({"-f", "c1", "-x", "-t", "0", "-I"}));
   ASSERT_EQ(r.exit_code, 0) << r.err;
   bool inside = false;
   int commands = 0;
@@ -172,7 +172,7 @@ TEST(Controller, SixtySecondCommandLandsInTheLongCommandReport) {
   e2e::Workspace ws("Controller_LongCommand");
   ws.controller("c1").slow("uptime", 6100);  // 61 real seconds at the default scale
   // Not -c: a configuration-only run leaves before the report is written.
-  e2e::RunResult r = e2e::run(ws, options({"-f", "c1", "-F", "-t", "0", "-C", "120"}));
+  e2e::RunResult r = e2e::run(ws, options({"-f", "c1", "-F", "-t", "0", "-I", "-C", "120"}));
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_THAT(r.out, HasSubstr("Host\t\tIteration\t\tTotal_Time\t\tCommand \r\n"));
   EXPECT_THAT(r.out, ::testing::ContainsRegex(" : c1\t\t1\t\t[6-9][0-9]s\t\tuptime \r\n"));

@@ -128,7 +128,7 @@ TEST(Discovery, HostileNamesAreNotRecorded) {
                   "   Path: /vol/vol2/tv2 [/etc]\n")
       .set_volumes({{"vol1\"&echo INJECTED>pwned3.txt&\"", false}, {"vol2", false}})
       .set_vifs({"e0a\">pwned4.txt", "vif1"});
-  e2e::RunResult r = e2e::run(ws, options({"-f", "c1", "-F", "-t", "0"}));
+  e2e::RunResult r = e2e::run(ws, options({"-f", "c1", "-F", "-t", "0", "-I"}));
   ASSERT_EQ(r.exit_code, 0) << r.err;
   for (const char* file : {"pwned1.txt", "pwned2.txt", "pwned3.txt", "pwned4.txt"}) {
     EXPECT_FALSE(ws.exists(file)) << file;

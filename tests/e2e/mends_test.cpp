@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "harness.h"
@@ -86,13 +88,26 @@ TEST(Mends, DefaultTracePoints) {
 }
 
 // The profile folder survives from one iteration to the next.
+// What the first iteration leaves in gmon must survive the second one's
+// preparation; a file from an earlier run must not.
 TEST(Mends, ProfileFolderIsPreparedOncePerRun) {
   e2e::Workspace ws("Mends_ProfileFolder");
   ws.controller("c1");
   ws.write_file("gmon/old-run.gmon", "from an earlier run");
-  e2e::RunResult r = e2e::run(ws, options({"-f", "c1", "-x", "-F", "-P", "flat", "-i", "2,0", "-t", "0"}));
+  e2e::RunningProgram program =
+      e2e::start(ws, options({"-f", "c1", "-x", "-F", "-P", "flat", "-i", "2,0", "-t", "0", "-I"}));
+  // The pause between the iterations lasts ten seconds.
+  for (int i = 0; i < 2400 && program.running(); ++i) {
+    if (program.err_so_far().find("Sleeping 10 seconds") != std::string::npos) break;
+    usleep(50000);
+  }
+  ASSERT_THAT(program.err_so_far(), HasSubstr("Sleeping 10 seconds"));
+  EXPECT_FALSE(ws.exists("gmon/old-run.gmon"));
+  ws.write_file("gmon/iteration1.gmon", "profile of the first iteration");
+  e2e::RunResult r = program.wait(300);
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_TRUE(ws.exists("gmon"));
+  EXPECT_THAT(r.err, HasSubstr("Begin Iteration 2\r\n"));
+  EXPECT_TRUE(ws.exists("gmon/iteration1.gmon"));
   EXPECT_FALSE(ws.exists("gmon/old-run.gmon"));
 }
 

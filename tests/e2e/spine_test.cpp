@@ -49,7 +49,9 @@ TEST_P(SpineExitTest, MessagesAndExitCodes) {
   e2e::RunResult r = e2e::run(ws, options(c.args));
   EXPECT_EQ(r.exit_code, c.exit_code);
   EXPECT_THAT(r.out, StartsWith(c.out_start));
-  if (c.out_start.empty()) EXPECT_EQ(r.out, "");
+  if (c.out_start.empty()) {
+    EXPECT_EQ(r.out, "");
+  }
   EXPECT_EQ(r.err, c.err);
 }
 
@@ -171,13 +173,15 @@ TEST(Spine, PretendIterationsWithBannersAndPauses) {
   EXPECT_EQ(significant, expected);
 
   std::vector<std::string> err = e2e::lines(r.err);
-  int pauses = 0, pretend_lines = 0;
+  int pauses = 0;
+  std::vector<std::string> perf_only_lines;
   for (const std::string& line : err) {
     if (line == "Sleeping 10 seconds") ++pauses;
-    if (line == "PERF_ONLY: 0  CONF_ONLY: 0" || line == "PERF_ONLY: 1  CONF_ONLY: 0") ++pretend_lines;
+    if (line.rfind("PERF_ONLY: ", 0) == 0) perf_only_lines.push_back(line);
   }
   EXPECT_EQ(pauses, 2);
-  EXPECT_EQ(pretend_lines, 3);
+  // With fewer than ten iterations every iteration collects configuration.
+  EXPECT_EQ(perf_only_lines, std::vector<std::string>(3, "PERF_ONLY: 0  CONF_ONLY: 0"));
   EXPECT_THAT(r.err, HasSubstr("Begin Iteration 1\r\n"));
   EXPECT_THAT(r.err, HasSubstr("End Iteration 3\r\nDone\r\n"));
 }

@@ -1,5 +1,7 @@
 #include "app/interruption.h"
 
+#include <cstdio>
+
 #include "support/test_support.h"
 
 namespace orvex {
@@ -19,6 +21,22 @@ TEST_F(InterruptionTest, KillsProcessesWhoseBaseNameBeginsWithTheClient) {
   fake().processes = {{20, "cmd.exe"}};
   EXPECT_EQ(kill_processes_by_name("plink.exe"), 0u);
   EXPECT_TRUE(fake().terminated.empty());
+}
+
+// taskkill cannot end our own tree when the process is still here after it:
+// the FATAL line on both streams and exit status -1 (255 as a status byte).
+TEST_F(InterruptionTest, OwnTreeThatSurvivesTaskkillEndsWithMinusOne) {
+  fake().pid = 812;
+  const std::string out_path = scratch_.file("out.txt");
+  const std::string fatal =
+      "FATAL: Unable to kill process tree rooted at PID 812 using Windows command: 'taskkill'\n";
+  EXPECT_EXIT(
+      {
+        std::freopen(out_path.c_str(), "w", stdout);
+        kill_own_process_tree();
+      },
+      ::testing::ExitedWithCode(255), "^" + fatal + "$");
+  EXPECT_EQ(test::read_file(out_path), "Killing main process tree at PID: 812...\n" + fatal);
 }
 
 TEST_F(InterruptionTest, OnlyCtrlCIsHandled) {

@@ -122,6 +122,7 @@ TEST_F(TanvelExpansionTest, RunsEveryEntryInEveryTanvelUnderItsLabel) {
   EXPECT_EQ(fake().started[1].rfind(prefix + "rdfile /etc/registry \"", 0), 0u);
   EXPECT_EQ(fake().started[2].rfind(prefix + "rdfile /vol/v1/etc/rc \"", 0), 0u);
   EXPECT_EQ(fake().started[3].rfind(prefix + "tanvel run tv%s2 ifconfig -a \"", 0), 0u);
+  EXPECT_EQ(fake().started[4].rfind(prefix + "rdfile /etc/registry \"", 0), 0u);
   EXPECT_EQ(fake().started[5].rfind(prefix + "rdfile /vol/v2/etc/rc \"", 0), 0u);
 
   // The banners in the order they must appear.
@@ -132,6 +133,8 @@ TEST_F(TanvelExpansionTest, RunsEveryEntryInEveryTanvelUnderItsLabel) {
       "=-=-=-=-=-= PERF ctl1:[TL]:tv1 PRESTATS =-=-=-=-=-= rdfile /vol/v1/etc/rc\n",
       "=-=-=-=-=-= END PRESTATS =-=-=-=-=-= ctl1:[TL]:tv1\n",
       "=-=-=-=-=-= BEGIN PRESTATS =-=-=-=-=-= ctl1:[TL]:tv%s2\n",
+      "=-=-=-=-=-= CONFIG ctl1:[TL]:tv%s2 PRESTATS =-=-=-=-=-= tanvel run tv%s2 ifconfig -a\n",
+      "=-=-=-=-=-= CONFIG ctl1:[TL]:tv%s2 PRESTATS =-=-=-=-=-= rdfile /etc/registry\n",
       "=-=-=-=-=-= PERF ctl1:[TL]:tv%s2 PRESTATS =-=-=-=-=-= rdfile /vol/v2/etc/rc\n",
       "=-=-=-=-=-= END PRESTATS =-=-=-=-=-= ctl1:[TL]:tv%s2\n",
   };

@@ -8,6 +8,7 @@
 
 #include "orvex/process_state.h"
 #include "support/fake_scope.h"
+#include "support/test_support.h"
 
 namespace orvex {
 namespace {
@@ -52,6 +53,16 @@ TEST(Usage, TextShapeAndLandmarks) {
       {98, "   of the total runtime, please use the '-I' option."},
   };
   for (const Landmark& l : landmarks) EXPECT_EQ(lines[l.index], l.text) << "line " << l.index;
+}
+
+// The whole text, byte for byte, against a copy kept beside the tests.
+TEST(Usage, WholeTextAsDocumented) {
+  FakePlatformScope scope;
+  const std::string here = __FILE__;
+  const std::string golden = here.substr(0, here.find_last_of('/') + 1) + "golden/usage.txt";
+  const std::string expected = test::read_file(golden);
+  ASSERT_FALSE(expected.empty()) << "missing " << golden;
+  EXPECT_EQ(usage_on_stdout(), expected);
 }
 
 TEST(Usage, VersionLineOnStandardErrorUnlessQuiet) {

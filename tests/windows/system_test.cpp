@@ -61,8 +61,10 @@ TEST(HostTest, TempPathIsAnExistingFolderWithoutTrailingBackslash) {
   EXPECT_TRUE(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+// Without a manifest every system since Vista reports major version 6 (8 and
+// later report 6.2), and so does Wine; the monitors need 5 or more.
 TEST(HostTest, MajorVersionSelectsTheModernCounterSet) {
-  EXPECT_GE(platform().os_major_version(), 5);
+  EXPECT_EQ(platform().os_major_version(), 6);
 }
 
 bool ignore_event(ConsoleEvent) { return false; }
@@ -106,17 +108,26 @@ TEST(CounterTest, ProcessorTimeCanBeAddedAndCollected) {
   EXPECT_NE(query->read_long(id + 1, &value), 0);
 }
 
-TEST(CounterTest, ExpansionGivesPathsOrAStatus) {
+bool running_under_wine() {
+  HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+// Wine's PDH does not implement wildcard expansion; Windows expands into
+// one path per processor.
+TEST(CounterTest, ExpansionGivesThePlatformsOneOutcome) {
   std::vector<std::string> paths{"stale"};
   long status = platform().expand_counter_path("\\Processor(*)\\% Processor Time", &paths);
-  if (status == 0) {
-    ASSERT_FALSE(paths.empty());
-    for (const std::string& path : paths) {
-      EXPECT_NE(path.find("% Processor Time"), std::string::npos) << path;
-      EXPECT_EQ(path.find('*'), std::string::npos) << path;
-    }
-  } else {
+  if (running_under_wine()) {
+    EXPECT_EQ(static_cast<unsigned long>(status), 0xC0000BD3UL);  // PDH_NOT_IMPLEMENTED
     EXPECT_TRUE(paths.empty());
+    return;
+  }
+  EXPECT_EQ(status, 0);
+  ASSERT_FALSE(paths.empty());
+  for (const std::string& path : paths) {
+    EXPECT_NE(path.find("% Processor Time"), std::string::npos) << path;
+    EXPECT_EQ(path.find('*'), std::string::npos) << path;
   }
 }
 

@@ -1,0 +1,99 @@
+// The connection probe's switches: what -c, -M and --skip_vifs leave out.
+#include "discovery/probe.h"
+
+#include <algorithm>
+
+#include "support/scripted_controller.h"
+#include "support/test_support.h"
+
+namespace orvex {
+namespace {
+
+using test::CoreTest;
+using test::ScriptedController;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+class ProbeTest : public CoreTest {
+ protected:
+  void SetUp() override {
+    CoreTest::SetUp();
+    controller_.set("version", "Quendal Release 7.2.3: Mon Jan 12 2009\n");
+    controller_.set("help", "statit priv sysstat\n");
+    controller_.set("tanvel status", "tanvel0  running\ntv1  running\n");
+    controller_.set("tanvel status -r", "tanvel0  running\ntv1  running\n   Path: /vol/v1 [/etc]\n");
+    controller_.set("vif status",
+                    "vif1: 2 links, transmit 'IP Load balancing', VIF Type 'multi_mode'\n");
+  }
+
+  // Probes c1 with its streams captured; the record as the probe left it.
+  ControllerRecord& probe() {
+    ControllerRecord& record = add_controller("c1");
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    end_ = probe_controller(record, settings());
+    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+    return record;
+  }
+
+  bool ran_mem_stats() {
+    return std::any_of(fake().started.begin(), fake().started.end(), [](const std::string& line) {
+      return line.find(" mem_stats -b ") != std::string::npos;
+    });
+  }
+
+  ScriptedController controller_{fake()};
+  MaybeEnd end_;
+};
+
+TEST_F(ProbeTest, PlainProbeFindsEverything) {
+  ControllerRecord& record = probe();
+  EXPECT_FALSE(end_.has_value());
+  EXPECT_TRUE(ran_mem_stats());
+  EXPECT_EQ(record.release_label, "VALDOS7.2.3");
+  EXPECT_THAT(record.tanvel_names, ElementsAre("tv1"));
+  EXPECT_THAT(record.tanvel_paths, ElementsAre("/vol/v1"));
+  EXPECT_THAT(record.vif_names, ElementsAre("vif1"));
+}
+
+TEST_F(ProbeTest, ConfigOnlySkipsTheMemoryBaseline) {
+  settings().config_only = 1;
+  ControllerRecord& record = probe();
+  EXPECT_FALSE(end_.has_value());
+  EXPECT_FALSE(ran_mem_stats());
+  EXPECT_EQ(record.release_label, "VALDOS7.2.3");
+}
+
+TEST_F(ProbeTest, RestrictedModeAsksForNeitherTanvelsNorInterfaces) {
+  settings().restricted_mode = 1;
+  ControllerRecord& record = probe();
+  EXPECT_FALSE(end_.has_value());
+  EXPECT_THAT(record.tanvel_names, IsEmpty());
+  EXPECT_THAT(record.tanvel_paths, IsEmpty());
+  EXPECT_THAT(record.vif_names, IsEmpty());
+  EXPECT_THAT(controller_.asked, ElementsAre("version", "help", "version"));
+}
+
+TEST_F(ProbeTest, SkipVifsKeepsTanvelsButAsksForNoInterface) {
+  settings().skip_vifs = 1;
+  ControllerRecord& record = probe();
+  EXPECT_FALSE(end_.has_value());
+  EXPECT_THAT(record.tanvel_names, ElementsAre("tv1"));
+  EXPECT_THAT(record.vif_names, IsEmpty());
+  EXPECT_EQ(std::count(controller_.asked.begin(), controller_.asked.end(), "vif status"), 0);
+}
+
+TEST_F(ProbeTest, ControllerThatDoesNotAnswerEndsTheRun) {
+  controller_.set("version", "rsh: unknown host\n");
+  testing::internal::CaptureStderr();
+  ControllerRecord& record = add_controller("c1");
+  MaybeEnd end = probe_controller(record, settings());
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "RSH to filer c1 fails! Quitting.\n");
+  ASSERT_TRUE(end.has_value());
+  EXPECT_EQ(end->status, 1);
+  EXPECT_FALSE(end->remove_temp);
+}
+
+}  // namespace
+}  // namespace orvex
