@@ -6,8 +6,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 scripts/install-deps.sh
-cmake -S . -B build/windows -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" >/dev/null
-ninja -C build/windows orvex ctlsim test_taskkill
+scripts/build.sh
 . scripts/wine-env.sh
 orvex_wine_env build/windows
 scripts/wine-prefix.sh "$WINEPREFIX"

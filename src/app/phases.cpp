@@ -19,8 +19,8 @@ namespace {
 
 constexpr unsigned long kAfterPrestatsPauseMs = 500;
 
-// Each controller as the current one, in table order, its services loaded
-// into the current flags first; stops at the first end of the run.
+// Each controller as the current one, in table order; stops at the first
+// end of the run.
 template <typename Body>
 MaybeEnd for_each_controller(Body body) {
   ProcessState& state = process_state();

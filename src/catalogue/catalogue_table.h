@@ -35,7 +35,7 @@ enum class Group : std::uint8_t {
 const char* group_name(Group group);
 
 enum class Destination {
-  run_now,        // run_controller_command on the current controller
+  run_now,        // run_controller_command on the walked controller
   tanvel_config,  // appended to the tanvel configuration list
   tanvel_perf,    // appended to the tanvel performance list
 };
