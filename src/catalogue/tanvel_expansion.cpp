@@ -27,9 +27,28 @@ std::string tanvel_tag(const std::string& controller, const std::string& tanvel)
 
 std::string expand_tanvel_template(const std::string& text, const std::string& name,
                                    const std::string& path) {
-  std::string command = text.substr(0, limits::kCommandTemplate);
-  replace_all(command, "TLNAME", name);
-  replace_all(command, "TLPATH", path);
+  const std::string tmpl = text.substr(0, limits::kCommandTemplate);
+  const struct {
+    const char* placeholder;
+    const std::string& value;
+  } kPlaceholders[] = {{"TLNAME", name}, {"TLPATH", path}};
+  // One pass over the template: inserted names and paths are never searched
+  // again, whatever they hold.
+  std::string command;
+  std::size_t at = 0;
+  while (at < tmpl.size()) {
+    bool replaced = false;
+    for (const auto& p : kPlaceholders) {
+      if (tmpl.compare(at, std::char_traits<char>::length(p.placeholder), p.placeholder) == 0) {
+        command += p.value;
+        at += std::char_traits<char>::length(p.placeholder);
+        replaced = true;
+        break;
+      }
+    }
+    if (!replaced) command += tmpl[at++];
+  }
+  if (command.size() > limits::kCommandLine) command.resize(limits::kCommandLine);
   return command;
 }
 

@@ -12,8 +12,8 @@ namespace orvex {
 // "<controller>:[TL]:<tanvel>", cut at limits::kTanvelTag characters.
 std::string tanvel_tag(const std::string& controller, const std::string& tanvel);
 
-// A template with every TLNAME replaced by the name, then every TLPATH by
-// the path; inserted text is never searched again.
+// A template with every TLNAME replaced by the name and every TLPATH by the
+// path, in one pass: inserted text is never searched again. Cut at 1023.
 std::string expand_tanvel_template(const std::string& text, const std::string& name,
                                    const std::string& path);
 

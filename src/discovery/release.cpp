@@ -58,8 +58,13 @@ int parse_release_number(const std::string& text, bool forced) {
   std::size_t end = 0;
   if (!read_c_literal(text, found + marker.size(), &major, &end)) return unrecognised(text);
   if (end >= text.size() || text[end] != '.') return unrecognised(text);
-  if (!read_c_literal(text, end + 1, &minor, &end)) return unrecognised(text);
-  // The patch is optional, and a "." without digits behind it reads as patch 0.
+  // Minor and patch read like C integers: no digits reads as 0, and the
+  // patch is optional.
+  std::size_t after_dot = end + 1;
+  if (!read_c_literal(text, after_dot, &minor, &end)) {
+    minor = 0;
+    end = after_dot;
+  }
   if (end < text.size() && text[end] == '.' && !read_c_literal(text, end + 1, &patch, &end)) {
     patch = 0;
   }

@@ -1,5 +1,6 @@
 #include "discovery/tanvels.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "core/output.h"
@@ -37,15 +38,15 @@ std::string path_of(const std::vector<std::string>& words) {
   return std::string();
 }
 
-// Which block a line opens: the index of the tanvel one of its words names,
-// kOutsideBlocks for the default tanvel, or kNotATanvelLine.
+// Which block a line opens: a line whose first word is a tanvel's name opens
+// that tanvel's block (kOutsideBlocks for the default tanvel); a name later in
+// the line, such as an ipspace named after another tanvel, opens nothing.
 int block_opened_by(const std::vector<std::string>& words, const std::vector<std::string>& names) {
-  for (const std::string& word : words) {
-    std::string text = clean_name(word);
-    if (text == kDefaultTanvel) return kOutsideBlocks;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-      if (names[i] == text) return static_cast<int>(i);
-    }
+  if (words.empty()) return kNotATanvelLine;
+  std::string first = clean_name(words.front());
+  if (first == kDefaultTanvel) return kOutsideBlocks;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (names[i] == first) return static_cast<int>(i);
   }
   return kNotATanvelLine;
 }
@@ -118,6 +119,12 @@ MaybeEnd discover_tanvels(ControllerRecord& record) {
   if (blocks.end) return blocks.end;
   TanvelPaths found = pair_tanvel_paths(tanvel_candidates_from_status(status.lines), blocks.lines);
   for (const std::string& path : found.paths) trace("TANVEL PATH", path);
+  for (const std::string& name : names) {
+    if (std::find(found.names.begin(), found.names.end(), name) == found.names.end()) {
+      trace(format("No root path for tanvel %s on %s: no tanvel commands", name.c_str(),
+                   record.name.c_str()));
+    }
+  }
   record.tanvel_names = std::move(found.names);
   record.tanvel_paths = std::move(found.paths);
   return std::nullopt;

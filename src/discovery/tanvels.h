@@ -26,8 +26,8 @@ struct TanvelPaths {
 };
 
 // Pairs each name with the first usable Path line of its own block of
-// "tanvel status -r" output: from the line that has the name as a word to
-// the next line naming a tanvel (tanvel0 included). A name without one, or
+// "tanvel status -r" output: from the line whose first word is the name to
+// the next line whose first word names a tanvel (tanvel0 included). A name without one, or
 // an unsafe name, is left out; at most limits::kTanvels are kept.
 TanvelPaths pair_tanvel_paths(const std::vector<std::string>& names,
                               const std::vector<std::string>& lines);

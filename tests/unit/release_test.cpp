@@ -56,7 +56,10 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"DotWithoutPatch", "Release 7.2.", false, 720},
         ParseCase{"NoDot", "Release 7", false, 0},
         ParseCase{"NoDigits", "Release x.1", false, 0},
-        ParseCase{"NoMinorDigits", "Release 7.x", false, 0},
+        // A minor without digits reads as 0, like a patch without digits.
+        ParseCase{"NoMinorDigits", "Quendal Release 7.x", false, 700},
+        ParseCase{"DotWithoutMinor", "Quendal Release 7.", false, 700},
+        ParseCase{"NoMinorDigitsThenPatch", "Release 7..3", false, 703},
         ParseCase{"NoMarker", "Quendal 7.2.3", false, 0},
         ParseCase{"Empty", "", false, 0},
         ParseCase{"NotAFormat", "Release %s%n%d", false, 0},

@@ -36,6 +36,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "tanvel run tv1 echo tv1"},
         ExpandCase{"NameHoldingThePlaceholder", "tanvel run TLNAME df", "xTLNAMEy", "/p",
                    "tanvel run xTLNAMEy df"},
+        ExpandCase{"NameHoldingThePathPlaceholder", "tanvel run TLNAME qtree status", "xTLPATHx",
+                   "/vol/v15", "tanvel run xTLPATHx qtree status"},
+        ExpandCase{"PathHoldingTheNamePlaceholder", "rdfile TLPATH/etc/TLNAME", "tv1",
+                   "/vol/TLNAME", "rdfile /vol/TLNAME/etc/tv1"},
+        ExpandCase{"BothSideBySide", "TLNAMETLPATH", "a", "b", "ab"},
         ExpandCase{"NoPlaceholder", "rdfile /etc/registry", "tv1", "/p", "rdfile /etc/registry"}),
     [](const auto& info) { return std::string(info.param.name); });
 
