@@ -36,6 +36,7 @@ struct ProcessState {
 
   std::string temp_dir;                 // ends in a backslash
   std::string error_log;
+  std::vector<std::string> error_log_waiting;  // lines the log could not take yet, in order
   std::vector<std::string> temp_files;  // this iteration's files for the report
   std::vector<LongCommand> long_commands;
 

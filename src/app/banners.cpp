@@ -1,5 +1,6 @@
 #include "app/banners.h"
 
+#include "core/error_log.h"
 #include "core/output.h"
 #include "core/time_stamps.h"
 #include "exec/command_lines.h"
@@ -25,6 +26,7 @@ void print_iteration_banner(const char* which, int iteration) {
 
 RunOutcome append_error_log_section() {
   ProcessState& state = process_state();
+  flush_error_log();
   report("=-=-=-=-=-= CONFIG " + state.host_name + " POSTSTATS =-=-=-=-=-= ERROR LOG\n");
   return run_process("cmd /C \"type " + command_path(state.error_log) + "\"");
 }

@@ -1,4 +1,4 @@
-// Time-stamped lines in the error log, one append per line: children append
+// Time-stamped lines in the error log, one append at a time: children append
 // their standard error to the same file, so it is never held open.
 #pragma once
 
@@ -6,6 +6,14 @@
 
 namespace orvex {
 
+// Appends "<stamp> : <message> \r\n". A line is never lost: while a child
+// holds the log (cmd's 2>> shares it with no writer) the open is retried
+// briefly, and if the log stays locked the line waits, in order, for the
+// next append.
 void log_error(const std::string& message);
+
+// Appends the lines still waiting, if the log takes them now; true when none
+// is left. The log is flushed so before it is copied into the report.
+bool flush_error_log();
 
 }  // namespace orvex

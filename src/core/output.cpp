@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "core/main_thread_gate.h"
 #include "orvex/process_state.h"
 
 namespace orvex {
@@ -26,7 +27,9 @@ std::string format(const char* fmt, ...) {
 }
 
 namespace {
+// Once another thread owns the run, the main thread writes nothing more.
 void write(std::FILE* stream, const std::string& text) {
+  pass_gate();
   if (!text.empty()) std::fwrite(text.data(), 1, text.size(), stream);
 }
 }  // namespace
