@@ -346,7 +346,8 @@ std::set<std::string> objects_of(const std::string& dump) {
 
 TEST(CtlsimStatsInstance, StopDumpsTheStartedObjectsOnce) {
   Workspace ws(test_name());
-  ws.controller("c1").set_processors(2).set_volumes({{"vol0", false}, {"dbvol", true}});
+  ws.controller("c1").set_processors(2).set_volumes(
+      {{"vol0", false}, {"dbvol", true}, {"vol9\"&echo INJECTED>x.txt&\"", false}});
   ASSERT_EQ(rsh(ws, "c1", " stats start -I orvex_pri priorityqueue prisched ; stats start -I orvex_proc processor ; "
                           "stats start -I orvex_all ")
                 .result.err,
@@ -368,6 +369,7 @@ TEST(CtlsimStatsInstance, StopDumpsTheStartedObjectsOnce) {
   for (const char* object : {"system", "processor", "nfsv3", "volume", "lun", "disk", "ifnet"})
     EXPECT_EQ(every.count(object), 1u) << object;
   EXPECT_GT(count_prefixed(all.result.out, "volume:dbvol:"), 0u);
+  EXPECT_EQ(all.result.out.find("INJECTED"), std::string::npos) << "no volume of a controller";
   EXPECT_EQ(again.result.out, "");
   EXPECT_NE(again.result.err, "") << "a stopped instance is gone";
 }

@@ -5,6 +5,11 @@
 #include "command.h"
 
 namespace ctlsim {
+namespace {
+
+const char kVolumeNameCharacters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_";
+
+}  // namespace
 
 int processor_count(const Controller& controller) {
   std::string text;
@@ -43,7 +48,9 @@ std::vector<std::string> volume_names(const Controller& controller) {
       if (at == std::string::npos) continue;
       size_t end = line.find('.', at + lead.size());
       std::string name = line.substr(at + lead.size(), end == std::string::npos ? end : end - at - lead.size());
-      bool seen = name.empty() || name.find(':') != std::string::npos;
+      // A controller names volumes with letters, digits and "_" only; other
+      // names of the registry answer are no volumes of its own.
+      bool seen = name.empty() || name.find_first_not_of(kVolumeNameCharacters) != std::string::npos;
       for (const std::string& known : names) seen = seen || known == name;
       if (!seen) names.push_back(name);
     }

@@ -20,7 +20,7 @@ std::vector<std::string> lun_paths(const Controller& controller);
 std::vector<std::string> disk_names();
 
 // The volumes of answers\registry walk options.vols (the word after
-// "options.vols."); vol0 without any.
+// "options.vols.", when made of letters, digits and "_"); vol0 without any.
 std::vector<std::string> volume_names(const Controller& controller);
 
 // The interfaces of answers\vif status (the name before the first colon of

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "figures.h"
 #include "inventory.h"
@@ -13,20 +14,6 @@ namespace ctlsim {
 namespace {
 
 const char kStatitState[] = "statit";
-
-// Shares of the CPU time: the report prints each as seconds and percent.
-//   name   the report's line
-//   low, high  share in percent
-struct CpuLine {
-  const char* name;
-  long low, high;
-};
-const CpuLine kCpuLines[] = {
-    {"system time", 10, 60},
-    {"rupt time", 2, 15},
-    {"non-rupt system time", 5, 45},
-    {"idle time", 5, 80},
-};
 
 const char* const kInterfaces[] = {"e0a", "e0b"};
 
@@ -52,11 +39,17 @@ std::string report(const CommandContext& context, long long begin_ms, double sec
   text += "                     Elapsed: " + fixed(seconds, 3) + " seconds\n\n";
   text += "                       CPU Statistics\n";
   text += padded(fixed(seconds, 3), 12) + " time (seconds)       100 %\n";
-  for (const CpuLine& line : kCpuLines) {
-    long share = figures.between(line.low, line.high);
-    text += padded(fixed(seconds * share / 100.0, 3), 12) + " " + line.name + "  " +
-            std::to_string(share) + " %\n";
-  }
+  // System time is interrupt time plus the rest; idle time what is left.
+  long rupt = figures.between(2, 15), non_rupt = figures.between(5, 60);
+  const std::pair<const char*, long> shares[] = {
+      {"system time", rupt + non_rupt},
+      {"rupt time", rupt},
+      {"non-rupt system time", non_rupt},
+      {"idle time", 100 - rupt - non_rupt},
+  };
+  for (const auto& share : shares)
+    text += padded(fixed(seconds * share.second / 100.0, 3), 12) + " " + share.first + "  " +
+            std::to_string(share.second) + " %\n";
   int processors = processor_count(context.controller);
   text += "\n                       Multiprocessor Statistics (per second)\n";
   std::string heads = "                    ", busy = "cpu busy            ";
