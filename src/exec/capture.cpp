@@ -12,10 +12,19 @@ namespace orvex {
 
 namespace {
 
-Capture open_capture(const std::string& path, RunOutcome ran) {
+// A capture whose command never started holds no answer of the controller's,
+// and reading its empty file as one would give wrong data: the run ends.
+Capture open_capture(const ControllerRecord& controller, const std::string& what,
+                     const std::string& path, RunOutcome ran) {
   Capture capture;
   capture.end = run_end_after(ran);
   if (capture.end) return capture;
+  if (ran == RunOutcome::not_started) {
+    report_error("Fatal: Couldn't start \"" + what + "\" on " + controller.name +
+                 " to read its output.\n");
+    capture.end = RunEnd{1, false};
+    return capture;
+  }
   // "N": children started while the capture is open must not inherit it.
   capture.stream = std::fopen(path.c_str(), "rN");
   if (capture.stream == nullptr) {
@@ -36,13 +45,15 @@ void empty_file(const std::string& path) {
 Capture capture_output(const ControllerRecord& controller, const std::string& command) {
   std::string path = process_state().temp_dir + "tmp.out";
   empty_file(path);
-  return open_capture(path, shell_with_timeout(capture_line(controller, command, path)));
+  return open_capture(controller, command, path,
+                      shell_with_timeout(capture_line(controller, command, path)));
 }
 
 Capture capture_listing(const ControllerRecord& controller, const std::string& path) {
   std::string listing = process_state().temp_dir + "lsout";
   empty_file(listing);
-  return open_capture(listing, shell_with_timeout(listing_line(controller, path, listing)));
+  return open_capture(controller, "ls " + path, listing,
+                      shell_with_timeout(listing_line(controller, path, listing)));
 }
 
 void close_capture(std::FILE* stream) {

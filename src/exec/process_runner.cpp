@@ -1,6 +1,7 @@
 #include "exec/process_runner.h"
 
 #include <atomic>
+#include <functional>
 
 #include "core/error_log.h"
 #include "core/main_thread_gate.h"
@@ -49,14 +50,28 @@ RunOutcome wait_or_kill(ChildProcess& child, const std::string& display) {
   return RunOutcome::timed_out_killed;
 }
 
-// Logs a child that did not start, else waits for it under the time-out.
-RunOutcome finish(ChildStart start, const std::string& display) {
-  if (!start.child) {
-    log_error(format("ERROR (%lu): Failed to create process to execute command %s", start.error,
+// A child the system could not create is tried again a few times: under load
+// (a full desktop heap, error 1359 under Wine) the next attempt often works.
+// Every failed attempt is logged.
+constexpr unsigned long kStartBackoffMs[] = {100, 300, 1000};
+
+ChildStart start_with_retries(const std::function<ChildStart()>& start,
+                              const std::string& display) {
+  for (std::size_t retry = 0;; ++retry) {
+    ChildStart started = start();
+    if (started.child) return started;
+    log_error(format("ERROR (%lu): Failed to create process to execute command %s", started.error,
                      display.c_str()));
-    return RunOutcome::not_started;
+    if (retry == sizeof kStartBackoffMs / sizeof kStartBackoffMs[0]) return started;
+    platform().sleep_ms(kStartBackoffMs[retry]);
   }
-  return wait_or_kill(*start.child, display);
+}
+
+// Starts the child, retrying, and waits for it under the time-out.
+RunOutcome start_and_wait(const std::function<ChildStart()>& start, const std::string& display) {
+  ChildStart started = start_with_retries(start, display);
+  if (!started.child) return RunOutcome::not_started;
+  return wait_or_kill(*started.child, display);
 }
 
 }  // namespace
@@ -105,7 +120,7 @@ RunOutcome run_process(const std::string& command_line) {
   log_error(display);
 
   flush_all();
-  return finish(platform().start_child(line), display);
+  return start_and_wait([&] { return platform().start_child(line); }, display);
 }
 
 int shell(const std::string& command_line) {
@@ -121,7 +136,7 @@ RunOutcome shell_with_timeout(const std::string& command_line) {
   std::string line = without_line_ends(command_line);
   std::string display = masked(line);
   flush_all();
-  RunOutcome outcome = finish(platform().start_interpreter(line), display);
+  RunOutcome outcome = start_and_wait([&] { return platform().start_interpreter(line); }, display);
   if (outcome == RunOutcome::timed_out_killed) {
     log_error(format("WARNING: Timed out on command: %s. Terminating the command process...",
                      display.c_str()));

@@ -6,6 +6,7 @@ namespace orvex {
 namespace {
 
 using test::CoreTest;
+using ::testing::HasSubstr;
 
 class CaptureTest : public CoreTest {
  protected:
@@ -52,6 +53,30 @@ TEST_F(CaptureTest, CommandThatCannotStartLeavesNothingToRead) {
   EXPECT_FALSE(capture_lines(c, "version").lines.empty());
   fake().interpreter_start_fails = true;
   EXPECT_TRUE(capture_lines(c, "help").lines.empty());
+}
+
+TEST_F(CaptureTest, CaptureStartedOnTheThirdAttemptReadsItsAnswer) {
+  const ControllerRecord& c = add_controller("c12");
+  answer("\tnfs site 1234567\n");
+  fake().interpreter_start_failures = 2;
+  CaptureLines licence = capture_lines(c, "license");
+  EXPECT_FALSE(licence.end.has_value());
+  EXPECT_EQ(licence.lines, std::vector<std::string>{"\tnfs site 1234567\n"});
+  EXPECT_THAT(error_log(), HasSubstr("Failed to create process to execute command rsh.exe c12"));
+}
+
+// An empty capture file would read as "the controller printed nothing".
+TEST_F(CaptureTest, CaptureThatNeverStartsEndsTheRun) {
+  const ControllerRecord& c = add_controller("c12");
+  answer("\tnfs site 1234567\n");
+  fake().interpreter_start_fails = true;
+  testing::internal::CaptureStderr();
+  CaptureLines licence = capture_lines(c, "license");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Fatal: Couldn't start \"license\" on c12 to read its output.\n");
+  EXPECT_TRUE(licence.lines.empty());
+  ASSERT_TRUE(licence.end.has_value());
+  EXPECT_EQ(licence.end->status, 1);
 }
 
 TEST_F(CaptureTest, LongLinesArriveInPieces) {

@@ -90,6 +90,46 @@ TEST_F(ProcessRunnerTest, ChildThatCannotStartIsLoggedWithItsErrorCode) {
               HasSubstr(" : ERROR (2): Failed to create process to execute command nosuch.exe a \r\n"));
 }
 
+int count_of(const std::string& text, const std::string& part) {
+  int count = 0;
+  for (std::size_t at = 0; (at = text.find(part, at)) != std::string::npos; at += part.size()) {
+    ++count;
+  }
+  return count;
+}
+
+// A start refused under load is tried again after a short back-off; only a
+// child that never starts takes the failure path. Each refusal is logged.
+TEST_F(ProcessRunnerTest, RefusedStartIsRetriedWithBackOff) {
+  struct Case {
+    int refusals;
+    RunOutcome outcome;
+    int starts;
+    std::vector<unsigned long> sleeps;
+  } cases[] = {
+      {2, RunOutcome::completed, 3, {100, 300}},
+      {9, RunOutcome::not_started, 4, {100, 300, 1000}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.refusals);
+    test::write_file(process_state().error_log, "");
+    fake().sleeps.clear();
+    int attempts = 0;
+    fake().child_script = [&](const std::string&) {
+      FakePlatform::ChildScript script;
+      script.start_fails = ++attempts <= c.refusals;
+      script.error = 1359;
+      return script;
+    };
+    EXPECT_EQ(run_process("rsh.exe c12 -l root -n \" license \""), c.outcome);
+    EXPECT_EQ(attempts, c.starts);
+    EXPECT_EQ(fake().sleeps, c.sleeps);
+    EXPECT_EQ(count_of(error_log(), "ERROR (1359): Failed to create process to execute command "
+                                    "rsh.exe c12 -l root -n \" license \""),
+              std::min(c.refusals, c.starts));
+  }
+}
+
 TEST_F(ProcessRunnerTest, TimedOutChildIsKilledWithItsTree) {
   settings().cmd_timeout = 0;  // -C 0: whatever has not ended at once
   fake().child_script = [](const std::string&) {

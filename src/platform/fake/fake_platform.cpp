@@ -59,9 +59,15 @@ int FakePlatform::run_interpreter(const std::string& line) {
 
 ChildStart FakePlatform::start_interpreter(const std::string& line) {
   ChildStart result;
-  if (interpreter_start_fails) {
-    result.error = 8;
-    return result;
+  {
+    Lock hold(mutex_);
+    bool fails = interpreter_start_fails || interpreter_start_failures > 0;
+    if (interpreter_start_failures > 0) --interpreter_start_failures;
+    if (fails) {
+      result.error = 8;
+      last_error_value = result.error;
+      return result;
+    }
   }
   run_interpreter(line);
   Lock hold(mutex_);

@@ -89,7 +89,8 @@ class FakePlatform : public Platform {
   ChildStart start_interpreter(const std::string& line) override;
   // How an interpreter child waits; tests of time-outs change it.
   ChildProcess::Wait interpreter_child_outcome = ChildProcess::Wait::ended;
-  bool interpreter_start_fails = false;
+  bool interpreter_start_fails = false;       // every interpreter start fails
+  int interpreter_start_failures = 0;         // the next this many starts fail
 
   // Chooses the behaviour of each start_thread by its start number, from 0;
   // without it every body runs.
