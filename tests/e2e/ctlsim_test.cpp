@@ -239,21 +239,21 @@ TEST(CtlsimAnswers, DemoControllerAnswersDiscovery) {
 
 TEST(CtlsimFaults, HugeAnswerHasAllItsLines) {
   Workspace ws(test_name());
-  ws.controller("c1").huge("sysstat*", 20000);
+  ws.controller("c1").huge("uptime*", 20000);
 
-  RunResult result = rsh(ws, "c1", " sysstat -c 10 -x 1 ");
+  RunResult result = rsh(ws, "c1", " uptime ");
 
   std::vector<std::string> out = e2e::lines(result.out);
   ASSERT_EQ(out.size(), 4u + 20000u);
-  EXPECT_EQ(out.back(), "c1 sysstat -c 10 -x 1: line 20000 of 20000");
+  EXPECT_EQ(out.back(), "c1 uptime: line 20000 of 20000");
 }
 
 TEST(CtlsimFaults, SlowCommandSleepsScaledTime) {
   Workspace ws(test_name());
-  ws.controller("c1").slow("statit -e", 300);  // 3 s at the scale below, 5 minutes unscaled
+  ws.controller("c1").slow("uptime", 300);  // 3 s at the scale below, 5 minutes unscaled
   RunOptions options;
   options.program = "rsh.exe";
-  options.args = {"c1", "-l", "root", "-n", " statit -e "};
+  options.args = {"c1", "-l", "root", "-n", " uptime "};
   options.sim_time_scale = 0.01;
   options.timeout_seconds = 60;
   auto begin = std::chrono::steady_clock::now();
@@ -264,7 +264,7 @@ TEST(CtlsimFaults, SlowCommandSleepsScaledTime) {
   EXPECT_FALSE(result.timed_out);
   EXPECT_GE(seconds, 3.0);
   ASSERT_FALSE(result.out.empty());
-  EXPECT_EQ(e2e::lines(result.out)[0], "c1: statit -e");
+  EXPECT_EQ(e2e::lines(result.out)[0], "c1: uptime");
 }
 
 TEST(CtlsimFaults, HangingCommandEndsWhenItsTreeIsKilled) {
