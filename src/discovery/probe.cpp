@@ -50,12 +50,16 @@ MaybeEnd choose_wrapping(ControllerRecord& record) {
 
 }  // namespace
 
+// The login, password and key path come from the operator and reach cmd:
+// each is quoted when the interpreter would split it, like a host path.
 std::string build_remote_prefix(const ControllerRecord& record, const RunSettings& s) {
-  if (!s.ssh) return "rsh.exe " + record.name + " -l " + s.filer_login + " -n ";
+  const std::string login = command_path(s.filer_login);
+  if (!s.ssh) return "rsh.exe " + record.name + " -l " + login + " -n ";
   const std::string plink = "plink.exe -ssh -x -a -batch ";
-  const std::string login = "-l " + s.filer_login + " " + record.name + " ";
-  if (s.ssh_credential.empty()) return plink + login;
-  return plink + (s.ssh_password_mode ? "-pw " : "-i ") + s.ssh_credential + " " + login;
+  const std::string target = "-l " + login + " " + record.name + " ";
+  if (s.ssh_credential.empty()) return plink + target;
+  return plink + (s.ssh_password_mode ? "-pw " : "-i ") + command_path(s.ssh_credential) + " " +
+         target;
 }
 
 PrivWrapping choose_priv_wrapping(bool lists_statit, bool lists_priv) {

@@ -49,6 +49,13 @@ MaybeEnd setup_temp_directory() {
   ProcessState& state = process_state();
   state.temp_dir = format("%s\\orvex\\%lu\\", temp_base().c_str(), platform().own_pid());
   trace("Setting temp dir to: \"" + state.temp_dir + "\"");
+  // The interpreter expands %name% even inside quotes: such a folder would be
+  // made, used and removed under another name.
+  if (state.temp_dir.find('%') != std::string::npos) {
+    report_error("FATAL: Cannot access temp directory \"" + state.temp_dir +
+                 "\" from host: " + state.host_name);
+    return RunEnd{1, false};
+  }
   state.error_log = state.temp_dir + "error.log";
   trace("Setting error log to: \"" + state.error_log + "\"");
   remove_temp_directory();

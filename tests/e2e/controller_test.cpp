@@ -37,11 +37,15 @@ TEST_P(ControllerTransportTest, ProbeReachesTheControllerOrEndsTheRun) {
   c1.set_login(c.login, c.password);
   if (c.key) {
     ws.write_file("c1.ppk", "PuTTY-User-Key-File-2: ssh-rsa\nsecret key body\n");
+    ws.write_file("Jane Doe/keys/k.ppk", "PuTTY-User-Key-File-2: ssh-rsa\nsecret key body\n");
     c1.set_key("PuTTY-User-Key-File-2: ssh-rsa\nsecret key body\n");
   }
   std::vector<std::string> args = c.args;
   for (std::string& a : args) {
     if (a == "kf:KEY") a = "kf:" + key_path(ws);
+    if (a == "kf:KEY_IN_A_FOLDER_WITH_A_BLANK") {
+      a = "kf:" + ws.windows_path() + "\\Jane Doe\\keys\\k.ppk";
+    }
   }
   args.insert(args.end(), {"-i", "0", "-F"});
   e2e::RunResult r = e2e::run(ws, options(args));
@@ -53,10 +57,11 @@ TEST_P(ControllerTransportTest, ProbeReachesTheControllerOrEndsTheRun) {
     EXPECT_THAT(r.err, HasSubstr(c.err_part));
     EXPECT_THAT(r.out, Not(HasSubstr("FILEROS")));
   }
-  for (const char* secret : {"Secr3tPw", "Wr0ngPw"}) {
+  for (const char* secret : {"Secr3tPw", "Wr0ngPw", "ss|w"}) {
     EXPECT_THAT(r.out, Not(HasSubstr(secret)));
     EXPECT_THAT(r.err, Not(HasSubstr(secret)));
   }
+  EXPECT_THAT(r.out + r.err, Not(HasSubstr("recognize")));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -69,6 +74,16 @@ INSTANTIATE_TEST_SUITE_P(
                       0, ""},
         TransportCase{"PlinkKeyFile", {"-f", "c1", "-S", "kf:KEY"}, "root", "Secr3tPw", true, 0, ""},
         TransportCase{"PlinkNeither", {"-f", "c1", "-S", "pw:"}, "root", "", false, 0, ""},
+        // Credentials cmd would split reach the client whole, and masked.
+        TransportCase{"RshPasswordWithInterpreterSyntax", {"-f", "c1", "-l", "admin:Secr3tPw&ss|w"},
+                      "admin", "Secr3tPw&ss|w", false, 0, ""},
+        TransportCase{"RshPasswordWithABlank", {"-f", "c1", "-l", "admin:Secr3tPw ss"}, "admin",
+                      "Secr3tPw ss", false, 0, ""},
+        TransportCase{"PlinkPasswordWithInterpreterSyntax", {"-f", "c1", "-S", "pw:Secr3tPw&ss|w"},
+                      "root", "Secr3tPw&ss|w", false, 0, ""},
+        TransportCase{"PlinkKeyFileInAFolderWithABlank",
+                      {"-f", "c1", "-S", "kf:KEY_IN_A_FOLDER_WITH_A_BLANK"}, "root", "Secr3tPw", true,
+                      0, ""},
         TransportCase{"UnknownHost", {"-f", "nosuch"}, "root", "", false, 1,
                       "RSH to filer nosuch fails! Quitting.\r\n"},
         TransportCase{"RshWrongPassword", {"-f", "c1", "-l", "root:Wr0ngPw"}, "root", "Secr3tPw",

@@ -111,6 +111,19 @@ TEST(Mends, ProfileFolderIsPreparedOncePerRun) {
   EXPECT_FALSE(ws.exists("gmon/old-run.gmon"));
 }
 
+// cmd expands %os% inside the path; the run refuses the folder before it
+// makes anything, rather than making and leaving another one.
+TEST(Mends, TempPathWithAPercentSignIsRefused) {
+  e2e::Workspace ws("Mends_PercentTemp");
+  e2e::RunResult r = e2e::run(ws, options({"-F", "-i", "0"}, ws.windows_path() + "\\t%os%x"));
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_THAT(r.err, HasSubstr("FATAL: Cannot access temp directory \"" + ws.windows_path() +
+                               "\\t%os%x\\orvex\\"));
+  EXPECT_EQ(r.out, "");
+  EXPECT_FALSE(ws.exists("tWindows_NTx"));
+  EXPECT_FALSE(ws.exists("t%os%x"));
+}
+
 // A line that ends in a newline would show as a stray empty line under Wine.
 TEST(Mends, PretendSleepLineHasNoStrayLineEnd) {
   e2e::Workspace ws("Mends_SleepLine");

@@ -78,7 +78,18 @@ INSTANTIATE_TEST_SUITE_P(
                    "plink.exe -ssh -x -a -batch -pw pw -l root filer1 "},
         PrefixCase{"PlinkKeyFile", 1, 0, "C:\\k.ppk", "root",
                    "plink.exe -ssh -x -a -batch -i C:\\k.ppk -l root filer1 "},
-        PrefixCase{"PlinkNeither", 1, 1, "", "root", "plink.exe -ssh -x -a -batch -l root filer1 "}),
+        PrefixCase{"PlinkNeither", 1, 1, "", "root", "plink.exe -ssh -x -a -batch -l root filer1 "},
+        // What cmd would split is quoted; ordinary values stay as they are.
+        PrefixCase{"RshPasswordWithSyntax", 0, 0, "", "admin:p&ss|w",
+                   "rsh.exe filer1 -l \"admin:p&ss|w\" -n "},
+        PrefixCase{"RshPasswordWithBlank", 0, 0, "", "admin:p ss",
+                   "rsh.exe filer1 -l \"admin:p ss\" -n "},
+        PrefixCase{"PlinkPasswordWithSyntax", 1, 1, "p&ss|w", "root",
+                   "plink.exe -ssh -x -a -batch -pw \"p&ss|w\" -l root filer1 "},
+        PrefixCase{"PlinkKeyFileInAFolderWithBlanks", 1, 0, "C:\\Users\\Jane Doe\\keys\\k.ppk",
+                   "root",
+                   "plink.exe -ssh -x -a -batch -i \"C:\\Users\\Jane Doe\\keys\\k.ppk\" -l root "
+                   "filer1 "}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PrivWrapping, ChosenFromTheHelpListing) {

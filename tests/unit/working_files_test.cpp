@@ -49,6 +49,18 @@ TEST_F(WorkingFilesTest, UnwritableTempDirectoryIsFatal) {
   EXPECT_EQ(end->status, 1);
 }
 
+TEST_F(WorkingFilesTest, TempPathThatTheInterpreterWouldExpandIsRefusedBeforeAnythingIsMade) {
+  fake().env["tmp"] = "C:\\t%os%x";
+  fake().pid = 812;
+  testing::internal::CaptureStderr();
+  MaybeEnd end = setup_temp_directory();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "FATAL: Cannot access temp directory \"C:\\t%os%x\\orvex\\812\\\" from host: HOST1");
+  ASSERT_TRUE(end.has_value());
+  EXPECT_EQ(end->status, 1);
+  EXPECT_TRUE(fake().interpreted.empty());
+}
+
 TEST_F(WorkingFilesTest, TargetsGetFreshFoldersAndProfilesAreClearedOncePerRun) {
   process_state().temp_dir = "C:\\T\\orvex\\1\\";
   settings().filer_targets_given = 1;
