@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,10 @@ struct TanvelCommandLists {
   std::vector<std::string> perf;
 };
 
+// One started background thread and the worker it runs; defined by the
+// background floor, which alone looks inside.
+struct WorkerSlot;
+
 struct ProcessState {
   RunSettings settings;
   std::string host_name;
@@ -42,7 +47,8 @@ struct ProcessState {
 
   TanvelCommandLists tanvel_lists;       // of the current controller and phase
 
-  int worker_count = 0;                 // background workers started this iteration
+  std::vector<std::shared_ptr<WorkerSlot>> workers;  // this iteration's threads, in start order
+  int worker_count = 0;                 // workers.size(), for the driver
   long long run_start = 0;
   long long run_deadline = 0;
   std::atomic<bool> in_sampling_wait{false};

@@ -102,10 +102,10 @@ MaybeEnd dump_temp_files(const std::string& target) {
   return std::nullopt;
 }
 
+// The list grows with the controllers: a full list would drop a worker's
+// file from the report without a word.
 bool add_temp_file(const std::string& path) {
-  auto& files = process_state().temp_files;
-  if (files.size() >= limits::kTempFiles) return false;
-  files.push_back(path.substr(0, limits::kText));
+  process_state().temp_files.push_back(path.substr(0, limits::kText));
   return true;
 }
 

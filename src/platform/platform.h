@@ -43,6 +43,8 @@ class WorkerThread {
   virtual std::optional<unsigned long> exit_code() = 0;
   // Ends the thread with exit code 0; false when the system refuses.
   virtual bool terminate() = 0;
+  // The handle's numeric value, for messages that name the thread.
+  virtual unsigned long handle_value() const { return 0; }
 };
 
 struct ProcessEntry {

@@ -101,9 +101,11 @@ TEST_F(WorkingFilesTest, TargetGetsOnlyTheFilesOfItsOwnFolder) {
   EXPECT_EQ(fake().started.size(), 1u);
 }
 
-TEST_F(WorkingFilesTest, TempFileListHoldsAHundred) {
-  for (int i = 0; i < 100; ++i) EXPECT_TRUE(add_temp_file("f"));
-  EXPECT_FALSE(add_temp_file("f"));
+// Sixteen controllers with a few interfaces list far more than a hundred.
+TEST_F(WorkingFilesTest, TempFileListDropsNoFile) {
+  for (int i = 0; i < 300; ++i) add_temp_file("f" + std::to_string(i));
+  ASSERT_EQ(process_state().temp_files.size(), 300u);
+  EXPECT_EQ(process_state().temp_files.back(), "f299");
 }
 
 TEST(GmtStamp, UtcWhateverTheZone) {

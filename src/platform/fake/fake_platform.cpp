@@ -105,7 +105,7 @@ void FakePlatform::exit_process(int code) {
 
 long long FakePlatform::now_seconds() {
   Lock hold(mutex_);
-  return clock;
+  return clock + wall_clock_shift;
 }
 
 long long FakePlatform::monotonic_ms() {

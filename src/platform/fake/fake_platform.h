@@ -72,6 +72,9 @@ class FakePlatform : public Platform {
   // concurrent threads add up.
   long long clock = 1000000000;
   long long clock_ms_part = 0;               // 0 to 999
+  // Added to now_seconds() only: the wall clock set apart from the clock
+  // that cannot jump.
+  long long wall_clock_shift = 0;
   unsigned long pid = 812;
   unsigned long next_child_pid = 4000;
   std::vector<ProcessEntry> processes;

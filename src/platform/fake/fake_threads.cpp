@@ -26,6 +26,8 @@ using Lock = std::unique_lock<std::mutex>;
 // Only a test that deadlocks its own bodies waits this long.
 constexpr std::chrono::seconds kRealBodyCeiling{60};
 
+constexpr unsigned long kFirstHandle = 0x100;
+
 std::string numbered(const char* what, std::size_t start) {
   return what + std::string(" ") + std::to_string(start);
 }
@@ -68,6 +70,11 @@ class FakeThread : public WorkerThread {
       owner_->thread_changed_.notify_all();
     }
     return true;
+  }
+
+  // Distinct per start, like the handles of one process.
+  unsigned long handle_value() const override {
+    return kFirstHandle + static_cast<unsigned long>(model_->start) * 4;
   }
 
   FakePlatform* owner() const { return owner_; }

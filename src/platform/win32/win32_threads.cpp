@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdint>
 
 #include "platform/win32/scoped_handle.h"
 #include "platform/win32/win32_platform.h"
@@ -35,6 +36,10 @@ class Win32Thread : public WorkerThread {
 
   // Ends with exit code 0, like a body that ran to its end.
   bool terminate() override { return TerminateThread(thread_.get(), 0) != 0; }
+
+  unsigned long handle_value() const override {
+    return static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(thread_.get()));
+  }
 
   HANDLE handle() const { return thread_.get(); }
 

@@ -1,0 +1,88 @@
+#include "background/background_workers.h"
+
+#include <atomic>
+#include <memory>
+
+#include "background/stutter_statit.h"
+#include "background/worker_table.h"
+#include "core/output.h"
+#include "exec/command_lines.h"
+#include "exec/working_files.h"
+#include "orvex/limits.h"
+#include "orvex/process_state.h"
+
+namespace orvex {
+
+namespace {
+
+std::atomic<HostMonitorRunner> g_host_monitor{nullptr};
+
+WorkerBody body_of(WorkerKind kind) {
+  switch (kind) {
+    case WorkerKind::controller_command:
+      return run_controller_command_worker;
+    case WorkerKind::host_monitor:
+      return run_host_monitor_worker;
+    case WorkerKind::stutter_statit:
+      return run_stutter_statit;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void install_host_monitor(HostMonitorRunner runner) { g_host_monitor = runner; }
+
+MaybeEnd start_background_worker(WorkerKind kind, const std::string& command,
+                                 const std::string& file_name, const ControllerRecord* controller,
+                                 const RunSettings& run) {
+  if (!run.background_enabled) return std::nullopt;
+  const ProcessState& state = process_state();
+  const std::string& target = kind == WorkerKind::host_monitor || controller == nullptr
+                                  ? state.host_name
+                                  : controller->name;
+  auto worker = std::make_shared<BackgroundWorker>();
+  worker->output_path = (state.temp_dir + target + "\\" + file_name).substr(0, limits::kText);
+  worker->command = command.substr(0, limits::kText);
+  worker->controller = controller;
+  worker->run = &run;
+  add_temp_file(worker->output_path);
+
+  WorkerBody body = body_of(kind);
+  if (body == nullptr) {
+    report("FATAL: Unrecognized background type???\n");
+    return RunEnd{1, true};
+  }
+  if (start_worker_thread(body, worker) == nullptr) {
+    report_error("FATAL: Failed to create background worker thread: " + worker->command);
+    return RunEnd{1, true};
+  }
+  return std::nullopt;
+}
+
+void run_controller_command_worker(BackgroundWorker& worker) {
+  worker_trace(worker, "Start fbackground_thread: " + worker.command);
+  if (!append_begin_stamp(worker, worker.output_path)) return;
+  if (worker.controller != nullptr &&
+      !worker_command(worker, sampler_line(*worker.controller, worker.command, worker.output_path))) {
+    return;
+  }
+  // The closing line reads "Begin:" too.
+  if (!append_begin_stamp(worker, worker.output_path)) return;
+  worker_trace(worker, "End fbackground thread: " + worker.command);
+}
+
+void run_host_monitor_worker(BackgroundWorker& worker) {
+  if (!append_begin_stamp(worker, worker.output_path)) return;
+  worker_trace(worker, "Start host background thread perfmon: " + worker.command);
+  HostMonitorRunner runner = g_host_monitor.load();
+  if (runner != nullptr) {
+    if (worker.command == "system") runner(HostMonitor::system, worker);
+    if (worker.command == "ldisk") runner(HostMonitor::ldisk, worker);
+  }
+  if (worker.control.stop.load()) return;
+  if (!append_begin_stamp(worker, worker.output_path)) return;
+  worker_trace(worker, "End host background thread perfmon: " + worker.command);
+}
+
+}  // namespace orvex

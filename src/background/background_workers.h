@@ -1,0 +1,31 @@
+// The three worker kinds that the samplers and the host start: a file for
+// each in its target's folder, listed for the report, and a thread.
+#pragma once
+
+#include <string>
+
+#include "background/worker.h"
+#include "core/run_end.h"
+#include "orvex/controller.h"
+#include "orvex/run_settings.h"
+
+namespace orvex {
+
+// Starts one worker of the kind on a file of the controller's folder (the
+// host's folder when controller is null). Nothing when background sampling
+// is off. The end of the run (reported) for an unknown kind or a thread the
+// system refuses.
+MaybeEnd start_background_worker(WorkerKind kind, const std::string& command,
+                                 const std::string& file_name, const ControllerRecord* controller,
+                                 const RunSettings& run);
+
+// The host monitors are a higher floor's; it installs the one to run.
+enum class HostMonitor { system, ldisk };
+using HostMonitorRunner = void (*)(HostMonitor monitor, BackgroundWorker& worker);
+void install_host_monitor(HostMonitorRunner runner);
+
+// The bodies of kinds 10 and 20.
+void run_controller_command_worker(BackgroundWorker& worker);
+void run_host_monitor_worker(BackgroundWorker& worker);
+
+}  // namespace orvex

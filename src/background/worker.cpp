@@ -1,0 +1,97 @@
+#include "background/worker.h"
+
+#include <memory>
+
+#include "core/output.h"
+#include "core/time_stamps.h"
+#include "exec/command_lines.h"
+#include "platform/platform.h"
+
+namespace orvex {
+
+namespace {
+
+// A wait or sleep in pieces, so that no platform value can overflow; the
+// loop between pieces takes no lock.
+constexpr long long kPieceMs = 3600000;
+// While the main thread ends a child or the thread, the worker stands still.
+constexpr unsigned long kStandStillMs = 1;
+
+constexpr int phase_value(WorkerPhase p) { return static_cast<int>(p); }
+
+// busy -> idle. Only the worker leaves busy, so a plain store suffices.
+void become_idle(WorkerControl& control) {
+  control.phase.store(phase_value(WorkerPhase::idle));
+}
+
+// idle -> busy, after a kill in progress has finished. False when the worker
+// must stop. A claimed worker stays in this wait, which holds no lock, until
+// the main thread has ended the thread or given up on it.
+bool become_busy(WorkerControl& control) {
+  for (;;) {
+    int expected = phase_value(WorkerPhase::idle);
+    if (control.phase.compare_exchange_strong(expected, phase_value(WorkerPhase::busy))) {
+      return !control.stop.load();
+    }
+    if (expected == phase_value(WorkerPhase::killing)) {
+      platform().sleep_ms(kStandStillMs);
+      continue;
+    }
+    while (control.phase.load() == phase_value(WorkerPhase::claimed)) {
+      platform().sleep_ms(kStandStillMs);
+    }
+    return false;
+  }
+}
+
+}  // namespace
+
+bool worker_command(BackgroundWorker& worker, const std::string& line) {
+  WorkerControl& control = worker.control;
+  if (control.stop.load()) return false;
+  ChildStart start = platform().start_interpreter(line);
+  if (!start.child) return !control.stop.load();
+  control.child.store(start.child.get());
+  become_idle(control);
+  // The command time-out does not apply: a sampler lasts the whole period,
+  // and one that outlasts the main thread's limit is ended from there.
+  while (start.child->wait(static_cast<unsigned long>(kPieceMs)) ==
+         ChildProcess::Wait::timed_out) {
+  }
+  bool go_on = become_busy(control);
+  control.child.store(nullptr);
+  return go_on;
+}
+
+bool worker_sleep(BackgroundWorker& worker, long long ms) {
+  WorkerControl& control = worker.control;
+  if (control.stop.load()) return false;
+  become_idle(control);
+  while (ms > 0) {
+    unsigned long piece = static_cast<unsigned long>(ms < kPieceMs ? ms : kPieceMs);
+    platform().sleep_ms(piece);
+    ms -= piece;
+  }
+  return become_busy(control);
+}
+
+bool append_begin_stamp(BackgroundWorker& worker, const std::string& path) {
+  return worker_command(worker, "echo Begin: " + gmt_stamp() + " >> " + command_path(path));
+}
+
+bool append_end_stamp(BackgroundWorker& worker, const std::string& path) {
+  return worker_command(worker, "echo End: " + gmt_stamp() + " >> " + command_path(path));
+}
+
+void worker_trace(const BackgroundWorker& worker, const std::string& text) {
+  if (worker.run != nullptr && worker.run->debug) report_error("DEBUG: " + text + "\n");
+}
+
+unsigned long end_worker(BackgroundWorker& worker) {
+  worker.control.phase.store(phase_value(WorkerPhase::done));
+  return 0;
+}
+
+bool enter_worker(BackgroundWorker& worker) { return become_busy(worker.control); }
+
+}  // namespace orvex

@@ -1,0 +1,75 @@
+// One background worker: the record its thread works on, and the few ways a
+// body reaches the system (a command, a sleep, a stamp line). Between the
+// worker and the main thread there is one small handshake, so that the main
+// thread can end a hung worker's children and, as a last resort, the thread
+// itself, at a moment when the worker holds no lock that anyone needs.
+#pragma once
+
+#include <atomic>
+#include <string>
+
+#include "orvex/controller.h"
+#include "orvex/run_settings.h"
+
+namespace orvex {
+
+class ChildProcess;
+
+// Which body a worker started by start_background_worker runs.
+enum class WorkerKind : int {
+  controller_command = 10,  // one sampling command on the controller
+  host_monitor = 20,        // a host performance monitor
+  stutter_statit = 30,      // statit reports over the period
+};
+
+// Where a worker stands, as the main thread sees it.
+enum class WorkerPhase : int {
+  idle,       // not yet in its body, or waiting on a child or asleep: holds no lock
+  busy,       // in our own code or the C library: may hold locks
+  killing,    // the main thread is ending the child it waits on
+  claimed,    // the main thread is about to end the thread; the worker must not move
+  abandoned,  // the main thread is done with it; the worker writes nothing more
+  done,       // the body has returned
+};
+
+// The handshake. Only the worker moves idle <-> busy; only the main thread
+// moves idle -> killing -> idle and idle -> claimed -> abandoned.
+struct WorkerControl {
+  std::atomic<int> phase{static_cast<int>(WorkerPhase::idle)};
+  std::atomic<bool> stop{false};                // the main thread wants the worker gone
+  std::atomic<ChildProcess*> child{nullptr};    // the child waited on, while idle
+};
+
+struct BackgroundWorker {
+  std::string command;      // the sampling command (kind 10), the monitor word (20)
+  std::string output_path;  // the file the worker appends to
+  const ControllerRecord* controller = nullptr;  // none for host monitors
+  const RunSettings* run = nullptr;              // lives for the whole run
+  WorkerControl control;
+};
+
+// Runs a line through the command interpreter and waits for it without
+// limit. False when the worker has been told to stop: the body must then
+// return at once and write nothing more. A line that cannot start counts as
+// a command that failed; the body goes on.
+bool worker_command(BackgroundWorker& worker, const std::string& line);
+
+// Sleeps; false when the worker has been told to stop, as above.
+bool worker_sleep(BackgroundWorker& worker, long long ms);
+
+// "echo Begin: <gmt stamp> >> PATH"; false as above.
+bool append_begin_stamp(BackgroundWorker& worker, const std::string& path);
+// "echo End: <gmt stamp> >> PATH"; false as above.
+bool append_end_stamp(BackgroundWorker& worker, const std::string& path);
+
+// "DEBUG: <text>\n" on standard error when the worker's run asks for it.
+void worker_trace(const BackgroundWorker& worker, const std::string& text);
+
+// Marks the body's end; the thread's exit code.
+unsigned long end_worker(BackgroundWorker& worker);
+
+// The thread's first step: false when the main thread claimed the worker
+// before its body began (the body must not run).
+bool enter_worker(BackgroundWorker& worker);
+
+}  // namespace orvex

@@ -1,0 +1,223 @@
+#include "background/worker_table.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "core/error_log.h"
+#include "core/output.h"
+#include "exec/process_runner.h"
+#include "orvex/process_state.h"
+
+namespace orvex {
+
+namespace {
+
+// One platform wait never asks for more than this, so that no limit overflows.
+constexpr long long kWaitPieceMs = 3600000;
+// When the system wait fails, the threads are looked at this often instead.
+constexpr unsigned long kPollMs = 250;
+// A hung worker whose child was ended gets this long to return by itself...
+constexpr long long kReturnGraceMs = 5000;
+constexpr long long kReturnRoundMs = 500;
+// ...and a worker caught in its own code this long to reach a wait.
+constexpr long long kClaimPatienceMs = 5000;
+constexpr unsigned long kClaimPollMs = 50;
+constexpr unsigned long kAfterWaitPauseMs = 500;
+
+constexpr int phase_value(WorkerPhase p) { return static_cast<int>(p); }
+
+std::vector<std::shared_ptr<WorkerSlot>>& table() { return process_state().workers; }
+
+void note_count() { process_state().worker_count = static_cast<int>(table().size()); }
+
+long long now_ms() { return platform().monotonic_ms(); }
+
+// One set of at most kMaxWaitThreads threads until the deadline.
+WaitAllResult wait_chunk(const std::vector<WorkerThread*>& chunk, long long deadline) {
+  for (;;) {
+    long long left = std::max(0LL, deadline - now_ms());
+    WaitAllResult result =
+        platform().wait_all(chunk, static_cast<unsigned long>(std::min(left, kWaitPieceMs)));
+    if (result != WaitAllResult::timed_out || left <= kWaitPieceMs) return result;
+  }
+}
+
+// Every thread, in sets the system can wait for, under one deadline: a set
+// that ends early leaves the rest of the time to the next.
+WaitAllResult wait_in_chunks(const std::vector<WorkerThread*>& threads, long long deadline) {
+  for (std::size_t at = 0; at < threads.size(); at += kMaxWaitThreads) {
+    std::size_t end = std::min(threads.size(), at + kMaxWaitThreads);
+    std::vector<WorkerThread*> chunk(threads.begin() + static_cast<std::ptrdiff_t>(at),
+                                     threads.begin() + static_cast<std::ptrdiff_t>(end));
+    WaitAllResult result = wait_chunk(chunk, deadline);
+    if (result != WaitAllResult::ended) return result;
+  }
+  return WaitAllResult::ended;
+}
+
+bool any_active(const std::vector<WorkerThread*>& threads) {
+  return std::any_of(threads.begin(), threads.end(), [](WorkerThread* t) { return t->active(); });
+}
+
+// The system wait failed: watch the threads themselves until the deadline.
+WaitAllResult poll_until(const std::vector<WorkerThread*>& threads, long long deadline) {
+  for (;;) {
+    if (!any_active(threads)) return WaitAllResult::ended;
+    long long left = deadline - now_ms();
+    if (left <= 0) return WaitAllResult::timed_out;
+    platform().sleep_ms(static_cast<unsigned long>(std::min<long long>(left, kPollMs)));
+  }
+}
+
+// Ended or timed out; a failed system wait is never read as "all ended".
+WaitAllResult wait_for_all(const std::vector<WorkerThread*>& threads, long long deadline) {
+  WaitAllResult result = wait_in_chunks(threads, deadline);
+  if (result != WaitAllResult::failed) return result;
+  log_error("WARNING: Waiting for the background threads failed; watching them until the time limit");
+  return poll_until(threads, deadline);
+}
+
+std::vector<WorkerThread*> threads_of(const std::vector<WorkerSlot*>& slots) {
+  std::vector<WorkerThread*> threads;
+  for (WorkerSlot* slot : slots) {
+    if (slot->thread->active()) threads.push_back(slot->thread.get());
+  }
+  return threads;
+}
+
+// Ends the process tree of the child a hung worker waits on. The worker
+// cannot leave its wait (and free the child) while the phase reads killing.
+void end_child_of(WorkerSlot& slot) {
+  WorkerControl& control = slot.worker->control;
+  int expected = phase_value(WorkerPhase::idle);
+  if (!control.phase.compare_exchange_strong(expected, phase_value(WorkerPhase::killing))) return;
+  ChildProcess* child = control.child.load();
+  if (child != nullptr && child->still_active()) {
+    unsigned long pid = child->pid();
+    shell(format("taskkill /PID %lu /T /F > NUL 2> NUL", pid));
+    log_error(format("Ended the process tree of a hung background command at PID %lu", pid));
+  }
+  control.phase.store(phase_value(WorkerPhase::idle));
+}
+
+// Asks the hung workers to stop and ends their children, again and again
+// (a worker may start a child between two looks) until all have returned or
+// the grace has passed.
+void end_children(const std::vector<WorkerSlot*>& hung) {
+  for (WorkerSlot* slot : hung) slot->worker->control.stop.store(true);
+  const long long grace_end = now_ms() + kReturnGraceMs;
+  for (;;) {
+    for (WorkerSlot* slot : hung) {
+      if (slot->thread->active()) end_child_of(*slot);
+    }
+    std::vector<WorkerThread*> running = threads_of(hung);
+    long long left = grace_end - now_ms();
+    if (running.empty() || left <= 0) return;
+    wait_in_chunks(running, now_ms() + std::min(left, kReturnRoundMs));
+  }
+}
+
+bool claim(WorkerControl& control) {
+  int expected = phase_value(WorkerPhase::idle);
+  return control.phase.compare_exchange_strong(expected, phase_value(WorkerPhase::claimed));
+}
+
+// Waits until the worker stands in a wait that holds no lock and claims it;
+// false when it ended meanwhile or never got there.
+bool claim_when_idle(WorkerSlot& slot) {
+  WorkerControl& control = slot.worker->control;
+  const long long until = now_ms() + kClaimPatienceMs;
+  for (;;) {
+    if (claim(control)) return true;
+    if (!slot.thread->active() || now_ms() >= until) return false;
+    platform().sleep_ms(kClaimPollMs);
+  }
+}
+
+// Slots whose thread still runs; a thread whose state cannot be read is
+// logged and left alone.
+std::vector<WorkerSlot*> hung_slots() {
+  std::vector<WorkerSlot*> hung;
+  for (const std::shared_ptr<WorkerSlot>& slot : table()) {
+    if (!slot || !slot->thread) continue;
+    if (slot->thread->exit_code().has_value()) continue;
+    if (!slot->thread->active()) {
+      // "%ul" is the message's own: the number, then a letter l.
+      log_error(format("WARNING: Unable to obtain thread status for thread handle %ul",
+                       static_cast<unsigned int>(slot->thread->handle_value())));
+      continue;
+    }
+    hung.push_back(slot.get());
+  }
+  return hung;
+}
+
+}  // namespace
+
+WorkerThread* start_worker_thread(WorkerBody body, std::shared_ptr<BackgroundWorker> worker) {
+  std::unique_ptr<WorkerThread> thread =
+      platform().start_thread([body, worker]() -> unsigned long {
+        if (enter_worker(*worker)) body(*worker);
+        return end_worker(*worker);
+      });
+  if (!thread) return nullptr;
+  auto slot = std::make_shared<WorkerSlot>();
+  slot->worker = std::move(worker);
+  slot->thread = std::move(thread);
+  WorkerThread* started = slot->thread.get();
+  table().push_back(std::move(slot));
+  note_count();
+  return started;
+}
+
+MaybeEnd kill_hung_workers() {
+  std::vector<WorkerSlot*> hung = hung_slots();
+  if (hung.empty()) return std::nullopt;
+  // Children first: a thread ended alone would leave its interpreter and
+  // remote shell appending to a file that is about to be typed.
+  end_children(hung);
+  for (WorkerSlot* slot : hung) {
+    if (!slot->thread->active()) continue;
+    WorkerControl& control = slot->worker->control;
+    if (!claim_when_idle(*slot)) {
+      if (slot->thread->active()) {
+        log_error("WARNING: A hung background thread never reached a safe point; left running");
+      }
+      continue;
+    }
+    bool terminated = slot->thread->terminate();
+    control.phase.store(phase_value(WorkerPhase::abandoned));
+    if (!terminated) {
+      report_error("FATAL: Unable to kill hung background thread!\n");
+      return RunEnd{1, true};
+    }
+  }
+  return std::nullopt;
+}
+
+void clear_worker_table() {
+  table().clear();
+  note_count();
+}
+
+MaybeEnd wait_for_workers(const RunSettings& run) {
+  MaybeEnd end;
+  if (!table().empty()) {
+    long long limit = static_cast<long long>(run.time) * 60000;
+    limit += limit / 2;
+    std::vector<WorkerThread*> threads;
+    for (const std::shared_ptr<WorkerSlot>& slot : table()) threads.push_back(slot->thread.get());
+    if (wait_for_all(threads, now_ms() + limit) != WaitAllResult::ended) {
+      report_error(
+          "WARNING: All background threads have not yet returned. Attempting to kill those still "
+          "running...\n");
+      end = kill_hung_workers();
+    }
+  }
+  clear_worker_table();
+  if (end) return end;
+  platform().sleep_ms(kAfterWaitPauseMs);
+  return std::nullopt;
+}
+
+}  // namespace orvex

@@ -1,0 +1,41 @@
+// The iteration's background threads: started into the table, waited for
+// at most one and a half sampling periods, the hung ones ended, the table
+// emptied. The table and its count live in the process state; the main
+// thread alone touches them.
+#pragma once
+
+#include <memory>
+
+#include "background/worker.h"
+#include "core/run_end.h"
+#include "orvex/run_settings.h"
+#include "platform/platform.h"
+
+namespace orvex {
+
+struct WorkerSlot {
+  std::shared_ptr<BackgroundWorker> worker;  // shared with the thread's body
+  std::unique_ptr<WorkerThread> thread;
+};
+
+using WorkerBody = void (*)(BackgroundWorker& worker);
+
+// Starts a thread that runs the body on the worker and appends it to the
+// table; null, with the table unchanged, when the system refuses the thread.
+WorkerThread* start_worker_thread(WorkerBody body, std::shared_ptr<BackgroundWorker> worker);
+
+// Waits for every thread of the table until all have ended or the limit of
+// one and a half sampling periods has passed; then warns and ends the ones
+// still running. Returns with the table empty, after a short pause; the end
+// of the run (reported) when a hung thread cannot be ended.
+MaybeEnd wait_for_workers(const RunSettings& run);
+
+// Ends the table's threads that are still running, in table order: first
+// the child process trees they wait on, then, for those that do not return
+// by themselves, the thread. Part of wait_for_workers.
+MaybeEnd kill_hung_workers();
+
+// Empties the table without waiting (the threads are left alone).
+void clear_worker_table();
+
+}  // namespace orvex
