@@ -113,7 +113,10 @@ void end_children(const std::vector<WorkerSlot*>& hung) {
     std::vector<WorkerThread*> running = threads_of(hung);
     long long left = grace_end - now_ms();
     if (running.empty() || left <= 0) return;
-    wait_in_chunks(running, now_ms() + std::min(left, kReturnRoundMs));
+    const long long round = std::min(left, kReturnRoundMs);
+    if (wait_in_chunks(running, now_ms() + round) == WaitAllResult::failed) {
+      platform().sleep_ms(static_cast<unsigned long>(round));
+    }
   }
 }
 

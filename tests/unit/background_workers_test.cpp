@@ -1,0 +1,300 @@
+// The worker framework on the fake platform: starting workers, their
+// bodies' lines, and the wait with its limit, warnings and the ending of
+// hung workers.
+#include "background/background_workers.h"
+
+#include <algorithm>
+
+#include "background/worker_table.h"
+#include "core/time_stamps.h"
+#include "exec/command_lines.h"
+#include "support/background_support.h"
+
+namespace orvex {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+const char* const kWarning =
+    "WARNING: All background threads have not yet returned. Attempting to kill those still "
+    "running...\n";
+
+struct Waited {
+  MaybeEnd end;
+  std::string out;
+  std::string err;
+};
+
+class WorkerFrameworkTest : public test::CoreTest {
+ protected:
+  void SetUp() override {
+    CoreTest::SetUp();
+    add_controller("c1");
+    settings().time = 1;
+  }
+
+  // n workers of kind 10 on c1, files w0.out, w1.out, ...
+  void start_workers(int n) {
+    for (int i = 0; i < n; ++i) {
+      MaybeEnd end = start_background_worker(WorkerKind::controller_command, "sysstat",
+                                             "w" + std::to_string(i) + ".out", &test::current_record(),
+                                             settings());
+      ASSERT_FALSE(end.has_value());
+    }
+  }
+
+  Waited wait() {
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    Waited w;
+    w.end = wait_for_workers(settings());
+    w.out = testing::internal::GetCapturedStdout();
+    w.err = testing::internal::GetCapturedStderr();
+    return w;
+  }
+
+  std::vector<std::string> events_starting(const std::string& word) {
+    std::vector<std::string> out;
+    for (const std::string& e : fake().thread_events) {
+      if (e.rfind(word, 0) == 0) out.push_back(e);
+    }
+    return out;
+  }
+
+  // The starts hang whose numbers are listed; the others run.
+  void hang(std::vector<std::size_t> starts, ThreadScript script = {}) {
+    fake().thread_script = [starts, script](std::size_t start) {
+      ThreadScript s = script;
+      if (std::find(starts.begin(), starts.end(), start) != starts.end()) {
+        s.start = ThreadScript::Start::hang;
+      }
+      return s;
+    };
+  }
+
+  long long now_ms() { return fake().clock * 1000 + fake().clock_ms_part; }
+};
+
+TEST_F(WorkerFrameworkTest, AllEndInTime) {
+  for (int minutes : {1, 2}) {
+    settings().time = minutes;
+    fake().thread_events.clear();
+    fake().sleeps.clear();
+    start_workers(3);
+    EXPECT_EQ(process_state().worker_count, 3);
+    Waited w = wait();
+    EXPECT_FALSE(w.end.has_value());
+    EXPECT_EQ(w.err, "");
+    // One and a half periods; then every handle closed and a half-second pause.
+    EXPECT_THAT(events_starting("wait"),
+                ElementsAre("wait 3 threads " + std::to_string(minutes * 90000) + " ms"));
+    EXPECT_TRUE(events_starting("terminate").empty());
+    EXPECT_EQ(events_starting("close").size(), 3u);
+    EXPECT_EQ(process_state().worker_count, 0);
+    EXPECT_TRUE(process_state().workers.empty());
+    EXPECT_THAT(fake().sleeps, ElementsAre(500ul));
+  }
+}
+
+TEST_F(WorkerFrameworkTest, TheHungOneAloneIsEndedAfterTheLimit) {
+  hang({1});
+  start_workers(3);
+  const long long before = now_ms();
+  Waited w = wait();
+  EXPECT_FALSE(w.end.has_value());
+  EXPECT_EQ(w.err, kWarning);
+  EXPECT_THAT(events_starting("terminate"), ElementsAre("terminate 1"));
+  EXPECT_EQ(process_state().worker_count, 0);
+  // The limit, a few seconds for the worker to return by itself, the pause.
+  EXPECT_GE(now_ms() - before, 90000);
+  EXPECT_LE(now_ms() - before, 90000 + 5000 + 500);
+}
+
+TEST_F(WorkerFrameworkTest, AHungWorkersChildTreeIsEndedBeforeItsThread) {
+  hang({0});
+  auto worker = test::worker_for(&test::current_record(), "x.out");
+  std::vector<unsigned long> waits;
+  FakeChild child(&waits, 4321, ChildProcess::Wait::timed_out, true);
+  worker->control.child = &child;  // as a worker waiting on its remote command
+  ASSERT_NE(start_worker_thread(run_controller_command_worker, worker), nullptr);
+  Waited w = wait();
+  EXPECT_FALSE(w.end.has_value());
+  EXPECT_TRUE(worker->control.stop.load());
+  ASSERT_FALSE(fake().interpreted.empty());
+  EXPECT_EQ(fake().interpreted[0], "taskkill /PID 4321 /T /F > NUL 2> NUL");
+  EXPECT_THAT(error_log(), HasSubstr("Ended the process tree of a hung background command at PID 4321"));
+  // Given a moment to return before its thread is ended.
+  const std::vector<std::string>& events = fake().thread_events;
+  auto terminate = std::find(events.begin(), events.end(), "terminate 0");
+  ASSERT_NE(terminate, events.end());
+  EXPECT_GT(std::count_if(events.begin(), terminate,
+                          [](const std::string& e) { return e.rfind("wait 1 threads", 0) == 0; }),
+            1);
+  EXPECT_EQ(worker->control.phase.load(), static_cast<int>(WorkerPhase::abandoned));
+}
+
+TEST_F(WorkerFrameworkTest, MoreThanSixtyFourAreWaitedForInSetsUnderOneDeadline) {
+  start_workers(150);
+  EXPECT_EQ(process_state().worker_count, 150);
+  EXPECT_EQ(process_state().temp_files.size(), 150u);
+  Waited w = wait();
+  EXPECT_EQ(w.err, "");
+  std::vector<std::string> waits = events_starting("wait");
+  ASSERT_EQ(waits.size(), 3u);
+  EXPECT_THAT(waits[0], HasSubstr("wait 64 threads"));
+  EXPECT_THAT(waits[2], HasSubstr("wait 22 threads"));
+
+  // A hung thread in the first set uses up the whole limit: the second set
+  // gets none of it, and only the hung one is ended.
+  fake().thread_events.clear();
+  hang({150 + 3});
+  start_workers(100);
+  const long long before = now_ms();
+  w = wait();
+  EXPECT_EQ(w.err, kWarning);
+  EXPECT_THAT(events_starting("terminate"), ElementsAre("terminate 153"));
+  waits = events_starting("wait");
+  ASSERT_FALSE(waits.empty());
+  EXPECT_EQ(waits[0], "wait 64 threads 90000 ms");
+  EXPECT_EQ(std::count(waits.begin(), waits.end(), "wait 36 threads 0 ms"), 0);
+  EXPECT_LE(now_ms() - before, 90000 + 5000 + 500);
+}
+
+TEST_F(WorkerFrameworkTest, ARefusedThreadEndsTheRun) {
+  fake().thread_script = [](std::size_t) {
+    ThreadScript s;
+    s.start = ThreadScript::Start::refused;
+    return s;
+  };
+  testing::internal::CaptureStderr();
+  MaybeEnd end = start_background_worker(WorkerKind::controller_command, "sysstat -s -c 58 -x 1",
+                                         "sysstat.out", &test::current_record(), settings());
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "FATAL: Failed to create background worker thread: sysstat -s -c 58 -x 1");
+  ASSERT_TRUE(end.has_value());
+  EXPECT_EQ(end->status, 1);
+  EXPECT_TRUE(end->remove_temp);
+  EXPECT_EQ(process_state().worker_count, 0);
+}
+
+TEST_F(WorkerFrameworkTest, AnUnknownKindEndsTheRun) {
+  testing::internal::CaptureStdout();
+  MaybeEnd end = start_background_worker(static_cast<WorkerKind>(40), "x", "x.out",
+                                         &test::current_record(), settings());
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "FATAL: Unrecognized background type???\n");
+  ASSERT_TRUE(end.has_value());
+  EXPECT_EQ(end->status, 1);
+  EXPECT_TRUE(end->remove_temp);
+  EXPECT_TRUE(fake().thread_events.empty());
+}
+
+TEST_F(WorkerFrameworkTest, NoWorkerWithoutBackgroundSampling) {
+  settings().background_enabled = 0;
+  start_workers(2);
+  EXPECT_TRUE(fake().thread_events.empty());
+  EXPECT_TRUE(process_state().temp_files.empty());
+  EXPECT_EQ(process_state().worker_count, 0);
+}
+
+TEST_F(WorkerFrameworkTest, AnUnreadableExitCodeIsLoggedAndTheThreadLeftAlone) {
+  fake().thread_script = [](std::size_t start) {
+    ThreadScript s;
+    s.start = start == 0 ? ThreadScript::Start::held : ThreadScript::Start::hang;
+    s.exit_code_unreadable = start == 0;
+    return s;
+  };
+  start_workers(2);
+  ASSERT_TRUE(fake().end_thread(0, 0));
+  Waited w = wait();
+  EXPECT_EQ(w.err, kWarning);
+  EXPECT_THAT(error_log(), HasSubstr("WARNING: Unable to obtain thread status for thread handle 256l"));
+  EXPECT_THAT(events_starting("terminate"), ElementsAre("terminate 1"));
+}
+
+TEST_F(WorkerFrameworkTest, ARefusedTerminationEndsTheRun) {
+  ThreadScript refusing;
+  refusing.terminate_fails = true;
+  hang({0}, refusing);
+  start_workers(1);
+  Waited w = wait();
+  EXPECT_EQ(w.err, std::string(kWarning) + "FATAL: Unable to kill hung background thread!\n");
+  ASSERT_TRUE(w.end.has_value());
+  EXPECT_EQ(w.end->status, 1);
+  EXPECT_TRUE(w.end->remove_temp);
+  EXPECT_EQ(process_state().worker_count, 0);
+}
+
+TEST_F(WorkerFrameworkTest, AFailedWaitIsNeverReadAsAllEnded) {
+  fake().wait_all_fails = true;
+  fake().thread_script = [](std::size_t start) {
+    ThreadScript s;
+    s.start = start == 0 ? ThreadScript::Start::held : ThreadScript::Start::hang;
+    return s;
+  };
+  start_workers(2);
+  ASSERT_TRUE(fake().end_thread(0, 0));
+  const long long before = now_ms();
+  Waited w = wait();
+  EXPECT_EQ(w.err, kWarning);
+  EXPECT_THAT(events_starting("terminate"), ElementsAre("terminate 1"));
+  // The threads were watched until the limit.
+  EXPECT_GE(now_ms() - before, 90000);
+  EXPECT_THAT(error_log(), HasSubstr("WARNING: Waiting for the background threads failed"));
+}
+
+TEST_F(WorkerFrameworkTest, ControllerCommandWorkerLines) {
+  ControllerRecord& c = test::current_record();
+  c.priv_prefix = "priv set -q diag ;";
+  settings().debug = 1;
+  const std::string path = "C:\\T\\orvex\\1\\c1\\sysstat.out";
+  auto worker = test::worker_for(&c, path, "sysstat -s -c 58 -x 1");
+  const std::string stamp = "echo Begin: " + format_gmt_stamp(fake().clock) + " >> " + path;
+  testing::internal::CaptureStderr();
+  run_controller_command_worker(*worker);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "DEBUG: Start fbackground_thread: sysstat -s -c 58 -x 1\n"
+            "DEBUG: End fbackground thread: sysstat -s -c 58 -x 1\n");
+  EXPECT_THAT(fake().interpreted,
+              ElementsAre(stamp,
+                          "rsh.exe c1 -l root -n \"priv set -q diag ; sysstat -s -c 58 -x 1 \">> " +
+                              path + " 2> NUL",
+                          stamp));
+
+  // Told to stop while the command runs: no closing stamp.
+  fake().interpreted.clear();
+  fake().interpreter_script = [&](const std::string& line) {
+    if (line.find("sysstat -s") != std::string::npos) worker->control.stop = true;
+    return 0;
+  };
+  testing::internal::CaptureStderr();
+  run_controller_command_worker(*worker);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(fake().interpreted.size(), 2u);
+}
+
+HostMonitor g_ran[2];
+int g_runs = 0;
+
+TEST_F(WorkerFrameworkTest, HostMonitorWorkerRunsTheInstalledMonitorByItsWord) {
+  auto worker = test::worker_for(nullptr, "C:\\T\\orvex\\1\\HOST1\\perf.out");
+  for (const char* word : {"system", "ldisk", "other"}) {
+    worker->command = word;
+    run_host_monitor_worker(*worker);  // none installed: stamps only
+  }
+  EXPECT_EQ(fake().interpreted.size(), 6u);
+  install_host_monitor([](HostMonitor m, BackgroundWorker&) { g_ran[g_runs++ % 2] = m; });
+  for (const char* word : {"system", "ldisk", "System"}) {
+    worker->command = word;
+    run_host_monitor_worker(*worker);
+  }
+  install_host_monitor(nullptr);
+  EXPECT_EQ(g_runs, 2);
+  EXPECT_EQ(g_ran[0], HostMonitor::system);
+  EXPECT_EQ(g_ran[1], HostMonitor::ldisk);
+}
+
+}  // namespace
+}  // namespace orvex
