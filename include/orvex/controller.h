@@ -9,9 +9,11 @@
 
 namespace orvex {
 
+// A stats instance the run started on a controller: its name, cut to
+// limits::kStatsInstanceTracked characters, and when the start was issued.
 struct StatsInstance {
-  std::string name;     // at most kStatsInstanceTracked characters are kept
-  long long start_time = 0;
+  std::string name;
+  long long start_time = 0;  // seconds since 1970
 };
 
 // The licence counts (nfs, cifs, ...) are the base.
@@ -21,15 +23,18 @@ struct ControllerRecord : LicenceCounts {
   std::string priv_suffix;
   std::string remote_prefix;            // always ends in a space
   std::string release_label;
-  std::string stats_instance_name;
+  std::string stats_instance_name;       // the main all-objects instance
   long long stats_start_time = 0;
   long long stats_stop_time = 0;
-  std::string stats_stop_stamp;
+  std::string stats_stop_stamp;         // GMT stamp of the stop's end
   std::vector<std::string> tanvel_names;  // tanvel_count == size()
   std::vector<std::string> tanvel_paths;  // paired with tanvel_names by index
   std::vector<std::string> vif_names;
   int statit_mode = 0;                  // 0 stutter, 1 one report, 2 none
-  std::vector<StatsInstance> stats_instances;
+  // The instances started in this prestats phase, in start order; emptied at
+  // its beginning, never full. Mutable: the runner's hook notes starts on the
+  // record that the command forms hold read-only.
+  mutable std::vector<StatsInstance> stats_instances;
   int stats_enabled = 0;
   int legacy_mode = 0;
   int services_detected = 0;           // the licence counts below are valid

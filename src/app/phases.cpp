@@ -52,7 +52,7 @@ MaybeEnd controller_prestats(ControllerRecord& record) {
   if (MaybeEnd end = run_prestats_catalogue(catalogue_target(record))) return end;
   trace("  -Prestat filer");
   if (!record.legacy_mode) {
-    if (MaybeEnd end = run_main_stats_instance(record, 1)) return end;
+    if (MaybeEnd end = stats_action(kStatsStart, record)) return end;
   }
   print_phase_banner("END", "PRESTATS", record.name);
   if (s.do_tanvel) return run_tanvel_commands(record, process_state().tanvel_lists, "PRESTATS");
@@ -66,7 +66,7 @@ MaybeEnd controller_poststats(ControllerRecord& record) {
   print_phase_banner("BEGIN", "POSTSTATS", record.name);
   progress("Poststats on " + record.name + "; OS: " + record.release_label + "\n");
   if (!record.legacy_mode) {
-    if (MaybeEnd end = run_main_stats_instance(record, 2)) return end;
+    if (MaybeEnd end = stats_action(kStatsStop, record)) return end;
   }
   if (MaybeEnd end = run_poststats_catalogue(catalogue_target(record))) return end;
   trace("  -Poststat filer");

@@ -1,9 +1,109 @@
 #include "catalogue/stats_instances.h"
 
+#include <cstring>
+
+#include "catalogue/stats_dump_reformatter.h"
+#include "core/output.h"
+#include "core/time_stamps.h"
+#include "exec/command_forms.h"
+#include "exec/command_lines.h"
+#include "exec/long_commands.h"
+#include "exec/process_runner.h"
+#include "exec/working_files.h"
+#include "orvex/limits.h"
+#include "orvex/process_state.h"
+
 namespace orvex {
 
-void note_stats_command(const std::string&) {}
+namespace {
 
-MaybeEnd run_main_stats_instance(ControllerRecord&, int) { return std::nullopt; }
+constexpr char kStartMarker[] = "stats start -I ";
+constexpr char kStopMarker[] = "stats stop -I ";
+
+bool is_white_space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// The instance name behind a marker: at most 31 characters, up to the first
+// white space.
+std::string instance_after(const std::string& line, std::size_t marker, std::size_t marker_size) {
+  std::string name = line.substr(marker + marker_size, limits::kStatsInstanceTracked);
+  std::size_t length = 0;
+  while (length < name.size() && !is_white_space(name[length])) ++length;
+  name.resize(length);
+  return name;
+}
+
+const StatsInstance* first_noted(const ControllerRecord* controller, const std::string& name) {
+  if (controller == nullptr) return nullptr;
+  for (const StatsInstance& entry : controller->stats_instances) {
+    if (entry.name == name) return &entry;
+  }
+  return nullptr;
+}
+
+MaybeEnd start_main_instance(ControllerRecord& controller) {
+  long long now = current_time();
+  controller.stats_instance_name = format("orvex_stats_%lld", now);
+  controller.stats_start_time = now;
+  return run_end_after(run_controller_command(controller, kStartMarker + controller.stats_instance_name));
+}
+
+MaybeEnd stop_main_instance(ControllerRecord& controller) {
+  const std::string command = kStopMarker + controller.stats_instance_name;
+  // Pretend mode never reaches a controller: the stop is echoed like the
+  // start was, and there is no dump to reformat.
+  if (settings().pretend) return run_end_after(run_controller_command(controller, command));
+
+  const std::string dump = stats_dump_path(controller);
+  long long before = current_time();
+  shell(stats_stop_line(controller, controller.stats_instance_name, dump));
+  controller.stats_stop_time = current_time();
+  controller.stats_stop_stamp = gmt_stamp();
+  long long seconds = controller.stats_stop_time - before;
+  if (seconds >= kLongCommandSeconds) {
+    record_long_command(command, controller.name, process_state().current_iteration,
+                        static_cast<int>(seconds));
+  }
+  if (MaybeEnd end = reformat_stats_dump(controller)) return end;
+  add_temp_file(dump);
+  return std::nullopt;
+}
+
+}  // namespace
+
+void note_stats_command(const ControllerRecord* controller, const std::string& command_line) {
+  std::size_t at = command_line.find(kStartMarker);
+  if (at != std::string::npos) {
+    std::string name = instance_after(command_line, at, std::strlen(kStartMarker));
+    long long now = current_time();
+    if (controller != nullptr) controller->stats_instances.push_back({name, now});
+    report("TIME: " + gmt_stamp() + "\n");
+  }
+  at = command_line.find(kStopMarker);
+  if (at != std::string::npos) {
+    long long now = current_time();
+    std::string name = instance_after(command_line, at, std::strlen(kStopMarker));
+    report("TIME: " + gmt_stamp() + "\n");
+    if (const StatsInstance* entry = first_noted(controller, name)) {
+      long long elapsed = now - entry->start_time;
+      report(format("TIME_DELTA: %lld:%lld (%llds)\n", elapsed / 60, elapsed % 60, elapsed));
+    }
+  }
+}
+
+MaybeEnd stats_action(int action, ControllerRecord& controller) {
+  switch (action) {
+    case kStatsStart: return start_main_instance(controller);
+    case kStatsStop: return stop_main_instance(controller);
+    default:
+      progress(format("ERROR: Illegal stats action: %d", action));
+      return std::nullopt;
+  }
+}
+
+std::string stats_dump_path(const ControllerRecord& controller) {
+  return process_state().temp_dir + controller.name + "\\stats.out";
+}
 
 }  // namespace orvex

@@ -9,13 +9,27 @@
 
 namespace orvex {
 
-// Sees every command line run_process is about to start in selective stats
-// mode (installed as the runner's stats command hook). Instance tracking is
-// not built yet: this records nothing.
-void note_stats_command(const std::string& command_line);
+// The runner's stats command hook: sees every command line run_process is
+// about to start in selective stats mode. A "stats start -I NAME" prints a
+// TIME line and notes NAME (cut at 31 characters and at the first white
+// space) with the moment in the controller's table; a "stats stop -I NAME"
+// prints a TIME line and, when NAME was noted, a TIME_DELTA line measured
+// from its first entry. Without a controller nothing is noted.
+void note_stats_command(const ControllerRecord* controller, const std::string& command_line);
 
-// The main all-objects stats instance: phase 1 starts it, phase 2 stops it
-// and reformats its dump. Not built yet: does nothing.
-MaybeEnd run_main_stats_instance(ControllerRecord& controller, int phase);
+// The action numbers of stats_action.
+constexpr int kStatsStart = 1;
+constexpr int kStatsStop = 2;
+
+// The main all-objects stats instance of a controller: kStatsStart names and
+// starts it; kStatsStop stops it into the controller's stats.out, copies the
+// dump reformatted into the report and lists the file for the poststats
+// copy. In pretend mode both are only echoed. Another action is refused with
+// a message. The end of the run when a command cannot be killed or the dump
+// cannot be read.
+MaybeEnd stats_action(int action, ControllerRecord& controller);
+
+// The controller's dump file: "<temp dir><controller>\stats.out".
+std::string stats_dump_path(const ControllerRecord& controller);
 
 }  // namespace orvex

@@ -75,7 +75,7 @@ MaybeEnd probe_controller(ControllerRecord& record, const RunSettings& s) {
   if (MaybeEnd end = check_connection(record, s)) return end;
   if (MaybeEnd end = choose_wrapping(record)) return end;
   if (!s.config_only) {
-    if (MaybeEnd end = run_end_after(run_process(mem_stats_line(record)))) return end;
+    if (MaybeEnd end = run_end_after(run_process(mem_stats_line(record), &record))) return end;
   }
   if (MaybeEnd end = identify_release(record, s)) return end;
   if (s.restricted_mode) {

@@ -13,10 +13,10 @@ namespace {
 
 // Runs a complete line with its banner, timing and epoch lines.
 RunOutcome run_timed(const std::string& command, const std::string& line,
-                     const std::string& target) {
+                     const std::string& target, const ControllerRecord* controller) {
   print_command_banner(command);
   long long before = current_time();
-  RunOutcome outcome = run_process(line);
+  RunOutcome outcome = run_process(line, controller);
   if (outcome == RunOutcome::kill_failed) return outcome;
   long long seconds = current_time() - before;
   report(format("\nEXE-TIME of: %s : %lld seconds\n", command.c_str(), seconds));
@@ -37,7 +37,7 @@ RunOutcome run_controller_command(const ControllerRecord& controller, const std:
     return RunOutcome::completed;
   }
   return run_timed(command, foreground_line(controller, command, process_state().error_log),
-                   controller.name);
+                   controller.name, &controller);
 }
 
 RunOutcome run_host_command(const std::string& command) {
@@ -46,7 +46,7 @@ RunOutcome run_host_command(const std::string& command) {
     return RunOutcome::completed;
   }
   return run_timed(command, host_foreground_line(command, process_state().error_log),
-                   process_state().host_name);
+                   process_state().host_name, nullptr);
 }
 
 void print_command_banner(const std::string& command) {

@@ -102,7 +102,7 @@ bool kill_process_tree(ChildProcess& child) {
 
 // Windows' cmd ends a command at a line feed, Wine's echoes it: every line
 // loses its trailing line ends so that both give the same report.
-RunOutcome run_process(const std::string& command_line) {
+RunOutcome run_process(const std::string& command_line, const ControllerRecord* controller) {
   pass_gate();
   std::string line = without_line_ends(command_line);
   std::string display = masked(line);
@@ -115,7 +115,7 @@ RunOutcome run_process(const std::string& command_line) {
     return RunOutcome::excluded;
   }
   if (process_state().service_flags.legacy_mode == 1) {
-    if (StatsCommandHook hook = g_stats_command_hook.load()) hook(line);
+    if (StatsCommandHook hook = g_stats_command_hook.load()) hook(controller, line);
   }
   log_error(display);
 

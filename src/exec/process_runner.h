@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/run_end.h"
+#include "orvex/controller.h"
 
 namespace orvex {
 
@@ -16,8 +17,10 @@ enum class RunOutcome { completed, excluded, not_started, timed_out_killed, kill
 MaybeEnd run_end_after(RunOutcome outcome);
 
 // Runs a command line as a child that writes into our own streams; kills its
-// tree after the command time-out.
-RunOutcome run_process(const std::string& command_line);
+// tree after the command time-out. controller: the record the line is for
+// (null for host commands), handed to the stats command hook.
+RunOutcome run_process(const std::string& command_line,
+                       const ControllerRecord* controller = nullptr);
 
 // Hands a line to the command interpreter and waits without limit.
 int shell(const std::string& command_line);
@@ -30,9 +33,11 @@ RunOutcome shell_with_timeout(const std::string& command_line);
 class ChildProcess;
 bool kill_process_tree(ChildProcess& child);
 
-// Sees every command line that run_process starts in selective stats mode.
-// Installed by the floor that tracks stats instances; none by default.
-using StatsCommandHook = void (*)(const std::string& command_line);
+// Sees every command line that run_process is about to start in selective
+// stats mode, with the record it is for (null for host commands). Installed
+// by the floor that tracks stats instances; none by default.
+using StatsCommandHook = void (*)(const ControllerRecord* controller,
+                                  const std::string& command_line);
 void install_stats_command_hook(StatsCommandHook hook);
 
 }  // namespace orvex

@@ -1,0 +1,74 @@
+// The main stats instance's counter dump, copied into the report as one
+// section per object, each under a head shaped like the banner of a
+// selective-mode stop, so that both stats modes read alike.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "core/run_end.h"
+#include "orvex/controller.h"
+
+namespace orvex {
+
+// The head of one object's section: the epoch of the stop, a banner naming
+// the object's instance label (orvex_nfs for nfsv3, orvex_vol for volume,
+// else orvex_<object>), the stop's TIME line and a TIME_DELTA of the given
+// seconds padded to two-digit minutes and seconds.
+std::string stats_section_head(const ControllerRecord& controller, const std::string& object,
+                               long long elapsed);
+// Prints stats_section_head on standard output.
+void print_stats_section_head(const ControllerRecord& controller, const std::string& object,
+                              long long elapsed);
+
+// Reformats a dump fed in pieces cut anywhere; lines may be of any length
+// and end in LF or CR LF (read as LF). The text goes to standard output in
+// large pieces, so memory stays flat in the dump's size.
+//   a line with a tab      "object:instance:prefix.counter:value" of its
+//                          first field, under the section head of a new object
+//   a line ending in ":"   a header: sets object, instance and label prefix
+//   any other line         copied, under a new object's head; the id line and
+//                          banner lines that open a new object are dropped
+class StatsDumpReformatter {
+ public:
+  // Heads name the controller's stop; elapsed: seconds the instance ran.
+  StatsDumpReformatter(const ControllerRecord& controller, long long elapsed);
+  StatsDumpReformatter(const StatsDumpReformatter&) = delete;
+  StatsDumpReformatter& operator=(const StatsDumpReformatter&) = delete;
+
+  // The next piece of the dump; the reformatter may change the bytes.
+  void feed(char* data, std::size_t size);
+  // The last line, even without a line end, and everything still held.
+  void finish();
+
+ private:
+  // in_piece: the line lies in the piece being fed, not in carry_.
+  void line(char* begin, char* end, bool in_piece);
+  void data_line(const char* begin, const char* end);
+  void header_line(const char* begin, const char* end);
+  void other_line(const char* begin, const char* end, bool in_piece);
+  void copy(const char* begin, const char* end, bool in_piece);
+  void end_copy();
+  void head(const std::string& object);
+  void write_if_full();
+
+  const ControllerRecord& controller_;
+  long long elapsed_;
+  std::string object_;    // current object
+  std::string instance_;  // current instance
+  std::string prefix_;    // label prefix of the headers so far
+  int tokens_ = 0;        // header tokens since the last data line
+  std::string headed_;    // last object a head was printed for
+  std::string carry_;     // a line begun in an earlier piece
+  std::string out_;       // text not yet written
+  const char* copy_begin_ = nullptr;  // unchanged lines of the piece, not yet in out_
+  const char* copy_end_ = nullptr;
+};
+
+// Copies the controller's stats.out into the report reformatted. The end of
+// the run (status 1, after a FATAL line in the error log) when the dump
+// cannot be opened.
+MaybeEnd reformat_stats_dump(const ControllerRecord& controller);
+
+}  // namespace orvex
