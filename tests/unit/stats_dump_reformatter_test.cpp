@@ -1,0 +1,179 @@
+// The counter dump of the main stats instance as the report shows it: one
+// section per object under a head shaped like a selective-mode stop.
+#include "catalogue/stats_dump_reformatter.h"
+
+#include "catalogue/stats_instances.h"
+#include "support/test_support.h"
+
+namespace orvex {
+namespace {
+
+using test::CoreTest;
+
+constexpr long long kStart = 1000000000;  // Sun Sep 09 01:46:40 GMT 2001
+constexpr long long kStop = kStart + 303;
+
+// The head every case expects: the stop 303 seconds after the start.
+std::string head(const std::string& label) {
+  return "\nORVEX_EPOCH: 1000000303\n"
+         "\n=-=-=-=-=-= PERF c1 POSTSTATS =-=-=-=-=-= stats stop -I " + label + "\n"
+         "TIME: Sun Sep 09 01:51:43 GMT 2001\n"
+         "TIME_DELTA: 05:03 (303s)\n";
+}
+
+class StatsDumpTest : public CoreTest {
+ protected:
+  ControllerRecord& controller() {
+    if (process_state().controllers.records.empty()) {
+      ControllerRecord& c = add_controller("c1");
+      c.stats_start_time = kStart;
+      c.stats_stop_time = kStop;
+      c.stats_stop_stamp = "Sun Sep 09 01:51:43 GMT 2001";
+    }
+    return test::current_record();
+  }
+  // The report text of a dump read from its file.
+  std::string reformat_file(const std::string& dump, MaybeEnd* end = nullptr) {
+    test::write_file(stats_dump_path(controller()), dump);
+    testing::internal::CaptureStdout();
+    MaybeEnd ended = reformat_stats_dump(controller());
+    if (end != nullptr) *end = ended;
+    return testing::internal::GetCapturedStdout();
+  }
+  // The report text of a dump fed in pieces of the given size.
+  std::string reformat_pieces(std::string dump, std::size_t piece) {
+    testing::internal::CaptureStdout();
+    {
+      StatsDumpReformatter reformatter(controller(), kStop - kStart);
+      for (std::size_t at = 0; at < dump.size(); at += piece) {
+        reformatter.feed(&dump[at], std::min(piece, dump.size() - at));
+      }
+      reformatter.finish();
+    }
+    return testing::internal::GetCapturedStdout();
+  }
+};
+
+struct DumpCase {
+  const char* name;
+  std::string dump;
+  std::string expected;
+};
+void PrintTo(const DumpCase& c, std::ostream* os) { *os << c.name; }
+
+class StatsDumpCases : public StatsDumpTest, public ::testing::WithParamInterface<DumpCase> {};
+
+// Whole file, and the same dump cut into pieces of 1 and 5 bytes: a line
+// that spans pieces, or a CR LF cut between them, reads the same.
+TEST_P(StatsDumpCases, PrintsTheSectionsOfTheDump) {
+  const DumpCase& c = GetParam();
+  EXPECT_EQ(reformat_file(c.dump), c.expected);
+  EXPECT_EQ(reformat_pieces(c.dump, 1), c.expected);
+  EXPECT_EQ(reformat_pieces(c.dump, 5), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dumps, StatsDumpCases,
+    ::testing::Values(
+        DumpCase{"Empty", "", ""},
+        DumpCase{"VolumeNfsVolumeGivesThreeHeads",
+                 "StatisticsID: orvex_stats_1\n"
+                 "volume:vol0:total_ops:10\n"
+                 "volume:vol0:read_ops:4\n"
+                 "nfsv3:nfs:nfsv3_ops:5\n"
+                 "volume:vol1:read_ops:3\n",
+                 head("orvex_vol") + "volume:vol0:total_ops:10\nvolume:vol0:read_ops:4\n" +
+                     head("orvex_nfs") + "nfsv3:nfs:nfsv3_ops:5\n" + head("orvex_vol") +
+                     "volume:vol1:read_ops:3\n"},
+        DumpCase{"ProcessorHeaderAndTabBlankDataLine",
+                 "processor:processor0:domain_busy:\n\tidle: 42\n",
+                 head("orvex_processor") + "processor:processor0:domain_busy.idle:42\n"},
+        DumpCase{"HeaderOfTheHeadedObjectGetsNoSecondHead",
+                 "processor:processor0:processor_busy:85%\n"
+                 "processor:processor0:domain_busy:\n\tidle: 42\n\tkahuna: 7\n",
+                 head("orvex_processor") + "processor:processor0:processor_busy:85%\n"
+                     "processor:processor0:domain_busy.idle:42\n"
+                     "processor:processor0:domain_busy.kahuna:7\n"},
+        DumpCase{"TwoHeadersInARowJoinTheirLabels",
+                 "nfsv3:nfs:nfsv3_op_count:\nnfsv3:nfs:by_size:\n\tread: 1\n"
+                 "nfsv3:nfs:latency:\n\tread: 2\n",
+                 head("orvex_nfs") + "nfsv3:nfs:nfsv3_op_count:by_size.read:1\n"
+                     "nfsv3:nfs:latency.read:2\n"},
+        DumpCase{"CrLfReadsAsLf",
+                 "StatisticsID: x\r\nprocessor:processor0:domain_busy:\r\n\tidle: 42\r\n"
+                 "system:system:cpu_busy:5%\r\n",
+                 head("orvex_processor") + "processor:processor0:domain_busy.idle:42\n" +
+                     head("orvex_system") + "system:system:cpu_busy:5%\n"},
+        DumpCase{"IdAndBannerLinesAreDropped",
+                 "StatisticsID: orvex_stats_1\n"
+                 "=-=-=-=-=-= PERF c1 POSTSTATS =-=-=-=-=-= stats stop -I orvex_vol\n"
+                 "system:system:cpu_busy:5%\n",
+                 head("orvex_system") + "system:system:cpu_busy:5%\n"},
+        DumpCase{"ValueWithoutBlankAndMissingValue",
+                 "disk:d1:busy:\n\tread:42\n\twrite:\n",
+                 head("orvex_disk") + "disk:d1:busy.read:42\ndisk:d1:busy.write:\n"},
+        DumpCase{"FirstFieldEndsAtTheNextTab",
+                 "disk:d1:busy:\n\t\tread: 1\tignored\n\tw: 2\n",
+                 head("orvex_disk") + "disk:d1:busy.read:1disk:d1:busy.w:2\n"},
+        DumpCase{"LastLineWithoutLineEnd", "volume:vol0:total_ops:10",
+                 head("orvex_vol") + "volume:vol0:total_ops:10"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Texts the old fixed buffers cut: a 10,000-character line, a label and a
+// counter longer than 127 characters.
+TEST_F(StatsDumpTest, LongLinesAndFieldsAreKeptWhole) {
+  const std::string long_value(10000, '7');
+  const std::string label(200, 'l');
+  const std::string counter(300, 'c');
+  std::string dump = "volume:vol0:name:" + long_value + "\n" +
+                     "processor:processor0:" + label + ":\n\t" + counter + ": 1\n" +
+                     "nfsv3:nfs:nfsv3_ops:5\n";
+  std::string expected = head("orvex_vol") + "volume:vol0:name:" + long_value + "\n" +
+                         head("orvex_processor") + "processor:processor0:" + label + "." +
+                         counter + ":1\n" + head("orvex_nfs") + "nfsv3:nfs:nfsv3_ops:5\n";
+  EXPECT_EQ(reformat_file(dump), expected);
+  EXPECT_EQ(reformat_pieces(dump, 4096), expected);
+}
+
+TEST_F(StatsDumpTest, UnreadableDumpEndsTheRunAfterAFatalLine) {
+  controller();
+  const std::string path = stats_dump_path(controller());
+  testing::internal::CaptureStdout();
+  MaybeEnd end = reformat_stats_dump(controller());
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  ASSERT_TRUE(end.has_value());
+  EXPECT_EQ(end->status, 1);
+  EXPECT_THAT(error_log(), ::testing::HasSubstr(" : FATAL: Unable to open " + path +
+                                                " for reading! \r\n"));
+}
+
+struct DeltaCase {
+  long long elapsed;
+  const char* line;
+};
+
+TEST_F(StatsDumpTest, SectionHeadPadsMinutesAndSeconds) {
+  const DeltaCase cases[] = {{0, "TIME_DELTA: 00:00 (0s)\n"},
+                             {59, "TIME_DELTA: 00:59 (59s)\n"},
+                             {60, "TIME_DELTA: 01:00 (60s)\n"},
+                             {303, "TIME_DELTA: 05:03 (303s)\n"},
+                             {6001, "TIME_DELTA: 100:01 (6001s)\n"}};
+  for (const DeltaCase& c : cases) {
+    std::string text = stats_section_head(controller(), "volume", c.elapsed);
+    EXPECT_EQ(text.substr(text.rfind("TIME_DELTA")), c.line);
+  }
+}
+
+TEST_F(StatsDumpTest, SectionHeadLabels) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"nfsv3", "orvex_nfs"}, {"volume", "orvex_vol"}, {"processor", "orvex_processor"},
+      {"nfsv3x", "orvex_nfsv3x"}, {"volumes", "orvex_volumes"}};
+  for (const auto& [object, label] : cases) {
+    testing::internal::CaptureStdout();
+    print_stats_section_head(controller(), object, 303);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), head(label)) << object;
+  }
+}
+
+}  // namespace
+}  // namespace orvex
