@@ -44,6 +44,53 @@ bool instance_name(const std::string& command, const Words& args, Options* optio
   return true;
 }
 
+// The size the controller's stats_dump_size file asks of a dump over every
+// object: bytes, or with k, m or g for 1024s; false without a valid file.
+bool dump_size(const Controller& controller, unsigned long long* bytes) {
+  std::string text;
+  if (!controller.read("stats_dump_size", &text)) return false;
+  Words words = split_words(text);
+  if (words.size() != 1) return false;
+  const std::string& word = words[0];
+  size_t digits = word.find_first_not_of("0123456789");
+  if (digits == 0) return false;
+  unsigned long long value = strtoull(word.substr(0, digits).c_str(), nullptr, 10);
+  std::string unit = digits == std::string::npos ? "" : word.substr(digits);
+  if (unit == "k" || unit == "K") value <<= 10;
+  else if (unit == "m" || unit == "M") value <<= 20;
+  else if (unit == "g" || unit == "G") value <<= 30;
+  else if (!unit.empty()) return false;
+  *bytes = value;
+  return true;
+}
+
+// A dump of every object of the given size: whole lines up to the one that
+// reaches it, the objects' instances again under the names NAME_2, NAME_3 ...
+// as long as the dump is short of it. Written in pieces, so the simulator's
+// memory stays small at any size.
+void write_sized_dump(const Controller& controller, const std::vector<const StatsObject*>& objects,
+                      double seconds, std::string text, unsigned long long size) {
+  constexpr size_t kPiece = 1 << 20;
+  unsigned long long written = 0;
+  for (long round = 1; size > 0; ++round) {
+    std::string suffix = round == 1 ? "" : "_" + std::to_string(round);
+    for (const StatsObject* object : objects) {
+      text += dump_lines(controller, *object, seconds, suffix);
+      if (written + text.size() >= size) {
+        size_t cut = text.find('\n', static_cast<size_t>(size - written) - 1);
+        if (cut != std::string::npos) text.resize(cut + 1);
+        write_out(text);
+        return;
+      }
+      if (text.size() >= kPiece) {
+        write_out(text);
+        written += text.size();
+        text.clear();
+      }
+    }
+  }
+}
+
 }  // namespace
 
 void answer_stats_show(const CommandContext& context, const Words& args) {
@@ -102,6 +149,12 @@ void answer_stats_stop(const CommandContext& context, const Words& args) {
   named_objects("stats stop", split_words(record["objects"]), &counted);
   Words wanted = options.operands;
   std::string dump = "StatisticsID: " + name + "\n";
+  unsigned long long size = 0;
+  if (record["objects"].empty() && wanted.empty() && dump_size(context.controller, &size)) {
+    remove_state_file(context.controller, instance_state(name));
+    write_sized_dump(context.controller, counted, seconds, dump, size);
+    return;
+  }
   for (const StatsObject* object : counted) {
     bool shown = wanted.empty();
     for (const std::string& word : wanted) shown = shown || word == object->name;

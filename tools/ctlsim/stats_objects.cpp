@@ -90,10 +90,11 @@ std::vector<const StatsObject*> all_stats_objects() {
   return objects;
 }
 
-std::string dump_lines(const Controller& controller, const StatsObject& object, double seconds) {
+std::string dump_lines(const Controller& controller, const StatsObject& object, double seconds,
+                       const std::string& instance_suffix) {
   std::string text;
   for (const std::string& instance : instance_names(controller, object)) {
-    std::string head = std::string(object.name) + ":" + instance + ":";
+    std::string head = std::string(object.name) + ":" + instance + instance_suffix + ":";
     for (const std::string& counter : split_words(object.counters))
       text += head + counter + ":" + figure(controller, head + counter, counter, seconds) + "\n";
     if (*object.array == '\0') continue;

@@ -43,8 +43,10 @@ std::vector<const StatsObject*> all_stats_objects();
 // over the given simulated seconds, one line "object:instance:counter:value"
 // per counter, and for the array counter a line "object:instance:counter:"
 // followed by a line "\tlabel: value" per label. The same controller and
-// seconds give the same figures.
-std::string dump_lines(const Controller& controller, const StatsObject& object, double seconds);
+// seconds give the same figures. instance_suffix is added to every instance
+// name (the further instances of a dump filled to a size).
+std::string dump_lines(const Controller& controller, const StatsObject& object, double seconds,
+                       const std::string& instance_suffix = "");
 
 // An object's counters as "stats show -r" prints them: per-second figures
 // of one round, one line "object:instance:counter:value/s" each (array
