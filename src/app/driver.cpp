@@ -18,6 +18,7 @@
 #include "exec/long_commands.h"
 #include "exec/process_runner.h"
 #include "exec/working_files.h"
+#include "host/host_monitors.h"
 #include "orvex/limits.h"
 #include "orvex/process_state.h"
 #include "platform/platform.h"
@@ -52,6 +53,7 @@ MaybeEnd start_up(int argc, char** argv) {
   mark_main_thread();
   install_gate(hold_if_interrupted);
   install_stats_command_hook(note_stats_command);
+  install_host_monitor(run_host_monitor);
   ProcessState& state = process_state();
   state.worker_count = 0;
   state.host_name = choose_host_name();

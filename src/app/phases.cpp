@@ -82,7 +82,7 @@ MaybeEnd host_prestats() {
   const std::string& host = process_state().host_name;
   trace(" -Host prestats- ");
   print_phase_banner("BEGIN", "PRESTATS", host);
-  if (MaybeEnd end = run_host_prestats(settings())) return end;
+  if (MaybeEnd end = run_host_prestats(settings(), host)) return end;
   trace("  -Prestat host");
   progress("Prestats on " + host + "\n");
   print_phase_banner("END", "PRESTATS", host);
@@ -94,7 +94,7 @@ MaybeEnd host_poststats() {
   trace(" -Host poststats- ");
   progress("Host poststat\n");
   print_phase_banner("BEGIN", "POSTSTATS", host);
-  if (MaybeEnd end = run_host_poststats(settings())) return end;
+  if (MaybeEnd end = run_host_poststats(settings(), host)) return end;
   trace("  -Poststat host");
   trace("  -Poststat host background");
   if (MaybeEnd end = dump_temp_files(host)) return end;
@@ -112,7 +112,7 @@ MaybeEnd start_background() {
     if (end) return end;
   }
   if (s.host_capture) {
-    if (MaybeEnd end = start_host_background(s)) return end;
+    if (MaybeEnd end = start_host_background(s, process_state().host_name)) return end;
     trace("  -Prestat host background");
   }
   return std::nullopt;

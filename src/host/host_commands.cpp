@@ -1,9 +1,83 @@
 #include "host/host_commands.h"
 
+#include "background/background_workers.h"
+#include "exec/command_forms.h"
+#include "exec/working_files.h"
+#include "host/host_exports.h"
+#include "orvex/process_state.h"
+
 namespace orvex {
 
-MaybeEnd run_host_prestats(const RunSettings&) { return std::nullopt; }
-MaybeEnd run_host_poststats(const RunSettings&) { return std::nullopt; }
-MaybeEnd start_host_background(const RunSettings&) { return std::nullopt; }
+// phase                 kind      commands, in order
+const std::vector<HostCommandGroup> kHostCommandTable = {
+    {HostPhase::prestats, "CONFIG", {"ipconfig /all", "arp -a", "netstat -rn", "driverquery", "ver"}},
+    {HostPhase::prestats, "PERF", {"nbtstat -n", "netstat -es", "nbtstat -r"}},
+    {HostPhase::poststats, "CONFIG", {}},
+    {HostPhase::poststats, "PERF", {"nbtstat -n", "netstat -es", "nbtstat -r"}},
+};
+
+std::string host_section_label(const HostCommandGroup& group, const std::string& host) {
+  return std::string(group.kind) + " " + host +
+         (group.phase == HostPhase::prestats ? " PRESTATS" : " POSTSTATS");
+}
+
+namespace {
+
+bool group_runs(const HostCommandGroup& group, const RunSettings& run) {
+  return std::string(group.kind) == "CONFIG" ? !run.perf_only : !run.config_only;
+}
+
+MaybeEnd run_host_phase(HostPhase phase, const RunSettings& run, const std::string& host) {
+  for (const HostCommandGroup& group : kHostCommandTable) {
+    if (group.phase != phase || !group_runs(group, run)) continue;
+    process_state().section_label = host_section_label(group, host);
+    for (const char* command : group.commands) {
+      if (MaybeEnd end = run_end_after(run_host_command(command))) return end;
+    }
+  }
+  return std::nullopt;
+}
+
+// The host monitors: worker command and file, in start order.
+struct HostMonitorStart {
+  const char* command;
+  const char* file;
+};
+constexpr HostMonitorStart kHostMonitorStarts[] = {
+    {"system", "system_perfmon.out"},
+    {"ldisk", "ldisk_perfmon.out"},
+};
+
+}  // namespace
+
+MaybeEnd run_host_prestats(const RunSettings& run, const std::string& host) {
+  return run_host_phase(HostPhase::prestats, run, host);
+}
+
+MaybeEnd run_host_poststats(const RunSettings& run, const std::string& host) {
+  return run_host_phase(HostPhase::poststats, run, host);
+}
+
+MaybeEnd start_host_background(const RunSettings& run, const std::string& host) {
+  if (run.pretend) return std::nullopt;
+  std::vector<HostExport> exports;
+  if (!run.perf_only) exports = host_exports(run, host);
+  // Listed first so that the report keeps the files in this order, while the
+  // monitors start before the exports, which can take minutes: their rows
+  // then cover the whole period.
+  for (const HostExport& file : exports) add_temp_file(file.path);
+  if (!run.config_only) {
+    for (const HostMonitorStart& monitor : kHostMonitorStarts) {
+      if (MaybeEnd end = start_background_worker(WorkerKind::host_monitor, monitor.command,
+                                                 monitor.file, nullptr, run)) {
+        return end;
+      }
+    }
+  }
+  for (const HostExport& file : exports) {
+    if (MaybeEnd end = write_host_export(file)) return end;
+  }
+  return std::nullopt;
+}
 
 }  // namespace orvex

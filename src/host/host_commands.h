@@ -1,14 +1,38 @@
-// The host's own configuration commands and its two performance monitors.
+// The host's own configuration and counter commands in the prestats and
+// poststats phases, and the start of its exports and monitors.
 #pragma once
+
+#include <string>
+#include <vector>
 
 #include "core/run_end.h"
 #include "orvex/run_settings.h"
 
 namespace orvex {
 
-// Not built yet: these run nothing and start no monitor.
-MaybeEnd run_host_prestats(const RunSettings& run);
-MaybeEnd run_host_poststats(const RunSettings& run);
-MaybeEnd start_host_background(const RunSettings& run);
+enum class HostPhase { prestats, poststats };
+
+// One group of host commands: the section it opens and the commands run in it.
+struct HostCommandGroup {
+  HostPhase phase;
+  const char* kind;                    // "CONFIG" (skipped with -p) or "PERF" (skipped with -c)
+  std::vector<const char*> commands;   // none: the group only sets its label
+};
+
+extern const std::vector<HostCommandGroup> kHostCommandTable;
+
+// "<kind> <host> PRESTATS" or "... POSTSTATS".
+std::string host_section_label(const HostCommandGroup& group, const std::string& host);
+
+// Runs the phase's groups that the run's modes allow, each under its label.
+// The poststats label stays set for the host's files typed next. The end of
+// the run only when a timed-out command could not be killed.
+MaybeEnd run_host_prestats(const RunSettings& run, const std::string& host);
+MaybeEnd run_host_poststats(const RunSettings& run, const std::string& host);
+
+// Lists the host's export files, starts its two monitors, then writes the
+// exports; nothing in pretend mode. The end of the run when a worker cannot
+// start or a timed-out export could not be killed.
+MaybeEnd start_host_background(const RunSettings& run, const std::string& host);
 
 }  // namespace orvex

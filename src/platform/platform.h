@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -57,12 +58,20 @@ enum class ConsoleEvent { ctrl_c, ctrl_break, close, logoff, shutdown, other };
 // Returns true when the event was handled (no further handlers run).
 using ConsoleHandler = bool (*)(ConsoleEvent event);
 
-// A performance counter query. Status values are the system's (0 = success).
+// The system's answer when an expansion does not fit the buffer offered.
+constexpr long kCounterMoreData = static_cast<std::int32_t>(0x800007D2u);
+
+// A performance counter query; closed when destroyed. Status values are the
+// system's (0 = success).
 class CounterQuery {
  public:
   virtual ~CounterQuery() = default;
+  // Adds a counter by its English path, whatever the system's language; *id
+  // names it for reads.
   virtual long add_counter(const std::string& english_path, int* id) = 0;
+  // Takes one sample of every counter of the query.
   virtual long collect() = 0;
+  // The latest value, truncated to 32 bits or as a double.
   virtual long read_long(int id, long* value) = 0;
   virtual long read_double(int id, double* value) = 0;
 };
@@ -111,8 +120,12 @@ class Platform {
 
   // Performance counters.
   virtual std::unique_ptr<CounterQuery> open_counter_query(long* status) = 0;
-  virtual long expand_counter_path(const std::string& wildcard,
-                                   std::vector<std::string>* paths) = 0;
+  // Expands a wildcard path into the buffer of *length characters: full
+  // paths, each ended by a zero character, the list ended by an empty path.
+  // kCounterMoreData with *length set to the characters needed when the list
+  // does not fit; any other status leaves the buffer undefined.
+  virtual long expand_counter_path(const std::string& wildcard, char* buffer,
+                                   std::size_t* length) = 0;
   virtual int os_major_version() = 0;
 };
 

@@ -142,14 +142,23 @@ TEST_F(DriverTest, ConfigOnlyEndsInsideTheFirstPrestats) {
   ASSERT_TRUE(ran.end.has_value());
   EXPECT_EQ(ran.end->status, 0);
   EXPECT_FALSE(ran.end->remove_temp);
-  // The iteration banner goes through the interpreter; its epoch line is ours.
-  EXPECT_EQ(ran.out,
-            "ORVEX_EPOCH: 1000000000\n"
-            "=-=-=-=-=-= BEGIN PRESTATS =-=-=-=-=-= HOST1\n"
-            "=-=-=-=-=-= END PRESTATS =-=-=-=-=-= HOST1\n"
-            "=-=-=-=-=-= BEGIN POSTSTATS =-=-=-=-=-= HOST1\n"
-            "=-=-=-=-=-= END POSTSTATS =-=-=-=-=-= HOST1\n"
-            "=-=-=-=-=-= CONFIG HOST1 POSTSTATS =-=-=-=-=-= ERROR LOG\n");
+  // The iteration banner goes through the interpreter; its epoch line is
+  // ours. The host's own commands come between the phase banners.
+  EXPECT_EQ(ran.out.rfind("ORVEX_EPOCH: 1000000000\n=-=-=-=-=-= BEGIN PRESTATS", 0), 0u);
+  std::vector<std::string> phases;
+  std::istringstream lines(ran.out);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find(" PRESTATS =-=-=-=-=-= HOST1") != std::string::npos ||
+        line.find(" POSTSTATS =-=-=-=-=-= HOST1") != std::string::npos ||
+        line.find("ERROR LOG") != std::string::npos) {
+      phases.push_back(line);
+    }
+  }
+  EXPECT_THAT(phases, ElementsAre("=-=-=-=-=-= BEGIN PRESTATS =-=-=-=-=-= HOST1",
+                                  "=-=-=-=-=-= END PRESTATS =-=-=-=-=-= HOST1",
+                                  "=-=-=-=-=-= BEGIN POSTSTATS =-=-=-=-=-= HOST1",
+                                  "=-=-=-=-=-= END POSTSTATS =-=-=-=-=-= HOST1",
+                                  "=-=-=-=-=-= CONFIG HOST1 POSTSTATS =-=-=-=-=-= ERROR LOG"));
   EXPECT_TRUE(fake().sleeps.empty());
   EXPECT_EQ(interpreted_with("rd /s /q \"" + process_state().temp_dir + "\""), 1);
   EXPECT_THAT(fake().started.back(), HasSubstr("type "));

@@ -272,19 +272,35 @@ TEST(FakeCounterTest, ReadsAnswerPerRoundOfEachQuery) {
   EXPECT_EQ(fake.counters.collects, 6);
 }
 
+// An expansion fits the buffer or asks for the size it needs; a failure
+// leaves junk, as the system may.
 TEST(FakeCounterTest, OpenAndExpandAnswerTheirScript) {
   FakePlatform fake;
-  fake.counters.expansions["\\Disk(*)\\*"] = {0, {"\\Disk(C:)\\A", "\\Disk(D:)\\A"}};
-  fake.counters.expansions["\\Gone(*)\\*"] = {33, {"ignored"}};
-  std::vector<std::string> paths{"stale"};
-  EXPECT_EQ(fake.expand_counter_path("\\Disk(*)\\*", &paths), 0);
-  EXPECT_THAT(paths, ElementsAre("\\Disk(C:)\\A", "\\Disk(D:)\\A"));
-  EXPECT_EQ(fake.expand_counter_path("\\Gone(*)\\*", &paths), 33);
-  EXPECT_TRUE(paths.empty());
-  paths = {"stale"};
-  EXPECT_EQ(fake.expand_counter_path("\\Unscripted(*)\\*", &paths), -1);
-  EXPECT_TRUE(paths.empty());
-  EXPECT_THAT(fake.counters.expanded, ElementsAre("\\Disk(*)\\*", "\\Gone(*)\\*", "\\Unscripted(*)\\*"));
+  fake.counters.expansions["\\Disk(*)\\*"] = {0, {"\\Disk(C:)\\A", "\\Disk(D:)\\A"}, {"\\Disk(E:)\\A"}};
+  fake.counters.expansions["\\Gone(*)\\*"] = {33, {"ignored"}, {}};
+  const std::string list = std::string("\\Disk(C:)\\A") + '\0' + "\\Disk(D:)\\A" + '\0' + '\0';
+  std::vector<char> buffer(list.size() - 1, '?');
+  std::size_t length = buffer.size();
+  EXPECT_EQ(fake.expand_counter_path("\\Disk(*)\\*", buffer.data(), &length), kCounterMoreData);
+  EXPECT_EQ(length, list.size());
+  EXPECT_EQ(std::string(buffer.begin(), buffer.end()), std::string(buffer.size(), '?'));
+  // The retry sees the disk that appeared meanwhile.
+  buffer.assign(list.size(), '?');
+  length = buffer.size();
+  EXPECT_EQ(fake.expand_counter_path("\\Disk(*)\\*", buffer.data(), &length), kCounterMoreData);
+  const std::string grown = list.substr(0, list.size() - 1) + "\\Disk(E:)\\A" + '\0' + '\0';
+  EXPECT_EQ(length, grown.size());
+  buffer.assign(100, '?');
+  length = buffer.size();
+  EXPECT_EQ(fake.expand_counter_path("\\Disk(*)\\*", buffer.data(), &length), 0);
+  EXPECT_EQ(std::string(buffer.data(), grown.size()), grown);
+  length = buffer.size();
+  EXPECT_EQ(fake.expand_counter_path("\\Gone(*)\\*", buffer.data(), &length), 33);
+  EXPECT_EQ(buffer[0], 'X');
+  EXPECT_EQ(fake.expand_counter_path("\\Unscripted(*)\\*", buffer.data(), &length), -1);
+  EXPECT_THAT(fake.counters.expanded, ElementsAre("\\Disk(*)\\*", "\\Disk(*)\\*", "\\Disk(*)\\*",
+                                                  "\\Gone(*)\\*", "\\Unscripted(*)\\*"));
+  EXPECT_THAT(fake.counters.expand_lengths, ElementsAre(list.size() - 1, list.size(), 100, 100, 100));
 
   long status = 0;
   { auto query = fake.open_counter_query(&status); }

@@ -116,14 +116,24 @@ bool running_under_wine() {
 // Wine's PDH does not implement wildcard expansion; Windows expands into
 // one path per processor.
 TEST(CounterTest, ExpansionGivesThePlatformsOneOutcome) {
-  std::vector<std::string> paths{"stale"};
-  long status = platform().expand_counter_path("\\Processor(*)\\% Processor Time", &paths);
+  const std::string wildcard = "\\Processor(*)\\% Processor Time";
+  std::vector<char> buffer(4, '?');
+  std::size_t length = buffer.size();
+  long status = platform().expand_counter_path(wildcard, buffer.data(), &length);
   if (running_under_wine()) {
     EXPECT_EQ(static_cast<unsigned long>(status), 0xC0000BD3UL);  // PDH_NOT_IMPLEMENTED
-    EXPECT_TRUE(paths.empty());
     return;
   }
-  EXPECT_EQ(status, 0);
+  // Too small a buffer asks for the size; that size then holds the list.
+  ASSERT_EQ(status, kCounterMoreData);
+  ASSERT_GT(length, buffer.size());
+  buffer.assign(length + 1, '?');
+  length = buffer.size();
+  ASSERT_EQ(platform().expand_counter_path(wildcard, buffer.data(), &length), 0);
+  std::vector<std::string> paths;
+  for (const char* path = buffer.data(); *path != '\0'; path += paths.back().size() + 1) {
+    paths.emplace_back(path);
+  }
   ASSERT_FALSE(paths.empty());
   for (const std::string& path : paths) {
     EXPECT_NE(path.find("% Processor Time"), std::string::npos) << path;

@@ -1,6 +1,7 @@
 // The fake platform's counter queries, answering from FakeCounters.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "platform/fake/fake_platform.h"
 
@@ -42,7 +43,10 @@ class FakeCounterQuery : public CounterQuery {
 
   long read_long(int id, long* value) override {
     CounterReading reading = read(id);
-    if (reading.status == 0) *value = static_cast<long>(std::trunc(reading.value));
+    // The system's long is 32 bits wide: larger values wrap.
+    if (reading.status == 0) {
+      *value = static_cast<std::int32_t>(static_cast<long long>(std::trunc(reading.value)));
+    }
     return reading.status;
   }
 
@@ -79,15 +83,34 @@ std::unique_ptr<CounterQuery> FakePlatform::open_counter_query(long* status) {
   return std::make_unique<FakeCounterQuery>(this);
 }
 
-long FakePlatform::expand_counter_path(const std::string& wildcard,
-                                       std::vector<std::string>* paths) {
+long FakePlatform::expand_counter_path(const std::string& wildcard, char* buffer,
+                                       std::size_t* length) {
   Lock hold(mutex_);
+  std::size_t calls = static_cast<std::size_t>(
+      std::count(counters.expanded.begin(), counters.expanded.end(), wildcard));
   counters.expanded.push_back(wildcard);
-  paths->clear();
+  counters.expand_lengths.push_back(*length);
   auto scripted = counters.expansions.find(wildcard);
-  if (scripted == counters.expansions.end()) return -1;
-  if (scripted->second.status == 0) *paths = scripted->second.paths;
-  return scripted->second.status;
+  long status = scripted == counters.expansions.end() ? -1 : scripted->second.status;
+  if (status != 0) {
+    std::fill(buffer, buffer + *length, 'X');
+    return status;
+  }
+  std::string list;
+  std::vector<std::string> paths = scripted->second.paths;
+  if (calls > 0) {
+    const std::vector<std::string>& later = scripted->second.appear_later;
+    paths.insert(paths.end(), later.begin(), later.end());
+  }
+  for (const std::string& path : paths) list += path + '\0';
+  list += '\0';
+  if (list.size() > *length) {
+    *length = list.size();
+    return kCounterMoreData;
+  }
+  std::copy(list.begin(), list.end(), buffer);
+  *length = list.size();
+  return 0;
 }
 
 }  // namespace orvex

@@ -15,9 +15,16 @@ struct CounterReading {
   long status = 0;
 };
 
+// A wildcard's answer. With status 0 the list is written when it fits the
+// buffer offered, and kCounterMoreData with the size it needs otherwise, as
+// the system does; any other status is answered as it stands, the buffer
+// filled with junk.
 struct CounterExpansion {
   long status = 0;
   std::vector<std::string> paths;
+  // Listed from the second expansion on: counters that appeared between a
+  // caller's sizing and its retry.
+  std::vector<std::string> appear_later;
 };
 
 struct FakeCounters {
@@ -32,7 +39,8 @@ struct FakeCounters {
   std::map<std::string, long> add_status;      // unlisted paths add with 0
   std::vector<long> collect_status;            // by round; later rounds 0
   // By round; the last reading repeats, an unlisted path reads 0. read_long
-  // truncates the value toward zero.
+  // truncates the value toward zero and wraps it to 32 bits, as the system's
+  // long does.
   std::map<std::string, std::vector<CounterReading>> readings;
   // Unlisted wildcards fail with -1 and no paths.
   std::map<std::string, CounterExpansion> expansions;
@@ -43,6 +51,7 @@ struct FakeCounters {
   std::vector<std::string> added;      // every path offered to add_counter
   int collects = 0;
   std::vector<std::string> expanded;   // every wildcard, in order
+  std::vector<std::size_t> expand_lengths;  // the buffer size of each expansion
 };
 
 }  // namespace orvex

@@ -133,7 +133,7 @@ class FakePlatform : public Platform {
   // A query, or null with the scripted open status; each query keeps its
   // own collect rounds.
   std::unique_ptr<CounterQuery> open_counter_query(long* status) override;
-  long expand_counter_path(const std::string& wildcard, std::vector<std::string>* paths) override;
+  long expand_counter_path(const std::string& wildcard, char* buffer, std::size_t* length) override;
   int os_major = 10;                         // -1 as when the system does not say
   int os_major_version() override { return os_major; }
 

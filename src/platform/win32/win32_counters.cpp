@@ -64,29 +64,13 @@ std::unique_ptr<CounterQuery> Win32Platform::open_counter_query(long* status) {
   return std::make_unique<PdhQuery>(query);
 }
 
-long Win32Platform::expand_counter_path(const std::string& wildcard,
-                                        std::vector<std::string>* paths) {
-  paths->clear();
-  std::vector<char> list;
-  DWORD length = 0;
-  PDH_STATUS status;
-  // Counters may appear between asking for the size and expanding: grow the
-  // buffer while the system asks for more, a few times at most.
-  constexpr int kExpandTries = 8;
-  int tries = 0;
-  do {
-    list.assign(length + 1, '\0');
-    length = static_cast<DWORD>(list.size());
-    status = PdhExpandWildCardPathA(nullptr, wildcard.c_str(), list.data(), &length, 0);
-  } while (status == static_cast<PDH_STATUS>(PDH_MORE_DATA) && ++tries < kExpandTries);
-  if (status != ERROR_SUCCESS) return static_cast<long>(status);
-  // A list of zero-terminated paths, ended by an empty one.
-  for (const char* path = list.data(); path < list.data() + list.size() && *path != '\0';) {
-    std::string one(path);
-    path += one.size() + 1;
-    paths->push_back(std::move(one));
-  }
-  return ERROR_SUCCESS;
+long Win32Platform::expand_counter_path(const std::string& wildcard, char* buffer,
+                                        std::size_t* length) {
+  static_assert(static_cast<long>(PDH_MORE_DATA) == kCounterMoreData, "the seam's more-data status");
+  DWORD size = *length > MAXDWORD ? MAXDWORD : static_cast<DWORD>(*length);
+  PDH_STATUS status = PdhExpandWildCardPathA(nullptr, wildcard.c_str(), buffer, &size, 0);
+  *length = size;
+  return static_cast<long>(status);
 }
 
 }  // namespace orvex

@@ -48,8 +48,8 @@ class Win32Platform : public Platform {
 
   // PDH; paths are English (PdhAddEnglishCounterA), whatever the language.
   std::unique_ptr<CounterQuery> open_counter_query(long* status) override;
-  long expand_counter_path(const std::string& wildcard,
-                           std::vector<std::string>* paths) override;
+  long expand_counter_path(const std::string& wildcard, char* buffer,
+                           std::size_t* length) override;
   // -1 when the system does not say.
   int os_major_version() override;
 };

@@ -1,0 +1,247 @@
+#include "host/logical_disk_monitor.h"
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <new>
+#include <string_view>
+#include <vector>
+
+#include "core/output.h"
+#include "host/counter_helpers.h"
+
+namespace orvex {
+
+// counter                          heading
+const std::array<DiskColumn, kDiskColumns> kDiskTable = {{
+    {"% Disk Time", "%DT"},
+    {"% Disk Read Time", "%DRT"},
+    {"% Disk Write Time", "%DWT"},
+    {"Avg. Disk Queue Length", "aQL"},
+    {"Avg. Disk Read Queue Length", "aRQL"},
+    {"Avg. Disk Write Queue Length", "aWQL"},
+    {"Avg. Disk sec/Transfer", "aS/x"},
+    {"Avg. Disk sec/Read", "aS/Rd"},
+    {"Avg. Disk sec/Write", "aS/Wr"},
+    {"Disk Transfers/sec", "xfr/s"},
+    {"Disk Reads/sec", "r/s"},
+    {"Disk Writes/sec", "w/s"},
+    {"Disk Bytes/sec", "KB/s"},
+    {"Disk Read Bytes/sec", "rKB/s"},
+    {"Disk Write Bytes/sec", "wKB/s"},
+    {"Avg. Disk Bytes/Transfer", "aKB/x"},
+    {"Avg. Disk Bytes/Read", "aKB/r"},
+    {"Avg. Disk Bytes/Write", "aKB/w"},
+}};
+
+DiskFormat disk_format(const std::string& counter) {
+  if (counter.find("Disk sec") != std::string::npos) return DiskFormat::four_decimals;
+  if (counter.find("Queue") != std::string::npos) return DiskFormat::one_decimal;
+  return DiskFormat::integer;
+}
+
+double disk_conversion(const std::string& heading) {
+  for (const char* kb : {"KB/s", "rKB/s", "wKB/s", "aKB/x", "aKB/r", "aKB/w"}) {
+    if (heading == kb) return 0.0009765625;
+  }
+  return 1;
+}
+
+std::string format_disk_value(DiskFormat format_class, double value) {
+  switch (format_class) {
+    case DiskFormat::four_decimals:
+      return format("%8.4f", value);
+    case DiskFormat::one_decimal:
+      return format("%8.1f", value);
+    case DiskFormat::integer:
+      break;
+  }
+  // Out of range or not a number: 0, never undefined behaviour.
+  constexpr double kLimit = 9.0e18;
+  long long whole = std::isfinite(value) && std::fabs(value) < kLimit
+                        ? static_cast<long long>(std::trunc(value))
+                        : 0;
+  return format("%8lld", whole);
+}
+
+namespace {
+
+constexpr const char* kTooMany = "Perfmon: Too many logical disks\n";
+
+// The instance of a path: the text between its last "(" and its last ")".
+bool instance_of(std::string_view path, std::string_view* name) {
+  std::size_t open = path.rfind('(');
+  std::size_t close = path.rfind(')');
+  if (open == std::string_view::npos || close == std::string_view::npos || close < open) {
+    return false;
+  }
+  *name = path.substr(open + 1, close - open - 1);
+  return true;
+}
+
+// The column whose counter is the path's last element, or -1.
+int column_of(std::string_view path) {
+  std::size_t slash = path.rfind('\\');
+  std::string_view counter = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  for (std::size_t c = 0; c < kDiskColumns; ++c) {
+    if (counter == kDiskTable[c].counter) return static_cast<int>(c);
+  }
+  return -1;
+}
+
+struct DiskInstance {
+  std::string_view name;
+  std::array<int, kDiskColumns> ids;      // -1: no counter in the slot
+  std::array<double, kDiskColumns> values{};
+};
+
+// The paths of the buffer, parsed in place: each ends in a zero character,
+// the list in an empty path or at the end of what the platform filled.
+std::vector<std::string_view> split_paths(const char* buffer, std::size_t length) {
+  std::vector<std::string_view> paths;
+  std::size_t at = 0;
+  while (at < length && buffer[at] != '\0') {
+    std::size_t end = at;
+    while (end < length && buffer[end] != '\0') ++end;
+    paths.emplace_back(buffer + at, end - at);
+    at = end + 1;
+  }
+  return paths;
+}
+
+struct Expansion {
+  std::unique_ptr<char[]> buffer;
+  std::size_t length = 0;
+};
+
+// The wildcard expanded, with one retry at the size the platform asks for;
+// false after the failure has been reported.
+bool expand_disks(Platform& system, Expansion* out) {
+  std::size_t capacity = kFirstExpansionLength;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    out->buffer.reset(new (std::nothrow) char[capacity]);
+    if (!out->buffer) {
+      report_error("Perfmon: global alloc failed\n");
+      return false;
+    }
+    std::size_t length = capacity;
+    long status = system.expand_counter_path(kDiskWildcard, out->buffer.get(), &length);
+    if (status == 0) {
+      out->length = length < capacity ? length : capacity;
+      return true;
+    }
+    // Anything else, not-implemented included, leaves the buffer unfilled.
+    if (status != kCounterMoreData || attempt == 1 ||
+        length >= std::numeric_limits<std::size_t>::max() - 1) {
+      report_error("Perfmon: Unable to expand the logical disk counters: " + status_text(status) +
+                   "\n");
+      return false;
+    }
+    capacity = length + 1;
+  }
+  return false;
+}
+
+}  // namespace
+
+void run_logical_disk_monitor(BackgroundWorker& worker, Platform& system) {
+  long status = 0;
+  std::unique_ptr<CounterQuery> query = system.open_counter_query(&status);
+  if (!query) {
+    report_error("Perfmon: pdhopenquery failed\n");
+    return;
+  }
+  Expansion expansion;
+  if (!expand_disks(system, &expansion)) return;
+  std::vector<std::string_view> paths = split_paths(expansion.buffer.get(), expansion.length);
+
+  std::vector<DiskInstance> instances;
+  for (std::string_view path : paths) {
+    if (path.find("% Disk Time") == std::string_view::npos) continue;
+    std::string_view name;
+    if (!instance_of(path, &name)) {
+      report_error("Perfmon: ldisk instance name not found: " + std::string(path) + "\n");
+      return;
+    }
+    if (instances.size() == kMaxDiskInstances) {
+      report_error(kTooMany);
+      return;
+    }
+    DiskInstance instance;
+    instance.name = name;
+    instance.ids.fill(-1);
+    instances.push_back(instance);
+  }
+
+  for (std::string_view path : paths) {
+    int column = column_of(path);
+    if (column < 0) continue;
+    // By the whole name: HarddiskVolume1 must not take HarddiskVolume10's counters.
+    std::string_view name;
+    DiskInstance* owner = nullptr;
+    if (instance_of(path, &name)) {
+      for (DiskInstance& instance : instances) {
+        if (instance.name == name) {
+          owner = &instance;
+          break;
+        }
+      }
+    }
+    if (owner == nullptr) {
+      report("Perfmon: Failed to find instance for " + std::string(path) + "\n");
+      return;
+    }
+    int id = -1;
+    long added = query->add_counter(std::string(path), &id);
+    if (added != 0) {
+      report_error("Perfmon: PdhAddCounter returns " + status_text(added) + "\n");
+      report_error("Perfmon: \"" + std::string(path) + "\" is not a valid counter path\n");
+      return;
+    }
+    owner->ids[static_cast<std::size_t>(column)] = id;
+  }
+
+  query->collect();
+  const RunSettings& run = *worker.run;
+  RowSchedule schedule(system, run.sample_interval);
+
+  for (const DiskColumn& column : kDiskTable) {
+    if (!append_monitor_line(worker, std::string(column.heading) + " \t== " + column.counter)) return;
+  }
+  std::string header(16, ' ');
+  for (const DiskColumn& column : kDiskTable) header += format("%-8s", column.heading);
+
+  std::array<DiskFormat, kDiskColumns> formats;
+  std::array<double, kDiskColumns> conversions;
+  for (std::size_t c = 0; c < kDiskColumns; ++c) {
+    formats[c] = disk_format(kDiskTable[c].counter);
+    conversions[c] = disk_conversion(kDiskTable[c].heading);
+  }
+
+  for (int sample = 0; sample < run.samples; ++sample) {
+    if (!append_monitor_line(worker, header)) return;
+    if (!schedule.wait_for_row(worker, sample)) return;
+    if (query->collect() == 0) {
+      for (DiskInstance& instance : instances) {
+        for (std::size_t c = 0; c < kDiskColumns; ++c) {
+          double value = 0;
+          int id = instance.ids[c];
+          if (id < 0 || query->read_double(id, &value) != 0) value = 0;
+          instance.values[c] = value * conversions[c];
+        }
+      }
+    }
+    for (const DiskInstance& instance : instances) {
+      std::string name(instance.name.substr(0, kDiskInstanceName));
+      // Padded before escaping, so that carets do not eat into the width.
+      std::string padded = name.size() < 8 ? std::string(8 - name.size(), ' ') + name : name;
+      std::string line = echo_safe(padded) + format(" %ds", run.sample_interval * sample);
+      for (std::size_t c = 0; c < kDiskColumns; ++c) {
+        line += format_disk_value(formats[c], instance.values[c]);
+      }
+      if (!append_monitor_line(worker, line)) return;
+    }
+  }
+}
+
+}  // namespace orvex
