@@ -10,14 +10,27 @@
 #include "host/logical_disk_monitor.h"
 #include "host/system_monitor.h"
 #include "orvex/process_state.h"
+#include "platform/fake/fake_platform.h"
 
 namespace orvex {
 namespace {
 
 constexpr unsigned long kChildMs = 50;
 
+struct Drift {
+  double largest = -1;  // -1: not 58 rows
+  double last = -1;
+};
+
+// A row line is "echo " and the row's label, which starts with its digits
+// (the system monitor) or the disk's name (the first disk, D0:).
+bool is_row(const std::string& line, const std::string& disk) {
+  if (line.rfind("echo ", 0) != 0 || line.size() < 6) return false;
+  return disk.empty() ? line[5] >= '0' && line[5] <= '9' : line.rfind("echo " + disk, 0) == 0;
+}
+
 template <typename Monitor>
-double largest_ratio(Monitor monitor, const std::string& row_prefix, int disks) {
+Drift drift_of(Monitor monitor, const std::string& disk, int disks) {
   FakePlatform fake;
   install_platform(&fake);
   reset_process_state();
@@ -30,7 +43,7 @@ double largest_ratio(Monitor monitor, const std::string& row_prefix, int disks) 
   fake.counters.expansions[kDiskWildcard] = {0, paths, {}};
   std::vector<long long> rows;
   fake.interpreter_script = [&](const std::string& line) {
-    if (line.rfind(row_prefix, 0) == 0) rows.push_back(fake.monotonic_ms());
+    if (is_row(line, disk)) rows.push_back(fake.monotonic_ms());
     fake.sleep_ms(kChildMs);
     return 0;
   };
@@ -40,27 +53,55 @@ double largest_ratio(Monitor monitor, const std::string& row_prefix, int disks) 
   long long baseline = fake.monotonic_ms();
   monitor(worker, fake);
   install_platform(nullptr);
-  double largest = 0;
+  Drift drift;
+  if (rows.size() != 58) return drift;
+  drift.largest = 0;
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    largest = std::max(largest, double(rows[i] - baseline) / (1000.0 * double(i + 1)));
+    drift.last = double(rows[i] - baseline) / (1000.0 * double(i + 1));
+    drift.largest = std::max(drift.largest, drift.last);
   }
-  return rows.size() == 58 ? largest : -1;
+  return drift;
+}
+
+void report(benchmark::State& state, const Drift& drift) {
+  state.counters["largest_ratio"] = drift.largest;
+  state.counters["last_row_ratio"] = drift.last;
 }
 
 void SystemMonitorRowsAtOneMinute(benchmark::State& state) {
-  double ratio = 0;
-  for (auto _ : state) ratio = largest_ratio(run_system_monitor, "echo ", 0);
-  state.counters["largest_ratio"] = ratio;
+  Drift drift;
+  for (auto _ : state) drift = drift_of(run_system_monitor, "", 0);
+  report(state, drift);
+}
+
+// Side by side: the rhythm the monitors had before, sleep F then write, on
+// the same clock and costs.
+void SleepThenWriteRhythm(benchmark::State& state) {
+  Drift drift;
+  for (auto _ : state) {
+    drift = drift_of(
+        [](BackgroundWorker& worker, Platform& system) {
+          for (int i = 0; i < 12; ++i) worker_command(worker, "echo legend");
+          for (int row = 0; row < worker.run->samples; ++row) {
+            worker_sleep(worker, 1000LL * worker.run->sample_interval);
+            system.monotonic_ms();
+            worker_command(worker, "echo " + std::to_string(row) + " s");
+          }
+        },
+        "", 0);
+  }
+  report(state, drift);
 }
 
 // Sixteen disks: seventeen lines each second.
 void DiskMonitorRowsAtOneMinute(benchmark::State& state) {
-  double ratio = 0;
-  for (auto _ : state) ratio = largest_ratio(run_logical_disk_monitor, "echo      D0: ", 16);
-  state.counters["largest_ratio"] = ratio;
+  Drift drift;
+  for (auto _ : state) drift = drift_of(run_logical_disk_monitor, "     D0: ", 16);
+  report(state, drift);
 }
 
 BENCHMARK(SystemMonitorRowsAtOneMinute)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(SleepThenWriteRhythm)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(DiskMonitorRowsAtOneMinute)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
