@@ -35,6 +35,12 @@ if(ORVEX_WINDOWS_BUILD_DIR)
   set_tests_properties(wine_prefix_e2e PROPERTIES FIXTURES_SETUP wine_prefix)
 endif()
 
+# Benchmark driver of the stats dump reformatter (bench/stats_reformat.sh).
+add_executable(stats_reformat_run bench/driver/stats_reformat_run.cpp)
+target_include_directories(stats_reformat_run PRIVATE src)
+target_link_libraries(stats_reformat_run PRIVATE orvex_catalogue orvex_fake Threads::Threads)
+target_compile_options(stats_reformat_run PRIVATE ${ORVEX_WARNINGS})
+
 find_package(benchmark QUIET)
 if(benchmark_FOUND)
   file(GLOB ORVEX_BENCH_SOURCES CONFIGURE_DEPENDS bench/*.cpp)

@@ -24,6 +24,13 @@ add_custom_command(TARGET orvex POST_BUILD
   COMMAND ${CMAKE_OBJCOPY} --add-gnu-debuglink=$<TARGET_FILE:orvex>.debug $<TARGET_FILE:orvex>
   WORKING_DIRECTORY $<TARGET_FILE_DIR:orvex>)
 
+# Benchmark driver of the stats dump reformatter (bench/stats_reformat.sh).
+add_executable(stats_reformat_run bench/driver/stats_reformat_run.cpp)
+target_include_directories(stats_reformat_run PRIVATE src)
+target_link_libraries(stats_reformat_run PRIVATE orvex_catalogue orvex_win32)
+target_link_options(stats_reformat_run PRIVATE ${ORVEX_STATIC_FLAGS})
+target_compile_options(stats_reformat_run PRIVATE ${ORVEX_WARNINGS})
+
 # The simulator answers as rsh.exe and plink.exe from one folder on WINEPATH.
 set(ORVEX_SIM_BIN ${CMAKE_BINARY_DIR}/simbin)
 file(GLOB CTLSIM_SOURCES CONFIGURE_DEPENDS tools/ctlsim/*.cpp)

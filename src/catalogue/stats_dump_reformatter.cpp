@@ -12,9 +12,11 @@ namespace orvex {
 
 namespace {
 
-// Pieces big enough that a 100 MB dump costs a few hundred reads and writes.
-constexpr std::size_t kReadPiece = 1 << 20;
-constexpr std::size_t kWritePiece = 1 << 20;
+// Pieces of 64 KB: large enough that a write costs nothing per line, small
+// enough that the piece, its marks and the text made of it stay in the
+// processor's cache (1 MB pieces ran a fifth slower).
+constexpr std::size_t kReadPiece = 1 << 16;
+constexpr std::size_t kWritePiece = 1 << 16;
 
 constexpr std::string_view kIdObject = "StatisticsID";
 constexpr std::string_view kBannerMark = "=-=-=-=-=-=";
@@ -56,36 +58,35 @@ void print_stats_section_head(const ControllerRecord& controller, const std::str
 }
 
 StatsDumpReformatter::StatsDumpReformatter(const ControllerRecord& controller, long long elapsed)
-    : controller_(controller), elapsed_(elapsed) {
-  out_.reserve(kWritePiece + 4096);
-}
+    : controller_(controller), elapsed_(elapsed), out_(kWritePiece + 4096) {}
 
 void StatsDumpReformatter::feed(char* data, std::size_t size) {
-  char* at = data;
-  char* end = data + size;
+  std::size_t at = 0;
   if (!carry_.empty()) {
-    void* newline = std::memchr(at, '\n', size);
+    void* newline = std::memchr(data, '\n', size);
     if (newline == nullptr) {
-      carry_.append(at, size);
+      carry_.append(data, size);
       return;
     }
-    char* after = static_cast<char*>(newline) + 1;
-    carry_.append(at, static_cast<std::size_t>(after - at));
+    at = static_cast<std::size_t>(static_cast<char*>(newline) - data) + 1;
+    carry_.append(data, at);
+    readable_end_ = nullptr;
     line(carry_.data(), carry_.data() + carry_.size(), false);
     carry_.clear();
-    at = after;
   }
-  copy_begin_ = copy_end_ = nullptr;
-  while (at < end) {
-    void* newline = std::memchr(at, '\n', static_cast<std::size_t>(end - at));
-    if (newline == nullptr) {
-      carry_.assign(at, static_cast<std::size_t>(end - at));
-      break;
+  char* rest = data + at;
+  readable_end_ = data + size;
+  std::size_t rest_size = size - at;
+  marks_.mark(rest, rest_size);
+  std::size_t begin = 0;
+  for (std::size_t word = 0; word < marks_.words(); ++word) {
+    for (std::uint64_t ends = marks_.newlines(word); ends != 0; ends &= ends - 1) {
+      std::size_t end = word * 64 + static_cast<std::size_t>(__builtin_ctzll(ends)) + 1;
+      piece_line(rest, begin, end);
+      begin = end;
     }
-    char* after = static_cast<char*>(newline) + 1;
-    line(at, after, true);
-    at = after;
   }
+  if (begin < rest_size) carry_.assign(rest + begin, rest_size - begin);
   // The piece's buffer is the caller's again once we return.
   end_copy();
   write_if_full();
@@ -93,12 +94,58 @@ void StatsDumpReformatter::feed(char* data, std::size_t size) {
 
 void StatsDumpReformatter::finish() {
   if (!carry_.empty()) {
+    readable_end_ = nullptr;
     line(carry_.data(), carry_.data() + carry_.size(), false);
     carry_.clear();
   }
   end_copy();
-  report(out_);
-  out_.clear();
+  out_.write();
+}
+
+// Most lines of a dump are counter lines of the object last headed, and
+// most others data lines: both are told apart here by the marks and a prefix
+// test, without a search per line; counter lines are copied in runs.
+void StatsDumpReformatter::piece_line(char* piece, std::size_t begin, std::size_t end) {
+  char* b = piece + begin;
+  char* e = piece + end;
+  bool crlf = end - begin >= 2 && e[-2] == '\r';
+  if (marks_.tab_between(begin, end)) {
+    if (crlf) {
+      e[-2] = '\n';
+      --e;
+    }
+    end_copy();
+    data_line(b, e);
+    return;
+  }
+  const char* text_end = crlf ? e - 2 : e - 1;
+  if (text_end > b && text_end[-1] != ':' && starts_with_headed(b, text_end)) {
+    if (!object_is_headed_) {
+      object_ = headed_;
+      object_is_headed_ = true;
+      data_head_valid_ = false;
+    }
+    if (crlf) {
+      e[-2] = '\n';
+      end_copy();
+      emit(b, end - begin - 1);
+    } else {
+      copy(b, e, true);
+    }
+    return;
+  }
+  line(b, e, true);
+}
+
+// Whether the first ':'-token of the text is the last headed object.
+bool StatsDumpReformatter::starts_with_headed(const char* text, const char* text_end) const {
+  std::size_t size = headed_.size();
+  if (size == 0 || static_cast<std::size_t>(text_end - text) <= size || text[size] != ':') return false;
+  const char* headed = headed_.data();
+  for (std::size_t i = 0; i < size; ++i) {
+    if (text[i] != headed[i]) return false;
+  }
+  return true;
 }
 
 void StatsDumpReformatter::line(char* begin, char* end, bool in_piece) {
@@ -117,32 +164,56 @@ void StatsDumpReformatter::line(char* begin, char* end, bool in_piece) {
   }
 }
 
+// Byte loops rather than searches: the fields of a data line are a few
+// characters long.
 void StatsDumpReformatter::data_line(const char* begin, const char* end) {
-  std::string_view line(begin, static_cast<std::size_t>(end - begin));
-  std::size_t first = line.find_first_not_of('\t');
-  std::string_view field = first == std::string_view::npos ? std::string_view() : line.substr(first);
-  field = field.substr(0, field.find('\t'));
-  const char* at = field.data();
-  const char* field_end = field.data() + field.size();
-  std::string_view counter = next_token(&at, field_end);
-  std::string_view value = next_token(&at, field_end);
-  std::size_t blank = value.find(' ');
-  if (blank != std::string_view::npos) value.remove_prefix(blank + 1);
+  const char* field = begin;
+  while (field < end && *field == '\t') ++field;
+  const char* field_end = field;
+  while (field_end < end && *field_end != '\t') ++field_end;
+  const char* at = field;
+  while (at < field_end && *at == ':') ++at;
+  const char* counter = at;
+  while (at < field_end && *at != ':') ++at;
+  const char* counter_end = at;
+  while (at < field_end && *at == ':') ++at;
+  const char* value = at;
+  while (at < field_end && *at != ':') ++at;
+  const char* value_end = at;
+  for (const char* c = value; c < value_end; ++c) {
+    if (*c == ' ') {
+      value = c + 1;
+      break;
+    }
+  }
 
   end_copy();
-  if (object_ != headed_) {
+  if (!object_is_headed_) {
     headed_ = object_;
+    object_is_headed_ = true;
     head(headed_);
   }
-  out_ += object_;
-  out_ += ':';
-  out_ += instance_;
-  out_ += ':';
-  out_ += prefix_;
-  out_ += '.';
-  out_ += counter;
-  out_ += ':';
-  out_ += value;
+  if (!data_head_valid_) {
+    // Padded so that a short head can be copied by append_short.
+    data_head_.clear();
+    data_head_ += object_;
+    data_head_ += ':';
+    data_head_ += instance_;
+    data_head_ += ':';
+    data_head_ += prefix_;
+    data_head_ += '.';
+    data_head_size_ = data_head_.size();
+    data_head_.append(PendingText::kShort, '\0');
+    data_head_valid_ = true;
+  }
+  if (data_head_size_ <= PendingText::kShort) {
+    out_.append_short(data_head_.data(), data_head_size_);
+  } else {
+    out_.append(data_head_.data(), data_head_size_);
+  }
+  emit(counter, static_cast<std::size_t>(counter_end - counter));
+  out_.push(':');
+  emit(value, static_cast<std::size_t>(value_end - value));
   tokens_ = 0;
   write_if_full();
 }
@@ -150,7 +221,9 @@ void StatsDumpReformatter::data_line(const char* begin, const char* end) {
 void StatsDumpReformatter::header_line(const char* begin, const char* end) {
   const char* at = begin;
   object_ = next_token(&at, end);
+  object_is_headed_ = object_ == headed_;
   instance_ = next_token(&at, end);
+  data_head_valid_ = false;
   for (std::string_view token = next_token(&at, end); !token.empty(); token = next_token(&at, end)) {
     if (!holds(token, '\n') && !holds(token, '\r')) {
       if (tokens_ == 0) {
@@ -167,15 +240,17 @@ void StatsDumpReformatter::header_line(const char* begin, const char* end) {
 void StatsDumpReformatter::other_line(const char* begin, const char* end, bool in_piece) {
   const char* at = begin;
   std::string_view object = next_token(&at, end);
-  if (object == headed_) {
-    if (object_ != headed_) object_ = headed_;
+  object_ = object;
+  data_head_valid_ = false;
+  object_is_headed_ = object == headed_;
+  if (object_is_headed_) {
     copy(begin, end, in_piece);
     return;
   }
-  object_ = object;
   if (object == kIdObject || object.find(kBannerMark) != std::string_view::npos) return;
   end_copy();
   headed_ = object_;
+  object_is_headed_ = true;
   head(headed_);
   copy(begin, end, in_piece);
 }
@@ -195,19 +270,12 @@ void StatsDumpReformatter::copy(const char* begin, const char* end, bool in_piec
   write_if_full();
 }
 
-void StatsDumpReformatter::end_copy() {
-  if (copy_begin_ != copy_end_) out_.append(copy_begin_, static_cast<std::size_t>(copy_end_ - copy_begin_));
-  copy_begin_ = copy_end_ = nullptr;
-}
-
 void StatsDumpReformatter::head(const std::string& object) {
-  out_ += stats_section_head(controller_, object, elapsed_);
+  out_.append(stats_section_head(controller_, object, elapsed_));
 }
 
 void StatsDumpReformatter::write_if_full() {
-  if (out_.size() < kWritePiece) return;
-  report(out_);
-  out_.clear();
+  if (out_.size() >= kWritePiece) out_.write();
 }
 
 MaybeEnd reformat_stats_dump(const ControllerRecord& controller) {

@@ -115,6 +115,9 @@ INSTANTIATE_TEST_SUITE_P(
         DumpCase{"FirstFieldEndsAtTheNextTab",
                  "disk:d1:busy:\n\t\tread: 1\tignored\n\tw: 2\n",
                  head("orvex_disk") + "disk:d1:busy.read:1disk:d1:busy.w:2\n"},
+        DumpCase{"TabFarIntoALineMakesItADataLine",
+                 "volume:vol0:total_ops:10\nvolume:vol0:" + std::string(70, 'n') + "\tx: 1\n",
+                 head("orvex_vol") + "volume:vol0:total_ops:10\nvolume::.volume:vol0"},
         DumpCase{"LastLineWithoutLineEnd", "volume:vol0:total_ops:10",
                  head("orvex_vol") + "volume:vol0:total_ops:10"}),
     [](const auto& info) { return std::string(info.param.name); });
