@@ -29,7 +29,7 @@ struct Typed {
   std::vector<std::string> lines;
 };
 
-// The files typed into the controller's POSTSTATS section, in order.
+// The samplers' files typed into the controller's POSTSTATS section, in order.
 std::vector<Typed> typed_files(const std::string& out, const std::string& controller) {
   std::vector<std::string> all = e2e::lines(out);
   const std::string begin = "=-=-=-=-=-= BEGIN POSTSTATS =-=-=-=-=-= " + controller;
@@ -47,7 +47,11 @@ std::vector<Typed> typed_files(const std::string& out, const std::string& contro
     if (banner != std::string::npos) {
       std::size_t at = line.find(folder, banner);
       if (at != std::string::npos) {
-        typed.push_back({line.substr(at + folder.size()), {}});
+        std::string file = line.substr(at + folder.size());
+        current = nullptr;
+        // The stats instance's dump shares the section; it is not a sampler's.
+        if (file == "stats.out") continue;
+        typed.push_back({file, {}});
         current = &typed.back();
         continue;
       }
@@ -146,8 +150,9 @@ TEST(Background, EverySamplersFileIsTypedInStartOrderWithItsStamps) {
   EXPECT_EQ(count_containing(statit, " Elapsed: "), static_cast<int>(slices.size()) + 1);
 }
 
-// The Linux processes of the Wine programs whose command line holds the text.
-std::vector<std::string> processes_with(const std::string& text) {
+// The Linux processes of the Wine programs of one prefix whose command line
+// holds the text (other trees may run the same test at the same time).
+std::vector<std::string> processes_with(const std::string& prefix, const std::string& text) {
   std::vector<std::string> found;
   DIR* proc = opendir("/proc");
   if (proc == nullptr) return found;
@@ -158,7 +163,11 @@ std::vector<std::string> processes_with(const std::string& text) {
     std::string cmdline((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     for (char& c : cmdline)
       if (c == '\0') c = ' ';
-    if (cmdline.find(text) != std::string::npos) found.push_back(pid + ": " + cmdline);
+    if (cmdline.find(text) == std::string::npos) continue;
+    std::ifstream env_in("/proc/" + pid + "/environ", std::ios::binary);
+    std::string env((std::istreambuf_iterator<char>(env_in)), std::istreambuf_iterator<char>());
+    if (env.find(std::string("WINEPREFIX=") + prefix + '\0') == std::string::npos) continue;
+    found.push_back(pid + ": " + cmdline);
   }
   closedir(proc);
   return found;
@@ -171,7 +180,8 @@ TEST(Background, ASamplerThatNeverEndsIsWarnedAboutAndEndedWithinTheLimit) {
   sampling_controller(ws, "bghung", {"vif0"}, 0);
   e2e::RunOptions o = e2e::orvex_options({"-f", "bghung", "-t", "1", "-F", "-p"});
   // Its clients are ended with their trees: on a host of its own.
-  o.env["WINEPREFIX"] = e2e::isolated_wine_prefix("background-hung");
+  const std::string prefix = e2e::isolated_wine_prefix("background-hung");
+  o.env["WINEPREFIX"] = prefix;
   o.sim_time_scale = 0.1;
   e2e::RunResult r = e2e::run(ws, o);
   ASSERT_EQ(r.exit_code, 0) << r.err;
@@ -205,7 +215,7 @@ TEST(Background, ASamplerThatNeverEndsIsWarnedAboutAndEndedWithinTheLimit) {
   EXPECT_GE(waited, 90);
   EXPECT_LE(waited, 90 + 15);
   // No client of the ended sampler lives on.
-  std::vector<std::string> left = processes_with("bghung -l root -n");
+  std::vector<std::string> left = processes_with(prefix, "bghung -l root -n");
   EXPECT_TRUE(left.empty()) << left.front();
 }
 
