@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "harness.h"
 #include "orvex_options.h"
 
@@ -54,6 +56,19 @@ TEST(CatalogueRun, ThreeReleasesBeforeAndAfter) {
       ASSERT_GT(end, begin);
       std::vector<long> config = banners_of(lines, "CONFIG " + name + " " + phase);
       std::vector<long> perf = banners_of(lines, "PERF " + name + " " + phase);
+      // c1 counts in all-objects mode: its dump's sections open the poststats
+      // phase, ahead of the catalogue.
+      if (name == "c1" && phase == "POSTSTATS") {
+        std::vector<long> commands;
+        for (long i : perf) {
+          if (lines[i].find("=-=-=-=-=-= stats stop -I ") == std::string::npos) {
+            commands.push_back(i);
+          } else {
+            EXPECT_TRUE(!config.empty() && i < config.front()) << lines[i];
+          }
+        }
+        perf = commands;
+      }
       ASSERT_FALSE(config.empty());
       ASSERT_FALSE(perf.empty());
       // The whole CONFIG section, then the whole PERF section, inside the banners.
@@ -76,10 +91,21 @@ TEST(CatalogueRun, ThreeReleasesBeforeAndAfter) {
   }
   // Selective stats mode on c2 only: its instances are stopped and printed.
   EXPECT_THAT(r.out, HasSubstr("=-=-=-=-=-= PERF c2 POSTSTATS =-=-=-=-=-= stats stop -I "));
+  // All-objects stats mode on c1: its one instance is stopped without a
+  // banner, and its dump arrives as sections whose heads name the objects.
   EXPECT_TRUE(banners_of(lines, "PERF c1 POSTSTATS").size() > 0);
+  int c1_heads = 0;
   for (long i : banners_of(lines, "PERF c1 POSTSTATS")) {
-    EXPECT_EQ(lines[i].find("stats stop -I"), std::string::npos) << lines[i];
+    if (lines[i].find("stats stop -I") == std::string::npos) continue;
+    ++c1_heads;
+    EXPECT_EQ(lines[i].find("stats stop -I orvex_stats_"), std::string::npos) << lines[i];
+    ASSERT_LT(i + 2, static_cast<long>(lines.size()));
+    EXPECT_EQ(lines[i + 1].rfind("TIME: ", 0), 0u) << lines[i];
+    EXPECT_TRUE(std::regex_match(lines[i + 2], std::regex(R"(TIME_DELTA: \d\d+:\d\d \(\d+s\))")))
+        << lines[i + 2];
   }
+  EXPECT_GT(c1_heads, 0);
+  EXPECT_THAT(r.out, HasSubstr("=-=-=-=-=-= PERF c1 POSTSTATS =-=-=-=-=-= stats stop -I orvex_vol\r\n"));
   // The licensed protocols bring their sections on c2 and not on c1.
   EXPECT_THAT(r.out, HasSubstr("=-=-=-=-=-= CONFIG c2 PRESTATS =-=-=-=-=-= iscsi nodename\r\n"));
   EXPECT_THAT(r.out, HasSubstr("=-=-=-=-=-= CONFIG c2 PRESTATS =-=-=-=-=-= cifs shares\r\n"));
