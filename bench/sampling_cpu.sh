@@ -38,12 +38,14 @@ wait_for() {  # a line of standard error
   done
 }
 
-# The Linux process that runs orvex.exe (not the wine launcher).
+# The Linux process that runs orvex.exe under this prefix (the launcher
+# itself becomes it; other trees may run orvex at the same time).
 orvex_pid() {
   for p in /proc/[0-9]*; do
-    if tr '\0' ' ' < "$p/cmdline" 2> /dev/null | grep -q "orvex.exe -f $list"; then
-      [ "${p#/proc/}" != "$launcher" ] && { echo "${p#/proc/}"; return; }
-    fi
+    tr '\0' ' ' 2> /dev/null < "$p/cmdline" | grep -q "orvex.exe -f $list" || continue
+    tr '\0' '\n' 2> /dev/null < "$p/environ" | grep -qx "WINEPREFIX=$WINEPREFIX" || continue
+    echo "${p#/proc/}"
+    return
   done
 }
 
@@ -54,7 +56,13 @@ pid=$(orvex_pid)
 [ -n "$pid" ] || { echo "orvex.exe process not found" >&2; exit 1; }
 start_ticks=$(cpu_ticks "$pid")
 start_ns=$(date +%s%N)
-wait_for "DEBUG: Main thread woke"
+# The largest resident size seen during the period, looked at every 0.2 s.
+period_kb=0
+until grep -q "DEBUG: Main thread woke" orvex.err; do
+  kb=$(awk '/^VmRSS:/ { print $2 }' "/proc/$pid/status" 2> /dev/null || echo 0)
+  [ "${kb:-0}" -gt "$period_kb" ] && period_kb=$kb
+  sleep 0.2
+done
 end_ticks=$(cpu_ticks "$pid")
 end_ns=$(date +%s%N)
 rss_kb=$(awk '/^VmRSS:/ { print $2 }' "/proc/$pid/status")
@@ -64,10 +72,10 @@ wait "$launcher" || true
 
 hz=$(getconf CLK_TCK)
 awk -v t0="$start_ticks" -v t1="$end_ticks" -v n0="$start_ns" -v n1="$end_ns" -v hz="$hz" \
-    -v rss="$rss_kb" -v hwm="$hwm_kb" -v c="$count" -v w="$threads" 'BEGIN {
+    -v rss="$rss_kb" -v hwm="$hwm_kb" -v top="$period_kb" -v c="$count" -v w="$threads" 'BEGIN {
   cpu = (t1 - t0) / hz; wall = (n1 - n0) / 1e9;
   printf "controllers: %d, workers: %s\n", c, w;
   printf "sampling period: %.1f s wall, orvex.exe CPU %.2f s = %.2f%% of the period\n", wall, cpu, 100 * cpu / wall;
-  printf "orvex.exe resident memory: %.1f MiB at the end of the period, peak %.1f MiB\n", rss / 1024, hwm / 1024;
+  printf "orvex.exe resident memory: at most %.1f MiB during the period, %.1f MiB at its end; %.1f MiB peak over the whole process (Wine start-up included)\n", top / 1024, rss / 1024, hwm / 1024;
 }'
 grep -q "Execution Statistics" orvex.out || echo "warning: the run did not complete" >&2
