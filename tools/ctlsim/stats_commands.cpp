@@ -64,30 +64,40 @@ bool dump_size(const Controller& controller, unsigned long long* bytes) {
   return true;
 }
 
-// A dump of every object of the given size: whole lines up to the one that
-// reaches it, the objects' instances again under the names NAME_2, NAME_3 ...
-// as long as the dump is short of it. Written in pieces, so the simulator's
-// memory stays small at any size.
+// A dump of every object of the given size, object by object as a
+// controller prints it: whole lines up to the one that reaches the size,
+// each object's instances repeated under the names NAME_2, NAME_3 ... as
+// often as it takes. Written in pieces, so the simulator's memory stays
+// small at any size.
 void write_sized_dump(const Controller& controller, const std::vector<const StatsObject*>& objects,
                       double seconds, std::string text, unsigned long long size) {
   constexpr size_t kPiece = 1 << 20;
+  unsigned long long one_round = 0;
+  for (const StatsObject* object : objects) one_round += dump_lines(controller, *object, seconds).size();
+  if (one_round == 0 || size == 0) return;
   unsigned long long written = 0;
-  for (long round = 1; size > 0; ++round) {
-    std::string suffix = round == 1 ? "" : "_" + std::to_string(round);
+  long first_round = 1;
+  for (;;) {
+    unsigned long long short_of = size > written + text.size() ? size - written - text.size() : 1;
+    long rounds = static_cast<long>((short_of + one_round - 1) / one_round);
     for (const StatsObject* object : objects) {
-      text += dump_lines(controller, *object, seconds, suffix);
-      if (written + text.size() >= size) {
-        size_t cut = text.find('\n', static_cast<size_t>(size - written) - 1);
-        if (cut != std::string::npos) text.resize(cut + 1);
-        write_out(text);
-        return;
-      }
-      if (text.size() >= kPiece) {
-        write_out(text);
-        written += text.size();
-        text.clear();
+      for (long round = first_round; round < first_round + rounds; ++round) {
+        std::string suffix = round == 1 ? "" : "_" + std::to_string(round);
+        text += dump_lines(controller, *object, seconds, suffix);
+        if (written + text.size() >= size) {
+          size_t cut = text.find('\n', static_cast<size_t>(size - written) - 1);
+          if (cut != std::string::npos) text.resize(cut + 1);
+          write_out(text);
+          return;
+        }
+        if (text.size() >= kPiece) {
+          write_out(text);
+          written += text.size();
+          text.clear();
+        }
       }
     }
+    first_round += rounds;
   }
 }
 
