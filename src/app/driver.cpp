@@ -7,8 +7,10 @@
 #include "app/interruption.h"
 #include "app/phases.h"
 #include "app/settings_summary.h"
+#include "app/status_ticker.h"
 #include "app/usage.h"
 #include "background/samplers.h"
+#include "background/worker_table.h"
 #include "catalogue/stats_instances.h"
 #include "core/error_log.h"
 #include "core/main_thread_gate.h"
@@ -93,6 +95,7 @@ MaybeEnd sampling_period(int iteration) {
                                      state.worker_count));
     log_error(format("Itr: %d Waiting on the completion of %d threads...", iteration,
                      state.worker_count));
+    StatusTicker status(s, static_cast<long long>(s.time) * 60000, worker_snapshot());
     end = wait_for_workers(s);
   }
   state.in_sampling_wait = false;

@@ -223,4 +223,12 @@ MaybeEnd wait_for_workers(const RunSettings& run) {
   return std::nullopt;
 }
 
+std::vector<std::shared_ptr<const BackgroundWorker>> worker_snapshot() {
+  std::vector<std::shared_ptr<const BackgroundWorker>> workers;
+  for (const std::shared_ptr<WorkerSlot>& slot : table()) {
+    if (slot && slot->worker) workers.push_back(slot->worker);
+  }
+  return workers;
+}
+
 }  // namespace orvex

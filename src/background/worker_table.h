@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "background/worker.h"
 #include "core/run_end.h"
@@ -37,5 +38,9 @@ MaybeEnd kill_hung_workers();
 
 // Empties the table without waiting (the threads are left alone).
 void clear_worker_table();
+
+// The table's workers as they are now, for watching from another thread
+// while the main thread waits (the records stay alive while held).
+std::vector<std::shared_ptr<const BackgroundWorker>> worker_snapshot();
 
 }  // namespace orvex

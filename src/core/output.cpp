@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/main_thread_gate.h"
+#include "core/status_line.h"
 #include "orvex/process_state.h"
 
 namespace orvex {
@@ -30,6 +31,7 @@ namespace {
 // Once another thread owns the run, the main thread writes nothing more.
 void write(std::FILE* stream, const std::string& text) {
   pass_gate();
+  erase_status();
   if (!text.empty()) std::fwrite(text.data(), 1, text.size(), stream);
 }
 }  // namespace

@@ -117,6 +117,8 @@ class Platform {
   virtual std::optional<std::string> environment(const std::string& name) = 0;
   virtual std::string computer_name() = 0;      // empty when unknown
   virtual std::string system_temp_path() = 0;   // empty when unknown
+  // Standard error is a console the user watches, not a file or a pipe.
+  virtual bool stderr_is_console() { return false; }
 
   // Performance counters.
   virtual std::unique_ptr<CounterQuery> open_counter_query(long* status) = 0;

@@ -45,6 +45,8 @@ class Win32Platform : public Platform {
   std::string computer_name() override;
   // GetTempPathA without its trailing backslash.
   std::string system_temp_path() override;
+  // GetConsoleMode answers only for a console handle.
+  bool stderr_is_console() override;
 
   // PDH; paths are English (PdhAddEnglishCounterA), whatever the language.
   std::unique_ptr<CounterQuery> open_counter_query(long* status) override;

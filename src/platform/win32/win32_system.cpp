@@ -57,6 +57,11 @@ std::string Win32Platform::system_temp_path() {
   return path;
 }
 
+bool Win32Platform::stderr_is_console() {
+  DWORD mode = 0;
+  return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+}
+
 int Win32Platform::os_major_version() {
   OSVERSIONINFOA info{};
   info.dwOSVersionInfoSize = sizeof(info);

@@ -13,6 +13,8 @@ namespace {
 
 using ThreadBody = std::function<unsigned long()>;
 
+constexpr SIZE_T kWorkerStackBytes = 256 * 1024;
+
 // The body belongs to the thread and is freed when it returns; a terminated
 // thread leaks it, which is the lesser harm next to a dangling body.
 DWORD WINAPI run_body(void* parameter) {
@@ -51,7 +53,10 @@ class Win32Thread : public WorkerThread {
 
 std::unique_ptr<WorkerThread> Win32Platform::start_thread(ThreadBody body) {
   ThreadBody* owned = new ThreadBody(std::move(body));
-  HANDLE thread = CreateThread(nullptr, 0, run_body, owned, 0, nullptr);
+  // Bodies wait on children and sleep; the default reservation of a megabyte
+  // each made a hundred workers cost a hundred megabytes.
+  HANDLE thread = CreateThread(nullptr, kWorkerStackBytes, run_body, owned,
+                               STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
   if (thread == nullptr) {
     delete owned;
     return nullptr;
