@@ -1,9 +1,15 @@
 #include "background/samplers.h"
 
+#include "background/controller_logs.h"
+#include "background/profile_trace.h"
+
 namespace orvex {
 
-MaybeEnd finish_controller_background(ControllerRecord&, const RunSettings&) {
-  return std::nullopt;
+MaybeEnd finish_controller_background(ControllerRecord& controller, const RunSettings& run) {
+  if (run.pretend || run.config_only) return std::nullopt;
+  if (MaybeEnd end = collect_profiles(controller, run)) return end;
+  if (MaybeEnd end = collect_trace(controller, run)) return end;
+  return capture_controller_logs(controller, run);
 }
 
 }  // namespace orvex

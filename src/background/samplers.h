@@ -11,7 +11,7 @@
 namespace orvex {
 
 // The controller's profile and trace collection and log capture after the
-// sampling period. Not built yet: collects nothing.
+// sampling period: profiles, then the trace, then the logs.
 MaybeEnd finish_controller_background(ControllerRecord& controller, const RunSettings& run);
 
 }  // namespace orvex

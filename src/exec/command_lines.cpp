@@ -77,4 +77,8 @@ std::string file_copy_line(const ControllerRecord& c, const std::string& control
   return controller_line(c, "rdfile " + controller_path) + " > " + command_path(host_file);
 }
 
+std::string discarded_line(const ControllerRecord& c, const std::string& command) {
+  return controller_line(c, command) + " > NUL 2> NUL";
+}
+
 }  // namespace orvex

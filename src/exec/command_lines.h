@@ -60,6 +60,9 @@ std::string trace_capture_line(const ControllerRecord& c, const std::string& com
 std::string file_copy_line(const ControllerRecord& c, const std::string& controller_path,
                            const std::string& host_file);
 
+// A clean-up whose output and errors are of no interest.
+std::string discarded_line(const ControllerRecord& c, const std::string& command);
+
 // A host path as it must stand unquoted in a command line: unchanged when the
 // interpreter reads it as one word, otherwise in double quotes.
 std::string command_path(const std::string& path);

@@ -34,12 +34,15 @@ void recreate_target_directory(const std::string& name, const char* rd_tail) {
 // once per run and only re-created later if something removed it.
 void prepare_profile_directory() {
   ProcessState& state = process_state();
+  // Relative, so a working folder with blanks or & never reaches the line;
+  // quoted by the same rule as every other host path all the same.
+  const std::string gmon = command_path(".\\gmon\\");
   if (!state.gmon_prepared) {
-    shell("rd /s /q .\\gmon\\ > NUL 2> NUL");
-    shell("md .\\gmon\\ > NUL");
+    shell("rd /s /q " + gmon + " > NUL 2> NUL");
+    shell("md " + gmon + " > NUL");
     state.gmon_prepared = true;
   } else {
-    shell("if not exist .\\gmon\\ md .\\gmon\\ > NUL");
+    shell("if not exist " + gmon + " md " + gmon + " > NUL");
   }
 }
 
@@ -104,9 +107,8 @@ MaybeEnd dump_temp_files(const std::string& target) {
 
 // The list grows with the controllers: a full list would drop a worker's
 // file from the report without a word.
-bool add_temp_file(const std::string& path) {
+void add_temp_file(const std::string& path) {
   process_state().temp_files.push_back(path.substr(0, limits::kText));
-  return true;
 }
 
 }  // namespace orvex

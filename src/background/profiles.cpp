@@ -1,0 +1,148 @@
+// Profiles: one per domain over the sampling period, their data files copied
+// into the gmon folder afterwards and removed from the controller.
+#include <algorithm>
+#include <memory>
+
+#include "background/listing_names.h"
+#include "background/profile_trace.h"
+#include "background/worker_table.h"
+#include "core/output.h"
+#include "exec/command_forms.h"
+#include "exec/command_lines.h"
+#include "exec/process_runner.h"
+#include "exec/working_files.h"
+#include "orvex/process_state.h"
+
+namespace orvex {
+
+namespace {
+
+constexpr std::size_t kMaxListed = 100;
+constexpr long long kCommandAllowance = 5;
+
+bool profiles_wanted(const RunSettings& run) {
+  return !run.config_only && !run.pretend && run.profiles && run.background_enabled;
+}
+
+// Removes each listed data file, last first.
+MaybeEnd remove_profile_files(const ControllerRecord& c, const std::vector<std::string>& names,
+                              bool announce) {
+  for (auto it = names.rbegin(); it != names.rend(); ++it) {
+    if (announce) progress("Deleting existing profile file: " + *it + "\n");
+    if (MaybeEnd end = run_end_after(run_controller_command(c, profile_remove_command(*it)))) {
+      return end;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string profile_info_file(const ControllerRecord& c, int iteration) {
+  return format(".\\gmon\\%s_%d_profile_info.txt", c.name.c_str(), iteration);
+}
+
+std::string profile_copy_file(const ControllerRecord& c, const std::string& tag, int iteration,
+                              const std::string& name) {
+  return format(".\\gmon\\%s_%s_%d_%s", c.name.c_str(), tag.c_str(), iteration, name.c_str());
+}
+
+long long profile_seconds(int sampling_seconds, std::size_t domains) {
+  if (domains == 0) return 1;
+  long long share = sampling_seconds / static_cast<long long>(domains);
+  return std::max(1LL, share - kCommandAllowance);
+}
+
+std::string profile_start_line(const ControllerRecord& c, const std::string& domain,
+                               const std::string& info) {
+  return profile_line(c, "prof reset ; prof on " + domain, info);
+}
+
+std::string profile_dump_line(const ControllerRecord& c, const std::string& info) {
+  return profile_line(c, "prof off ; prof dump ", info);
+}
+
+std::string profile_copy_line(const ControllerRecord& c, const std::string& name,
+                              const std::string& copy) {
+  return file_copy_line(c, "/" + name, copy);
+}
+
+std::string profile_remove_command(const std::string& name) { return "rm /" + name; }
+
+MaybeEnd start_profile_worker(ControllerRecord& controller, const RunSettings& run) {
+  if (!profiles_wanted(run)) return std::nullopt;
+  auto worker = std::make_shared<BackgroundWorker>();
+  const std::string info = profile_info_file(controller, process_state().current_iteration);
+  const std::string out = command_path(info);
+  shell("echo Capturing profiles: " + run.profile_list + " on " + controller.name + " > " + out);
+  shell("echo Existing profile data files: >> " + out);
+  progress("Capturing profiles: " + controller.name + ":" + run.profile_list + "\n");
+
+  ListingNames old = listing_names(controller, "/", "gmon", kMaxListed);
+  if (old.end) return old.end;
+  if (MaybeEnd end = remove_profile_files(controller, old.names, true)) return end;
+
+  worker->output_path = info;
+  worker->controller = &controller;
+  worker->run = &run;
+  if (start_worker_thread(run_profile_worker, worker) == nullptr) {
+    report_error("FATAL: Failed to create thread to do profiling work!");
+    return RunEnd{1, true};
+  }
+  return std::nullopt;
+}
+
+void run_profile_worker(BackgroundWorker& worker) {
+  if (worker.controller == nullptr || worker.run == nullptr) return;
+  const ControllerRecord& c = *worker.controller;
+  const RunSettings& run = *worker.run;
+  const std::string& info = worker.output_path;
+  const std::string out = command_path(info);
+  worker_trace(worker, "Start profile thread: " + c.name);
+  const long long seconds = profile_seconds(run.sampling_seconds, run.profile_domains.size());
+  for (const std::string& asked : run.profile_domains) {
+    if (c.processors == 1 && asked != "flat" && !run.quiet) {
+      report_error("Warning: Collecting \"" + asked + "\" profile on single processor filer.\n");
+    }
+    const std::string domain = asked == "flat" ? std::string() : asked;
+    worker_trace(worker, "Begin profile: " + domain);
+    if (!worker_command(worker, "echo Begin profile " + domain + " on " + c.name + " >> " + out) ||
+        !append_begin_stamp(worker, info) ||
+        !worker_command(worker, profile_start_line(c, domain, info)) ||
+        !worker_sleep(worker, seconds * 1000) ||
+        !worker_command(worker, profile_dump_line(c, info)) ||
+        !worker_command(worker, "echo End profile " + domain + " on " + c.name + " >> " + out) ||
+        !append_begin_stamp(worker, info)) {
+      return;
+    }
+  }
+  worker_trace(worker, "End profile thread: " + c.name);
+}
+
+MaybeEnd collect_profiles(ControllerRecord& controller, const RunSettings& run) {
+  const std::string tag = local_time_tag_now();
+  if (!profiles_wanted(run)) return std::nullopt;
+  const int iteration = process_state().current_iteration;
+  const std::string info = profile_info_file(controller, iteration);
+  const std::string out = command_path(info);
+  // A worker ended at the wait limit leaves the profiler on.
+  shell(discarded_line(controller, "prof off"));
+  shell("echo -Finished capturing profiles profiles on " + controller.name + " >> " + out);
+
+  ListingNames found = listing_names(controller, "/", "gmon", kMaxListed);
+  if (found.end) return found.end;
+  for (const std::string& name : found.names) trace("Gmon file", name);
+  for (auto it = found.names.rbegin(); it != found.names.rend(); ++it) {
+    shell("echo " + *it + " >> " + out);
+    const std::string copy = profile_copy_file(controller, tag, iteration, *it);
+    progress("Reading profile data file: " + *it + "...");
+    shell(profile_copy_line(controller, *it, copy));
+    progress("Done!\n");
+    if (MaybeEnd end = run_end_after(run_controller_command(controller, profile_remove_command(*it)))) {
+      return end;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace orvex

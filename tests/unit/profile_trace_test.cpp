@@ -1,0 +1,230 @@
+// Profiles and kernel trace: the command lines byte for byte, the names of
+// their files, the arithmetic, and what the bodies and collection steps run
+// against a scripted listing on the fake platform.
+#include "background/profile_trace.h"
+
+#include <algorithm>
+#include <map>
+
+#include "background/listing_names.h"
+#include "support/background_support.h"
+
+namespace orvex {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+ControllerRecord record() {
+  ControllerRecord c;
+  c.name = "c1";
+  c.remote_prefix = "rsh.exe c1 -l root -n ";
+  c.priv_prefix = "PRIV";
+  c.priv_suffix = "SUFFIX";
+  return c;
+}
+
+TEST(ProfileTraceLines, EveryFormByteForByte) {
+  const ControllerRecord c = record();
+  const std::string info = "C:\\t\\c1\\sktrace_info.txt";
+  const std::string spaced = "C:\\a b\\info.txt";
+  struct Case {
+    std::string built, expected;
+  };
+  const Case cases[] = {
+      {profile_start_line(c, "kahuna", info),
+       "rsh.exe c1 -l root -n \"PRIV prof reset ; prof on kahuna SUFFIX\">> " + info},
+      // flat: the empty domain, two blanks before the suffix.
+      {profile_start_line(c, "", info),
+       "rsh.exe c1 -l root -n \"PRIV prof reset ; prof on  SUFFIX\">> " + info},
+      {profile_dump_line(c, info),
+       "rsh.exe c1 -l root -n \"PRIV prof off ; prof dump  SUFFIX\">> " + info},
+      {profile_copy_line(c, "gmon.out", ".\\gmon\\c1_1092171459_2_gmon.out"),
+       "rsh.exe c1 -l root -n \"PRIV rdfile /gmon.out SUFFIX\" > .\\gmon\\c1_1092171459_2_gmon.out"},
+      {profile_remove_command("gmon.out"), "rm /gmon.out"},
+      {trace_start_line(c, "40m", info),
+       "rsh.exe c1 -l root -n \"PRIV trace start -b 40m SUFFIX\" 2>> " + info},
+      {trace_enable_line(c, "SK 7 ZARN 4", info),
+       "rsh.exe c1 -l root -n \"PRIV trace enable SK 7 ZARN 4 SUFFIX\" 2>> " + info},
+      {trace_disable_line(c, "SK", info),
+       "rsh.exe c1 -l root -n \"PRIV trace disable SK SUFFIX\" 2>> " + info},
+      {trace_dump_line(c, info),
+       "rsh.exe c1 -l root -n \"PRIV trace dump /etc/log/sktrace_orvex SUFFIX\" 2>> " + info},
+      {trace_stop_line(c, info), "rsh.exe c1 -l root -n \"PRIV trace stop SUFFIX\" 2>> " + info},
+      {trace_file_copy_line(c, "sktrace_orvex", ".\\c1_ITR_1_x_sktrace\\c1_1_sktrace_orvex"),
+       "rsh.exe c1 -l root -n \"PRIV rdfile /etc/log/sktrace_orvex SUFFIX\" > "
+       ".\\c1_ITR_1_x_sktrace\\c1_1_sktrace_orvex"},
+      // A host path with a blank is quoted.
+      {trace_stop_line(c, spaced),
+       "rsh.exe c1 -l root -n \"PRIV trace stop SUFFIX\" 2>> \"" + spaced + "\""},
+  };
+  for (const Case& k : cases) EXPECT_EQ(k.built, k.expected);
+}
+
+TEST(ProfileTraceNames, TimeTagFileNamesAndArithmetic) {
+  // 17 March 2009, 14:05:09: the numbers run together without leading zeros.
+  EXPECT_EQ(local_time_tag(109, 2, 17, 14, 5, 9), "1092171459");
+  EXPECT_EQ(local_time_tag(126, 11, 1, 0, 0, 0), "126111000");
+  const ControllerRecord c = record();
+  EXPECT_EQ(profile_info_file(c, 3), ".\\gmon\\c1_3_profile_info.txt");
+  EXPECT_EQ(profile_copy_file(c, "T", 3, "gmon.out"), ".\\gmon\\c1_T_3_gmon.out");
+  EXPECT_EQ(trace_directory(c, 2, "T"), ".\\c1_ITR_2_T_sktrace\\");
+  EXPECT_EQ(trace_copy_file(".\\d\\", c, 2, "sktrace_orvex"), ".\\d\\c1_2_sktrace_orvex");
+  // Default period over two domains; a share of five seconds or less still
+  // profiles for a second.
+  EXPECT_EQ(profile_seconds(118, 2), 54);
+  EXPECT_EQ(profile_seconds(10, 2), 1);
+  EXPECT_EQ(profile_seconds(12, 2), 1);
+  EXPECT_EQ(profile_seconds(58, 1), 53);
+  EXPECT_THAT(trace_modules("SK 7 ZARN 4"), ElementsAre("SK", "ZARN"));
+  EXPECT_THAT(trace_modules("DISK"), ElementsAre("DISK"));
+}
+
+TEST(ListingNames, OnlyNamesSafeOnTheHostAndTheController) {
+  for (const char* good : {"gmon.out", "gmon.kahuna.out", "sktrace_orvex", "messages.0", "a-b_c"}) {
+    EXPECT_TRUE(is_listing_name(good)) << good;
+  }
+  for (const char* bad :
+       {"", ".", "..", "a..b", "gmon out", "gmon&calc", "x|y", "a<b", "a>b", "a^b", "a%PATH%",
+        "a;b", "a\\b", "a/b", "c:gmon", "a\"b", "a*b", "a?b", "gmon.", "CON", "nul.gmon",
+        "com1", "LPT9.txt", "gmon\tx", "gmon\x01"}) {
+    EXPECT_FALSE(is_listing_name(bad)) << bad;
+  }
+}
+
+// A controller whose "ls DIR" answers come from a table; every other line
+// answers nothing.
+class ProfileTraceTest : public test::CoreTest {
+ protected:
+  void SetUp() override {
+    CoreTest::SetUp();
+    fake().interpreter_script = [this](const std::string& line) {
+      const std::string redirect = " 2> \"";
+      std::size_t at = line.find(redirect);
+      std::size_t ls = line.find(" ls ");
+      if (at == std::string::npos || ls == std::string::npos) return 0;
+      std::string dir = line.substr(ls + 4, line.find(' ', ls + 4) - ls - 4);
+      std::size_t start = at + redirect.size();
+      test::write_file(line.substr(start, line.find('"', start) - start), listings[dir]);
+      return 0;
+    };
+  }
+  std::vector<std::string> lines_with(const std::string& text) const {
+    std::vector<std::string> found;
+    for (const std::string& e : const_cast<ProfileTraceTest*>(this)->fake().events) {
+      if (e.find(text) != std::string::npos) found.push_back(e);
+    }
+    return found;
+  }
+  std::map<std::string, std::string> listings;
+};
+
+TEST_F(ProfileTraceTest, ProfileWorkerWarnsPerDomainButFlatOnSingleProcessor) {
+  RunSettings& run = test::settings_after({"-f", "c1", "-t", "1", "-P", "flat,kahuna,wafl"});
+  ControllerRecord& c = add_controller("c1");
+  c.processors = 1;
+  auto worker = test::worker_for(&c, profile_info_file(c, 1));
+  testing::internal::CaptureStderr();
+  run_profile_worker(*worker);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_THAT(err, Not(HasSubstr("\"flat\"")));
+  EXPECT_THAT(err, HasSubstr("Warning: Collecting \"kahuna\" profile on single processor filer.\n"));
+  EXPECT_THAT(err, HasSubstr("Warning: Collecting \"wafl\" profile on single processor filer.\n"));
+  EXPECT_EQ(err.find("kahuna"), err.rfind("kahuna"));
+  std::vector<std::string> starts = lines_with("prof reset ; prof on");
+  ASSERT_EQ(starts.size(), 3u);
+  EXPECT_THAT(starts[0], HasSubstr("prof on  \">> "));  // flat: no domain
+  EXPECT_THAT(starts[1], HasSubstr("prof on kahuna "));
+  EXPECT_EQ(lines_with("prof off ; prof dump").size(), 3u);
+  // 50 seconds over three domains: 16 - 5 each.
+  EXPECT_EQ(std::count(fake().sleeps.begin(), fake().sleeps.end(), 11000ul), 3);
+  EXPECT_EQ(run.profile_domains.size(), 3u);
+}
+
+TEST_F(ProfileTraceTest, ProfileWorkerOnManyProcessorsIsQuietAndQuietSilencesTheWarning) {
+  test::settings_after({"-f", "c1", "-t", "1", "-P", "kahuna", "-q"});
+  ControllerRecord& c = add_controller("c1");
+  c.processors = 1;
+  auto worker = test::worker_for(&c, profile_info_file(c, 1));
+  testing::internal::CaptureStderr();
+  run_profile_worker(*worker);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+TEST_F(ProfileTraceTest, CollectionStopsTheProfilerCopiesLastFirstAndSkipsHostileNames) {
+  RunSettings& run = test::settings_after({"-f", "c1", "-t", "1", "-P", "flat"});
+  ControllerRecord& c = add_controller("c1");
+  process_state().current_iteration = 2;
+  listings["/"] =
+      ".  directory\n..  directory\ngmon.out  file 10\netc  directory\n"
+      "gmon.kahuna.out  file 5\ngmon&calc.exe  file 1\nCON.gmon  file 1\n"
+      "..\\..\\gmon  file 1\ngmon%PATH%  file 1\n";
+  testing::internal::CaptureStderr();
+  ASSERT_FALSE(collect_profiles(c, run));
+  std::string err = testing::internal::GetCapturedStderr();
+  const std::vector<std::string>& events = fake().events;
+  auto off = std::find_if(events.begin(), events.end(), [](const std::string& e) {
+    return e.find("\" prof off \" > NUL 2> NUL") != std::string::npos;
+  });
+  auto listing = std::find_if(events.begin(), events.end(),
+                              [](const std::string& e) { return e.find(" ls / ") != std::string::npos; });
+  ASSERT_NE(off, events.end());
+  EXPECT_LT(off - events.begin(), listing - events.begin());
+  std::vector<std::string> copies = lines_with("rdfile /");
+  ASSERT_EQ(copies.size(), 2u);
+  EXPECT_THAT(copies[0], HasSubstr("rdfile /gmon.kahuna.out \" > .\\gmon\\c1_"));
+  EXPECT_THAT(copies[0], HasSubstr("_2_gmon.kahuna.out"));
+  EXPECT_THAT(copies[1], HasSubstr("rdfile /gmon.out "));
+  std::vector<std::string> removals = lines_with("rm /");
+  ASSERT_EQ(removals.size(), 2u);
+  EXPECT_THAT(removals[0], HasSubstr("rm /gmon.kahuna.out"));
+  for (const std::string& e : events) {
+    EXPECT_THAT(e, Not(HasSubstr("calc")));
+    EXPECT_THAT(e, Not(HasSubstr("CON.gmon")));
+    EXPECT_THAT(e, Not(HasSubstr("PATH")));
+    EXPECT_THAT(e, Not(HasSubstr("..\\")));
+  }
+  EXPECT_THAT(error_log(), HasSubstr("gmon&calc.exe"));
+  EXPECT_THAT(error_log(), HasSubstr("CON.gmon"));
+  EXPECT_THAT(err, HasSubstr("Reading profile data file: gmon.kahuna.out...Done!\n"));
+}
+
+TEST_F(ProfileTraceTest, TraceWorkerDisablesExactlyTheModulesAndCapturesDisks) {
+  RunSettings& run = test::settings_after({"-f", "c1", "-t", "1"});
+  run.sktrace = 1;
+  run.sktrace_points = "SK 7 ZARN 4";
+  run.disk_mapping = 1;
+  ControllerRecord& c = add_controller("c1");
+  auto worker = test::worker_for(&c, trace_info_file(c));
+  run_trace_worker(*worker);
+  std::vector<std::string> disables = lines_with("trace disable");
+  ASSERT_EQ(disables.size(), 2u);
+  EXPECT_THAT(disables[0], HasSubstr("trace disable SK \" 2>> "));
+  EXPECT_THAT(disables[1], HasSubstr("trace disable ZARN \" 2>> "));
+  EXPECT_EQ(lines_with("sysconfig -r \" > ").size(), 1u);
+  EXPECT_EQ(lines_with("disk_list \" > ").size(), 1u);
+  // 50 seconds is not over a minute: 45 seconds of trace, then 5 after the dump.
+  EXPECT_THAT(fake().sleeps, testing::IsSupersetOf({45000ul, 5000ul}));
+}
+
+TEST_F(ProfileTraceTest, TraceCollectionWithoutTraceFilesStillMakesTheFolderAndListsInOrder) {
+  RunSettings& run = test::settings_after({"-f", "c1", "-t", "1"});
+  run.sktrace = 1;
+  run.disk_mapping = 1;
+  ControllerRecord& c = add_controller("c1");
+  process_state().current_iteration = 1;
+  listings["/etc/log"] = ".  directory\n..  directory\nmessages  file 4\n";
+  testing::internal::CaptureStderr();
+  ASSERT_FALSE(collect_trace(c, run));
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(lines_with("md \".\\c1_ITR_1_").size(), 1u);
+  EXPECT_EQ(lines_with("trace stop").size(), 1u);
+  EXPECT_TRUE(lines_with("rdfile").empty());
+  EXPECT_EQ(lines_with("copy /Y").size(), 3u);
+  EXPECT_THAT(process_state().temp_files,
+              ElementsAre(trace_sysconfig_file(c), trace_disk_list_file(c), trace_info_file(c)));
+  EXPECT_THAT(err, HasSubstr("skrace data for iteration 1 successfully saved in '.\\c1_ITR_1_"));
+}
+}  // namespace
+}  // namespace orvex
