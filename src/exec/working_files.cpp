@@ -107,9 +107,8 @@ MaybeEnd dump_temp_files(const std::string& target) {
 
 // The list grows with the controllers: a full list would drop a worker's
 // file from the report without a word.
-bool add_temp_file(const std::string& path) {
+void add_temp_file(const std::string& path) {
   process_state().temp_files.push_back(path.substr(0, limits::kText));
-  return true;
 }
 
 }  // namespace orvex

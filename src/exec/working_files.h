@@ -15,7 +15,8 @@ void create_target_directories();
 void remove_temp_directory();
 // Types every listed file of the target's own folder into the report.
 MaybeEnd dump_temp_files(const std::string& target);
-// Adds a file to this iteration's list; false when the list is full.
-bool add_temp_file(const std::string& path);
+// Adds a file to this iteration's list, which grows as needed: no file is
+// dropped at any controller count.
+void add_temp_file(const std::string& path);
 
 }  // namespace orvex

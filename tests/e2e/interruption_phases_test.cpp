@@ -59,6 +59,10 @@ TEST_P(InterruptedPhaseTest, ReportEndsWithTheErrorLogSection) {
   // The handler ends every rsh.exe on the host: other tests' clients too.
   const std::string prefix = e2e::isolated_wine_prefix(std::string("ctrl-c-") + c.name);
   o.env["WINEPREFIX"] = prefix;
+  // The prefix outlives the test: what an earlier run left must not count.
+  const std::string temp_root = prefix + "/drive_c/users/root/Temp/orvex";
+  std::error_code ignored;
+  std::filesystem::remove_all(temp_root, ignored);
   e2e::RunningProgram program = e2e::start(ws, o);
   ASSERT_TRUE(ready(program, c1, c.err_mark)) << program.err_so_far();
   program.interrupt();
@@ -87,7 +91,7 @@ TEST_P(InterruptedPhaseTest, ReportEndsWithTheErrorLogSection) {
   ASSERT_FALSE(lines.empty());
   EXPECT_NE(lines.back().find(" : cmd /C \"type "), std::string::npos) << lines.back();
   EXPECT_THAT(lines.back(), EndsWith("error.log\" "));
-  EXPECT_EQ(entries_of(prefix + "/drive_c/users/root/Temp/orvex"), std::vector<std::string>{});
+  EXPECT_EQ(entries_of(temp_root), std::vector<std::string>{});
 }
 
 void nothing(e2e::Controller&) {}
