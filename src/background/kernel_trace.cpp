@@ -23,8 +23,9 @@ constexpr long long kLongTraceMs = 60000;
 constexpr long long kShortTraceMs = 45000;
 constexpr long long kAfterDumpMs = 5000;
 
+// Configuration-only runs start no worker at all, the trace's included.
 bool trace_wanted(const RunSettings& run) {
-  return !run.pretend && run.sktrace && run.background_enabled;
+  return !run.pretend && !run.config_only && run.sktrace && run.background_enabled;
 }
 
 std::string in_controller_folder(const ControllerRecord& c, const std::string& file) {

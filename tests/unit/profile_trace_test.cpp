@@ -7,6 +7,8 @@
 #include <map>
 
 #include "background/listing_names.h"
+#include "background/samplers.h"
+#include "platform/fake/fake_threads.h"
 #include "support/background_support.h"
 
 namespace orvex {
@@ -225,6 +227,86 @@ TEST_F(ProfileTraceTest, TraceCollectionWithoutTraceFilesStillMakesTheFolderAndL
   EXPECT_THAT(process_state().temp_files,
               ElementsAre(trace_sysconfig_file(c), trace_disk_list_file(c), trace_info_file(c)));
   EXPECT_THAT(err, HasSubstr("skrace data for iteration 1 successfully saved in '.\\c1_ITR_1_"));
+}
+
+TEST(ProfileTraceGate, NothingRunsInPretendConfigOnlyWithoutSamplingOrUnasked) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"-f", "c1", "-t", "0", "-P", "flat", "-T", "SK"},
+      {"-f", "c1", "-t", "1", "-c", "-P", "flat", "-T", "SK", "-L"},
+      {"-f", "c1", "-t", "1", "-x", "-P", "flat", "-T", "SK", "-L"},
+      {"-f", "c1", "-t", "1", "-i", "2", "-L"},
+  };
+  for (const std::vector<std::string>& args : cases) {
+    FakePlatformScope scope;
+    RunSettings& run = test::settings_after(args);
+    process_state().current_iteration = 1;
+    ControllerRecord c = record();
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(start_profile_worker(c, run));
+    EXPECT_FALSE(start_trace_worker(c, run));
+    EXPECT_FALSE(finish_controller_background(c, run));
+    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+    const std::string name = testing::PrintToString(args);
+    EXPECT_TRUE(scope.fake().events.empty()) << name << testing::PrintToString(scope.fake().events);
+    EXPECT_EQ(process_state().worker_count, 0) << name;
+  }
+}
+
+TEST_F(ProfileTraceTest, ProfileStarterRemovesOldDataLastFirstThenStartsItsWorker) {
+  RunSettings& run = test::settings_after({"-f", "c1", "-t", "1", "-P", "flat,kahuna"});
+  ControllerRecord& c = add_controller("c1");
+  process_state().current_iteration = 1;
+  listings["/"] = ".  directory\n..  directory\ngmon.a  file 1\netc  directory\ngmon.b  file 1\n";
+  fake().thread_script = [](std::size_t) {
+    ThreadScript s;
+    s.start = ThreadScript::Start::hang;
+    return s;
+  };
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  ASSERT_FALSE(start_profile_worker(c, run));
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Capturing profiles: c1:flat,kahuna\n"
+            "Deleting existing profile file: gmon.b\n"
+            "Deleting existing profile file: gmon.a\n");
+  const std::vector<std::string>& events = fake().events;
+  ASSERT_GE(events.size(), 2u);
+  EXPECT_EQ(events[0], "shell: echo Capturing profiles: flat,kahuna on c1 > .\\gmon\\c1_1_profile_info.txt");
+  EXPECT_EQ(events[1], "shell: echo Existing profile data files: >> .\\gmon\\c1_1_profile_info.txt");
+  std::vector<std::string> removals = lines_with("rm /gmon.");
+  ASSERT_EQ(removals.size(), 2u);
+  EXPECT_THAT(removals[0], HasSubstr("rm /gmon.b"));
+  EXPECT_THAT(removals[1], HasSubstr("rm /gmon.a"));
+  EXPECT_EQ(process_state().worker_count, 1);
+}
+
+TEST_F(ProfileTraceTest, RefusedThreadsEndTheRunWithTheirOwnMessages) {
+  RunSettings& run = test::settings_after({"-f", "c1", "-t", "1", "-q", "-P", "flat", "-T", "SK"});
+  ControllerRecord& c = add_controller("c1");
+  fake().thread_script = [](std::size_t) {
+    ThreadScript s;
+    s.start = ThreadScript::Start::refused;
+    return s;
+  };
+  struct Case {
+    MaybeEnd (*starter)(ControllerRecord&, const RunSettings&);
+    const char* message;
+  };
+  for (const Case& k : {Case{start_profile_worker, "FATAL: Failed to create thread to do profiling work!"},
+                        Case{start_trace_worker, "FATAL: Failed to create thread to do sktrace work!"}}) {
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    MaybeEnd end = k.starter(c, run);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), k.message);
+    ASSERT_TRUE(end.has_value());
+    EXPECT_EQ(end->status, 1);
+    EXPECT_TRUE(end->remove_temp);
+  }
+  EXPECT_EQ(process_state().worker_count, 0);
 }
 }  // namespace
 }  // namespace orvex
