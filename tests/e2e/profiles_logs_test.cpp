@@ -108,6 +108,26 @@ TEST(ProfilesTrace, DomainsOnASingleProcessorAndTraceWithDisks) {
   EXPECT_THAT(r.err, HasSubstr("skrace data for iteration 1 successfully saved in '.\\" + traces[0]));
 }
 
+TEST(ProfilesTrace, ManyDomainsAreEachProfiledForAtLeastASecond) {
+  e2e::Workspace ws("ProfilesTrace_ManyDomains");
+  ws.controller("pm1");
+  // 50 seconds over ten domains leaves 5 - 5 seconds each.
+  e2e::RunOptions o = e2e::orvex_options(
+      {"-f", "pm1", "-t", "1", "-q", "-P", "d0,d1,d2,d3,d4,d5,d6,d7,d8,d9"});
+  o.sim_time_scale = 1;
+  e2e::RunResult r = e2e::run(ws, o);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  std::string info = ws.read_file("gmon/pm1_1_profile_info.txt");
+  std::regex written("profile written to /gmon\\.d[0-9]\\.out \\(([0-9.]+) seconds");
+  int domains = 0;
+  for (std::sregex_iterator it(info.begin(), info.end(), written), end; it != end; ++it) {
+    EXPECT_GE(std::stod((*it)[1]), 1.0) << info;
+    ++domains;
+  }
+  EXPECT_EQ(domains, 10) << info;
+  EXPECT_EQ(entries(ws.path() + "/gmon").size(), 11u);
+}
+
 TEST(ControllerLogs, ThirdIterationOnlyAHundredLastFirstHostileNamesSkipped) {
   e2e::Workspace ws("ControllerLogs_Run");
   e2e::Controller& c = ws.controller("lg1");
