@@ -128,6 +128,22 @@ TEST(ProfilesTrace, ManyDomainsAreEachProfiledForAtLeastASecond) {
   EXPECT_EQ(entries(ws.path() + "/gmon").size(), 11u);
 }
 
+TEST(ProfilesTrace, ATraceWorkerEndedAtTheLimitLeavesNoTraceRunning) {
+  e2e::Workspace ws("ProfilesTrace_HungTrace");
+  e2e::Controller& c = ws.controller("ph1");
+  c.hang("trace dump*");
+  e2e::RunOptions o = e2e::orvex_options({"-f", "ph1", "-t", "1", "-T", "SK 7"});
+  // Its clients are ended with their trees: on a host of its own.
+  o.env["WINEPREFIX"] = e2e::isolated_wine_prefix("profiles-hung-trace");
+  o.sim_time_scale = 0.1;
+  e2e::RunResult r = e2e::run(ws, o);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_THAT(r.err, HasSubstr("WARNING: All background threads have not yet returned."));
+  // The simulator keeps a running trace as this state file.
+  EXPECT_FALSE(ws.exists("controllers/ph1/state/trace"));
+  EXPECT_THAT(r.err, HasSubstr("skrace data for iteration 1 successfully saved"));
+}
+
 TEST(ControllerLogs, ThirdIterationOnlyAHundredLastFirstHostileNamesSkipped) {
   e2e::Workspace ws("ControllerLogs_Run");
   e2e::Controller& c = ws.controller("lg1");
