@@ -6,6 +6,7 @@
 
 #include "core/output.h"
 #include "core/status_line.h"
+#include "orvex/process_state.h"
 
 namespace orvex {
 
@@ -33,6 +34,8 @@ bool still_running(const BackgroundWorker& worker) {
 }
 
 void tick(const StatusTicker::Shared& shared) {
+  // Once Ctrl-C is being handled the console belongs to the handler's lines.
+  if (process_state().handler_running.load()) return;
   int running = 0;
   long long bytes = 0;
   for (const auto& worker : shared.workers) {
