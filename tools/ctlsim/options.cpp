@@ -11,7 +11,7 @@ std::string Options::value(char letter) const {
   return found == given.end() ? std::string() : found->second;
 }
 
-bool parse_options(const Words& args, const char* spec, Options* out, std::string* bad) {
+bool parse_options(const Words& args, const char* letters, Options* out, std::string* bad) {
   *out = Options();
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& word = args[i];
@@ -19,7 +19,7 @@ bool parse_options(const Words& args, const char* spec, Options* out, std::strin
       out->operands.push_back(word);
       continue;
     }
-    const char* at = word.size() == 2 ? strchr(spec, word[1]) : nullptr;
+    const char* at = word.size() == 2 ? strchr(letters, word[1]) : nullptr;
     if (at == nullptr || word[1] == ':') {
       *bad = word;
       return false;

@@ -16,10 +16,10 @@ struct Options {
   std::string value(char letter) const;
 };
 
-// Reads args against a spec such as "sc:xM": a letter followed by ':' takes
+// Reads args against a letters such as "sc:xM": a letter followed by ':' takes
 // the next word as its value. Options and operands may mix. False, with the
 // offending word in *bad, for an unknown option or a missing value.
-bool parse_options(const Words& args, const char* spec, Options* out, std::string* bad);
+bool parse_options(const Words& args, const char* letters, Options* out, std::string* bad);
 
 // A whole number of at least minimum; false for anything else.
 bool parse_count(const std::string& text, long minimum, long* out);
