@@ -16,7 +16,7 @@ struct Options {
   std::string value(char letter) const;
 };
 
-// Reads args against a letters such as "sc:xM": a letter followed by ':' takes
+// Reads args against option letters such as "sc:xM": a letter followed by ':' takes
 // the next word as its value. Options and operands may mix. False, with the
 // offending word in *bad, for an unknown option or a missing value.
 bool parse_options(const Words& args, const char* letters, Options* out, std::string* bad);
