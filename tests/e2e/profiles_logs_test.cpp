@@ -108,6 +108,29 @@ TEST(ProfilesTrace, DomainsOnASingleProcessorAndTraceWithDisks) {
   EXPECT_THAT(r.err, HasSubstr("skrace data for iteration 1 successfully saved in '.\\" + traces[0]));
 }
 
+// The gmon and trace folders are made below the working folder whatever its
+// name: blanks and "&" must not split the commands that make and fill them.
+TEST(ProfilesTrace, FoldersBelowAWorkingFolderWithBlankAndAmpersand) {
+  e2e::Workspace ws("ProfilesTrace_Jane Doe & Co");
+  ws.controller("pj1");
+  e2e::RunOptions o =
+      e2e::orvex_options({"-f", "pj1", "-F", "-q", "-t", "1", "-P", "flat", "-T", "SK 7"});
+  o.sim_time_scale = 1;
+  e2e::RunResult r = e2e::run(ws, o);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  std::vector<std::string> gmon = entries(ws.path() + "/gmon");
+  ASSERT_EQ(gmon.size(), 2u) << testing::PrintToString(gmon);
+  EXPECT_EQ(gmon[1], "pj1_1_profile_info.txt");
+  std::vector<std::string> traces;
+  for (const std::string& e : entries(ws.path())) {
+    if (e.rfind("pj1_ITR_1_", 0) == 0) traces.push_back(e);
+  }
+  ASSERT_EQ(traces.size(), 1u);
+  EXPECT_THAT(entries(ws.path() + "/" + traces[0]),
+              testing::ElementsAre("pj1_1_sktrace_orvex", "sktrace_info.txt"));
+  EXPECT_FALSE(ws.exists("Co"));
+}
+
 TEST(ProfilesTrace, ManyDomainsAreEachProfiledForAtLeastASecond) {
   e2e::Workspace ws("ProfilesTrace_ManyDomains");
   ws.controller("pm1");
