@@ -6,6 +6,7 @@
 
 #include "core/error_log.h"
 #include "core/output.h"
+#include "core/text.h"
 #include "discovery/safe_names.h"
 #include "exec/capture.h"
 #include "orvex/limits.h"
@@ -35,9 +36,7 @@ bool is_reserved_device(const std::string& name) {
 }
 
 std::string cut_at_blank(const std::string& line) {
-  std::string name = line.substr(0, line.find_first_of(" \t"));
-  while (!name.empty() && (name.back() == '\n' || name.back() == '\r')) name.pop_back();
-  return name;
+  return without_line_ends(line.substr(0, line.find_first_of(" \t")));
 }
 
 }  // namespace

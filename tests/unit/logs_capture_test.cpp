@@ -22,14 +22,9 @@ class LogsTest : public test::CoreTest {
  protected:
   void SetUp() override {
     CoreTest::SetUp();
-    fake().interpreter_script = [this](const std::string& line) {
-      const std::string redirect = " 2> \"";
-      std::size_t at = line.find(redirect);
-      if (at == std::string::npos || line.find(" ls /etc/log ") == std::string::npos) return 0;
-      std::size_t start = at + redirect.size();
-      test::write_file(line.substr(start, line.find('"', start) - start), listing);
-      return 0;
-    };
+    test::answer_listings(fake(), [this](const std::string& dir) {
+      return dir == "/etc/log" ? listing : std::string();
+    });
   }
   std::vector<std::string> reads() {
     std::vector<std::string> found;

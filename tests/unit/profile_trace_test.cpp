@@ -101,16 +101,7 @@ class ProfileTraceTest : public test::CoreTest {
  protected:
   void SetUp() override {
     CoreTest::SetUp();
-    fake().interpreter_script = [this](const std::string& line) {
-      const std::string redirect = " 2> \"";
-      std::size_t at = line.find(redirect);
-      std::size_t ls = line.find(" ls ");
-      if (at == std::string::npos || ls == std::string::npos) return 0;
-      std::string dir = line.substr(ls + 4, line.find(' ', ls + 4) - ls - 4);
-      std::size_t start = at + redirect.size();
-      test::write_file(line.substr(start, line.find('"', start) - start), listings[dir]);
-      return 0;
-    };
+    test::answer_listings(fake(), [this](const std::string& dir) { return listings[dir]; });
   }
   std::vector<std::string> lines_with(const std::string& text) const {
     std::vector<std::string> found;

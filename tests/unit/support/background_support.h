@@ -2,6 +2,7 @@
 // them, and a worker record for a body run on the test's own thread.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,6 +29,23 @@ inline RunSettings& settings_after(const std::vector<std::string>& args) {
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_FALSE(end.has_value()) << err;
   return settings();
+}
+
+// Answers every "ls DIR" capture line with listing_of(DIR), written into the
+// file its "2> "..."" names, as a controller's ls writes to standard error.
+// Every other interpreter line answers nothing.
+inline void answer_listings(FakePlatform& fake,
+                            std::function<std::string(const std::string& dir)> listing_of) {
+  fake.interpreter_script = [listing_of](const std::string& line) {
+    const std::string redirect = " 2> \"";
+    std::size_t at = line.find(redirect);
+    std::size_t ls = line.find(" ls ");
+    if (at == std::string::npos || ls == std::string::npos) return 0;
+    std::string dir = line.substr(ls + 4, line.find(' ', ls + 4) - ls - 4);
+    std::size_t start = at + redirect.size();
+    write_file(line.substr(start, line.find('"', start) - start), listing_of(dir));
+    return 0;
+  };
 }
 
 // A worker of the controller on a file of its folder, with the process's settings.
