@@ -1,9 +1,16 @@
 #!/usr/bin/env bash
 # Installs what building and testing need on Debian (run as root); quick
-# when everything is already there.
+# when everything is already there. Each test tier lists its own packages
+# in scripts/packages/*.list (blank-separated names, # starts a comment).
 set -euo pipefail
-packages=(cmake ninja-build g++ make libgtest-dev libgmock-dev googletest libbenchmark-dev
-          g++-mingw-w64-x86-64-posix wine wine64 util-linux)
+root=$(cd "$(dirname "$0")/.." && pwd)
+packages=()
+for list in "$root"/scripts/packages/*.list; do
+  while read -r line; do
+    line=${line%%#*}
+    for p in $line; do packages+=("$p"); done
+  done < "$list"
+done
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

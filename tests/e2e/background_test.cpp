@@ -185,6 +185,7 @@ TEST(Background, ASamplerThatNeverEndsIsWarnedAboutAndEndedWithinTheLimit) {
   o.sim_time_scale = 0.1;
   e2e::RunResult r = e2e::run(ws, o);
   ASSERT_EQ(r.exit_code, 0) << r.err;
+  SCOPED_TRACE("standard error:\n" + r.err);
   EXPECT_THAT(r.err, HasSubstr(std::string(kWarning) + "\r\n"));
   EXPECT_THAT(r.out, HasSubstr("=-= Orvex Execution Statistics"));
   EXPECT_THAT(r.out, HasSubstr("Ended the process tree of a hung background command at PID "));

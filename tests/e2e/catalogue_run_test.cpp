@@ -40,6 +40,7 @@ TEST(CatalogueRun, ThreeReleasesBeforeAndAfter) {
   ws.controller("c3").set_release("Quendal Release 6.5.6: Wed Jun  4 2008");
   e2e::RunResult r = e2e::run(ws, e2e::orvex_options({"-f", "c1,c2,c3", "-F", "-t", "0", "-I"}));
   ASSERT_EQ(r.exit_code, 0) << r.err;
+  SCOPED_TRACE("standard error:\n" + r.err);
   std::vector<std::string> lines = e2e::lines(r.out);
 
   EXPECT_THAT(r.out, HasSubstr("FILEROS,\tc1,\tVALDOS7.2.3\r\n"));
