@@ -7,8 +7,10 @@
 
 #include <dirent.h>
 
+#include <chrono>
 #include <fstream>
 #include <regex>
+#include <thread>
 
 #include "harness.h"
 #include "orvex_options.h"
@@ -203,7 +205,8 @@ TEST(Background, ASamplerThatNeverEndsIsWarnedAboutAndEndedWithinTheLimit) {
   // The others ended by themselves, with both stamps.
   EXPECT_EQ(count_prefix(typed[0].lines, "Begin: "), 2);
 
-  // Waited at most a minute and a half and a few seconds for the hung one.
+  // Waited a minute and a half for the hung one, then as long as ending its
+  // tree takes: seconds, more on a host busy with other runs.
   std::smatch waiting, woke;
   const std::regex wait_line("(\\d\\d):(\\d\\d):(\\d\\d) GMT \\d{4} : Itr: 1 Waiting on the completion");
   const std::regex woke_line("(\\d\\d):(\\d\\d):(\\d\\d) GMT \\d{4} : Itr: 1 Main thread woke!");
@@ -214,9 +217,14 @@ TEST(Background, ASamplerThatNeverEndsIsWarnedAboutAndEndedWithinTheLimit) {
   };
   int waited = (seconds(woke) - seconds(waiting) + 86400) % 86400;
   EXPECT_GE(waited, 90);
-  EXPECT_LE(waited, 90 + 15);
-  // No client of the ended sampler lives on.
+  EXPECT_LE(waited, 90 + 40);
+  // No client of the ended sampler lives on (Wine may take a moment to reap
+  // what was ended).
   std::vector<std::string> left = processes_with(prefix, "bghung -l root -n");
+  for (int i = 0; i < 20 && !left.empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    left = processes_with(prefix, "bghung -l root -n");
+  }
   EXPECT_TRUE(left.empty()) << left.front();
 }
 

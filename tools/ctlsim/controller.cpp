@@ -73,9 +73,22 @@ bool find_controller(const std::string& host, Controller* out) {
   return true;
 }
 
+// A file that is there but cannot be opened (the host under load, another
+// process in the way) is tried again: answering as if it were missing would
+// hand the client a wrong answer without a word.
 bool read_file(const std::string& path, std::string* content) {
+  constexpr int kAttempts = 20;
   FILE* file = fopen(path.c_str(), "rb");
-  if (file == nullptr) return false;
+  for (int attempt = 1; file == nullptr && attempt < kAttempts; ++attempt) {
+    if (!is_file(path)) return false;
+    Sleep(50);
+    file = fopen(path.c_str(), "rb");
+  }
+  if (file == nullptr) {
+    if (!is_file(path)) return false;
+    fprintf(stderr, "ctlsim: cannot read %s\n", path.c_str());
+    exit(70);
+  }
   content->clear();
   char buffer[65536];
   size_t got;
