@@ -59,6 +59,7 @@ struct RunSettings {
   int kill_all = 0;
   int kill_tree = 0;
   int skip_vifs = 0;
+  int parallel = 1;                     // controllers collected at once (--parallel=N)
 
   // Which options appeared at all; the conflict check asks about presence.
   int seen_k = 0;

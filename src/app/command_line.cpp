@@ -366,14 +366,40 @@ const HiddenWord kHiddenWords[] = {
     {"skip_vifs", &RunSettings::skip_vifs, "Toggling hidden option to skip vif enumeration...\n"},
 };
 
-void apply_hidden_word(const std::string& argument) {
+// "--parallel=N": how many controllers are collected at once, after the
+// words above. Only a plain number in range counts; a typo must not quietly
+// give the sequential run or a fleet of threads.
+constexpr const char* kParallelWord = "parallel";
+constexpr int kMostLanes = 64;
+
+MaybeEnd apply_parallel_word(const std::string& argument) {
+  const std::string word = std::string(kParallelWord) + "=";
+  std::size_t at = argument.find(word);
+  std::string value = at == std::string::npos ? "" : argument.substr(at + word.size());
+  bool digits = !value.empty() && value.size() <= 2 &&
+                value.find_first_not_of("0123456789") == std::string::npos;
+  int lanes = digits ? read_number(value) : 0;
+  if (lanes < 1 || lanes > kMostLanes) {
+    return refuse(format("ERROR: Invalid value for --parallel: '%s'\n", masked(argument).c_str()) +
+                  format("Please give the number of controllers to collect at once, from 1 to %d; "
+                         "e.g., --parallel=8\n",
+                         kMostLanes));
+  }
+  settings().parallel = lanes;
+  progress(format("Collecting up to %d controllers at once...\n", lanes));
+  return std::nullopt;
+}
+
+MaybeEnd apply_hidden_word(const std::string& argument) {
   for (const HiddenWord& hidden : kHiddenWords) {
     if (argument.find(hidden.word) != std::string::npos) {
       settings().*hidden.setting = 1;
       progress(hidden.message);
-      return;
+      return std::nullopt;
     }
   }
+  if (argument.find(kParallelWord) != std::string::npos) return apply_parallel_word(argument);
+  return std::nullopt;
 }
 
 // What one argument came to: whether it counts as a recognised option, or
@@ -470,7 +496,7 @@ MaybeEnd parse_command_line(int argc, char** argv) {
     if (argument.empty() || argument[0] != '-') continue;  // a value, passed over
     if (argument.size() == 1) return refuse_syntax(argument);
     if (argument[1] == '-') {
-      apply_hidden_word(argument);
+      if (MaybeEnd end = apply_hidden_word(argument)) return end;
       continue;
     }
     const OptionRow* row = find_option(argument[1]);

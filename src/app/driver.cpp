@@ -5,6 +5,7 @@
 #include "app/banners.h"
 #include "app/command_line.h"
 #include "app/interruption.h"
+#include "app/lanes.h"
 #include "app/phases.h"
 #include "app/settings_summary.h"
 #include "app/status_ticker.h"
@@ -69,14 +70,11 @@ MaybeEnd start_up(int argc, char** argv) {
 }
 
 MaybeEnd probe_controllers() {
-  ProcessState& state = process_state();
-  for (ControllerRecord& record : state.controllers.records) {
-    state.current = &record;
+  return for_each_controller([](ControllerRecord& record, ServiceFlags&, TanvelCommandLists&) {
     record.vkx_rebuild = 1;
     trace("Get filer config", record.name);
-    if (MaybeEnd end = probe_controller(record, state.settings)) return end;
-  }
-  return std::nullopt;
+    return probe_controller(record, settings());
+  });
 }
 
 MaybeEnd sampling_period(int iteration) {

@@ -2,6 +2,7 @@
 
 #include "app/banners.h"
 #include "app/driver.h"
+#include "app/lanes.h"
 #include "app/phases.h"
 #include "core/error_log.h"
 #include "core/output.h"
@@ -53,6 +54,7 @@ bool console_control_handler(ConsoleEvent event) {
   progress("Caught signal; quitting...\n");
   progress("Killing background processes...\n");
   kill_processes_by_name(client_module());
+  stop_lanes_and_copy();
 
   if (state.in_sampling_wait.load()) {
     progress("Woke between prestats and poststats- attempting poststats\n");

@@ -1,6 +1,7 @@
 #include "app/phases.h"
 
 #include "app/banners.h"
+#include "app/lanes.h"
 #include "background/samplers.h"
 #include "catalogue/poststats_catalogue.h"
 #include "catalogue/prestats_catalogue.h"
@@ -19,62 +20,51 @@ namespace {
 
 constexpr unsigned long kAfterPrestatsPauseMs = 500;
 
-// Each controller as the current one, in table order; stops at the first
-// end of the run.
-template <typename Body>
-MaybeEnd for_each_controller(Body body) {
-  ProcessState& state = process_state();
-  for (ControllerRecord& record : state.controllers.records) {
-    state.current = &record;
-    if (MaybeEnd end = body(record)) return end;
-  }
-  return std::nullopt;
+CatalogueTarget catalogue_target(ControllerRecord& record, ServiceFlags& flags,
+                                 TanvelCommandLists& tanvel_lists) {
+  return {process_state().settings, record, flags, tanvel_lists};
 }
 
-MaybeEnd detect_current_services(ControllerRecord& record) {
-  ProcessState& state = process_state();
-  return detect_services(record, state.settings, state.service_flags);
-}
-
-CatalogueTarget catalogue_target(ControllerRecord& record) {
-  ProcessState& state = process_state();
-  return {state.settings, record, state.service_flags, state.tanvel_lists};
-}
-
-MaybeEnd controller_prestats(ControllerRecord& record) {
+MaybeEnd controller_prestats(ControllerRecord& record, ServiceFlags& flags,
+                             TanvelCommandLists& tanvel_lists) {
   const RunSettings& s = settings();
   record.stats_instances.clear();
   progress("Checking filer " + record.name + "\n");
-  if (MaybeEnd end = detect_current_services(record)) return end;
+  if (MaybeEnd end = detect_services(record, s, flags)) return end;
   trace("  -Check license");
   print_phase_banner("BEGIN", "PRESTATS", record.name);
   progress("Prestats on " + record.name + "; OS: " + record.release_label + "\n");
-  if (MaybeEnd end = run_prestats_catalogue(catalogue_target(record))) return end;
+  if (MaybeEnd end = run_prestats_catalogue(catalogue_target(record, flags, tanvel_lists))) {
+    return end;
+  }
   trace("  -Prestat filer");
   if (!record.legacy_mode) {
     if (MaybeEnd end = stats_action(kStatsStart, record)) return end;
   }
   print_phase_banner("END", "PRESTATS", record.name);
-  if (s.do_tanvel) return run_tanvel_commands(record, process_state().tanvel_lists, "PRESTATS");
+  if (s.do_tanvel) return run_tanvel_commands(record, tanvel_lists, "PRESTATS");
   return std::nullopt;
 }
 
-MaybeEnd controller_poststats(ControllerRecord& record) {
+MaybeEnd controller_poststats(ControllerRecord& record, ServiceFlags& flags,
+                              TanvelCommandLists& tanvel_lists) {
   const RunSettings& s = settings();
-  if (MaybeEnd end = detect_current_services(record)) return end;
+  if (MaybeEnd end = detect_services(record, s, flags)) return end;
   trace("  -Check license");
   print_phase_banner("BEGIN", "POSTSTATS", record.name);
   progress("Poststats on " + record.name + "; OS: " + record.release_label + "\n");
   if (!record.legacy_mode) {
     if (MaybeEnd end = stats_action(kStatsStop, record)) return end;
   }
-  if (MaybeEnd end = run_poststats_catalogue(catalogue_target(record))) return end;
+  if (MaybeEnd end = run_poststats_catalogue(catalogue_target(record, flags, tanvel_lists))) {
+    return end;
+  }
   trace("  -Poststat filer");
   if (MaybeEnd end = finish_controller_background(record, s)) return end;
   trace("  -Poststat filer background");
   if (MaybeEnd end = dump_temp_files(record.name)) return end;
   print_phase_banner("END", "POSTSTATS", record.name);
-  if (s.do_tanvel) return run_tanvel_commands(record, process_state().tanvel_lists, "POSTSTATS");
+  if (s.do_tanvel) return run_tanvel_commands(record, tanvel_lists, "POSTSTATS");
   return std::nullopt;
 }
 
@@ -105,11 +95,14 @@ MaybeEnd host_poststats() {
 MaybeEnd start_background() {
   const RunSettings& s = settings();
   if (s.filer_targets_given) {
-    MaybeEnd end = for_each_controller([&](ControllerRecord& record) -> MaybeEnd {
-      if (MaybeEnd detected = detect_current_services(record)) return detected;
-      return start_controller_samplers(record, s, process_state().service_flags);
-    });
-    if (end) return end;
+    // On this thread, in table order, whatever the lanes: the workers'
+    // start order is the report's order of their files.
+    ProcessState& state = process_state();
+    for (ControllerRecord& record : state.controllers.records) {
+      state.current = &record;
+      if (MaybeEnd end = detect_services(record, s, state.service_flags)) return end;
+      if (MaybeEnd end = start_controller_samplers(record, s, state.service_flags)) return end;
+    }
   }
   if (s.host_capture) {
     if (MaybeEnd end = start_host_background(s, process_state().host_name)) return end;

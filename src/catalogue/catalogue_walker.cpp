@@ -1,6 +1,7 @@
 #include "catalogue/catalogue_walker.h"
 
 #include "catalogue/tanvel_lists.h"
+#include "core/lane_output.h"
 #include "core/output.h"
 #include "exec/command_forms.h"
 #include "orvex/limits.h"
@@ -84,7 +85,7 @@ MaybeEnd run_volume_command(const ControllerRecord& controller, std::string text
 MaybeEnd walk_catalogue(const Catalogue& catalogue, const CatalogueTarget& target) {
   empty_tanvel_lists(target.tanvel_lists);
   const std::string& name = target.record.name;
-  std::string& label = process_state().section_label;
+  std::string& label = section_label();
   if (target.run.perf_only == 0) {
     label = format("CONFIG %s %s", name.c_str(), catalogue.phase);
     if (MaybeEnd end = walk_section(catalogue, Section::config, target)) return end;

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "core/lane_output.h"
 #include "core/output.h"
 #include "exec/command_forms.h"
 #include "orvex/limits.h"
@@ -54,16 +55,15 @@ std::string expand_tanvel_template(const std::string& text, const std::string& n
 
 MaybeEnd run_tanvel_commands(const ControllerRecord& record, const TanvelCommandLists& lists,
                              const std::string& phase) {
-  ProcessState& state = process_state();
   for (int i = 0; i < record.tanvel_count(); ++i) {
     const std::string& name = record.tanvel_names[i];
     const std::string& path = record.tanvel_paths[i];
     std::string tag = tanvel_tag(record.name, name);
     report("=-=-=-=-=-= BEGIN " + phase + " =-=-=-=-=-= " + tag + "\n");
     progress("Tanvel: " + name + "\n");
-    state.section_label = "CONFIG " + tag + " " + phase;
+    section_label() = "CONFIG " + tag + " " + phase;
     if (MaybeEnd end = run_list(record, lists.config, name, path)) return end;
-    state.section_label = "PERF " + tag + " " + phase;
+    section_label() = "PERF " + tag + " " + phase;
     if (MaybeEnd end = run_list(record, lists.perf, name, path)) return end;
     report("=-=-=-=-=-= END " + phase + " =-=-=-=-=-= " + tag + "\n");
   }

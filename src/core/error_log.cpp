@@ -5,6 +5,7 @@
 #include <mutex>
 #include <vector>
 
+#include "core/lane_output.h"
 #include "core/main_thread_gate.h"
 #include "core/output.h"
 #include "core/time_stamps.h"
@@ -52,8 +53,28 @@ bool append_in_order(const std::string& path, const std::string& line) {
 void log_error(const std::string& message) {
   pass_gate();
   const std::string path = process_state().error_log;
-  if (!path.empty()) append_in_order(path, gmt_stamp() + " : " + message + " \r\n");
+  if (path.empty()) return;
+  const std::string line = gmt_stamp() + " : " + message + " \r\n";
+  // A lane's lines stay with its children's errors in the lane's log; a
+  // line that file refuses goes to the run's log, late but not lost.
+  LaneOutput* lane = current_lane();
+  if (lane == nullptr || !append(lane->error_log_path(), line)) append_in_order(path, line);
   flush_all();
+}
+
+bool merge_lane_error_log(const std::string& lane_log) {
+  const std::string path = process_state().error_log;
+  std::FILE* stream = std::fopen(lane_log.c_str(), "rbN");
+  if (stream == nullptr || path.empty()) {
+    if (stream != nullptr) std::fclose(stream);
+    return false;
+  }
+  std::string text;
+  std::vector<char> buffer(1 << 16);
+  std::size_t got;
+  while ((got = std::fread(buffer.data(), 1, buffer.size(), stream)) > 0) text.append(buffer.data(), got);
+  std::fclose(stream);
+  return append_in_order(path, text);
 }
 
 bool flush_error_log() {

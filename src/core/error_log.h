@@ -16,4 +16,8 @@ void log_error(const std::string& message);
 // is left. The log is flushed so before it is copied into the report.
 bool flush_error_log();
 
+// Appends a lane's own log to the run's, after the lines waiting; false when
+// either cannot be read or written.
+bool merge_lane_error_log(const std::string& lane_log);
+
 }  // namespace orvex

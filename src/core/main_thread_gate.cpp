@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "core/lane_output.h"
+
 namespace orvex {
 
 namespace {
@@ -11,6 +13,7 @@ std::atomic<Gate> g_gate{nullptr};
 void install_gate(Gate gate) { g_gate = gate; }
 
 void pass_gate() {
+  if (LaneOutput* lane = current_lane(); lane != nullptr && lane->frozen()) hold_forever();
   if (Gate gate = g_gate.load()) gate();
 }
 

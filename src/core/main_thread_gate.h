@@ -1,5 +1,6 @@
-// A point the main thread passes before each child start: once another
-// thread owns the run, the gate keeps the main thread there for good.
+// A point the main thread and the lanes pass before each child start and
+// write: once another thread owns the run, the gate keeps them there for
+// good. A frozen lane is kept there whatever the gate says.
 #pragma once
 
 namespace orvex {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "core/lane_output.h"
 #include "core/main_thread_gate.h"
 #include "core/status_line.h"
 #include "orvex/process_state.h"
@@ -28,9 +29,14 @@ std::string format(const char* fmt, ...) {
 }
 
 namespace {
-// Once another thread owns the run, the main thread writes nothing more.
+// Once another thread owns the run, the main thread writes nothing more. A
+// lane writes into its own files.
 void write(std::FILE* stream, const std::string& text) {
   pass_gate();
+  if (LaneOutput* lane = current_lane()) {
+    lane->write(stream == stderr, text);
+    return;
+  }
   erase_status();
   if (!text.empty()) std::fwrite(text.data(), 1, text.size(), stream);
 }

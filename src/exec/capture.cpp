@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/lane_output.h"
 #include "core/output.h"
 #include "exec/command_lines.h"
 #include "exec/process_runner.h"
@@ -43,14 +44,14 @@ void empty_file(const std::string& path) {
 }  // namespace
 
 Capture capture_output(const ControllerRecord& controller, const std::string& command) {
-  std::string path = process_state().temp_dir + "tmp.out";
+  std::string path = scratch_folder() + "tmp.out";
   empty_file(path);
   return open_capture(controller, command, path,
                       shell_with_timeout(capture_line(controller, command, path)));
 }
 
 Capture capture_listing(const ControllerRecord& controller, const std::string& path) {
-  std::string listing = process_state().temp_dir + "lsout";
+  std::string listing = scratch_folder() + "lsout";
   empty_file(listing);
   return open_capture(controller, "ls " + path, listing,
                       shell_with_timeout(listing_line(controller, path, listing)));

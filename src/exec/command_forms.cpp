@@ -1,5 +1,6 @@
 #include "exec/command_forms.h"
 
+#include "core/lane_output.h"
 #include "core/output.h"
 #include "core/time_stamps.h"
 #include "exec/command_lines.h"
@@ -36,7 +37,7 @@ RunOutcome run_controller_command(const ControllerRecord& controller, const std:
     shell("echo Filer: " + command);
     return RunOutcome::completed;
   }
-  return run_timed(command, foreground_line(controller, command, process_state().error_log),
+  return run_timed(command, foreground_line(controller, command, running_error_log()),
                    controller.name, &controller);
 }
 
@@ -45,14 +46,14 @@ RunOutcome run_host_command(const std::string& command) {
     shell("echo Host: " + command);
     return RunOutcome::completed;
   }
-  return run_timed(command, host_foreground_line(command, process_state().error_log),
+  return run_timed(command, host_foreground_line(command, running_error_log()),
                    process_state().host_name, nullptr);
 }
 
 void print_command_banner(const std::string& command) {
   std::string shown = command.substr(0, limits::kCommandLine);
   replace_all(shown, process_state().temp_dir, "...\\");
-  report("=-=-=-=-=-= " + process_state().section_label + " =-=-=-=-=-= " + shown + "\n");
+  report("=-=-=-=-=-= " + section_label() + " =-=-=-=-=-= " + shown + "\n");
 }
 
 void replace_all(std::string& buffer, const std::string& old_text, const std::string& new_text) {

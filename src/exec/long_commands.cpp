@@ -1,5 +1,7 @@
 #include "exec/long_commands.h"
 
+#include <mutex>
+
 #include "core/error_log.h"
 #include "orvex/limits.h"
 #include "orvex/process_state.h"
@@ -7,8 +9,13 @@
 
 namespace orvex {
 
+namespace {
+std::mutex g_log_lock;  // lanes record at the same time
+}
+
 void record_long_command(const std::string& command, const std::string& target, int iteration,
                          int seconds) {
+  std::lock_guard<std::mutex> hold(g_log_lock);
   auto& log = process_state().long_commands;
   if (log.size() >= limits::kLongCommands) {
     std::string warning =

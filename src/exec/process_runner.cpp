@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "core/error_log.h"
+#include "core/lane_output.h"
 #include "core/main_thread_gate.h"
 #include "core/masking.h"
 #include "core/output.h"
@@ -74,6 +75,17 @@ RunOutcome start_and_wait(const std::function<ChildStart()>& start, const std::s
   return wait_or_kill(*started.child, display);
 }
 
+// The interpreter, waited for without limit; in a lane its output goes
+// into the lane's files like every child's.
+int interpret(const std::string& line) {
+  ChildStreams streams = current_child_streams();
+  if (streams.inherited()) return platform().run_interpreter(line);
+  ChildStart started = platform().start_interpreter(line, streams);
+  if (!started.child) return -1;
+  started.child->wait(kWaitForever);
+  return static_cast<int>(started.child->exit_code().value_or(static_cast<unsigned long>(-1)));
+}
+
 }  // namespace
 
 MaybeEnd run_end_after(RunOutcome outcome) {
@@ -87,7 +99,7 @@ bool kill_process_tree(ChildProcess& child) {
   unsigned long pid = child.pid();
   report(format("Killing process tree at PID: %lu...\n", pid));
   flush_all();
-  platform().run_interpreter(format("taskkill /PID %lu /T /F", pid));
+  interpret(format("taskkill /PID %lu /T /F", pid));
   platform().sleep_ms(kKillSettleMs);
   if (child.still_active()) {
     std::string message =
@@ -114,19 +126,20 @@ RunOutcome run_process(const std::string& command_line, const ControllerRecord* 
     debug_message(message);
     return RunOutcome::excluded;
   }
-  if (process_state().service_flags.legacy_mode == 1) {
+  if (running_service_flags().legacy_mode == 1) {
     if (StatsCommandHook hook = g_stats_command_hook.load()) hook(controller, line);
   }
   log_error(display);
 
   flush_all();
-  return start_and_wait([&] { return platform().start_child(line); }, display);
+  ChildStreams streams = current_child_streams();
+  return start_and_wait([&] { return platform().start_child(line, streams); }, display);
 }
 
 int shell(const std::string& command_line) {
   pass_gate();
   flush_all();
-  int status = platform().run_interpreter(without_line_ends(command_line));
+  int status = interpret(without_line_ends(command_line));
   flush_all();
   return status;
 }
@@ -136,7 +149,9 @@ RunOutcome shell_with_timeout(const std::string& command_line) {
   std::string line = without_line_ends(command_line);
   std::string display = masked(line);
   flush_all();
-  RunOutcome outcome = start_and_wait([&] { return platform().start_interpreter(line); }, display);
+  ChildStreams streams = current_child_streams();
+  RunOutcome outcome =
+      start_and_wait([&] { return platform().start_interpreter(line, streams); }, display);
   if (outcome == RunOutcome::timed_out_killed) {
     log_error(format("WARNING: Timed out on command: %s. Terminating the command process...",
                      display.c_str()));

@@ -1,6 +1,7 @@
 #include "host/host_commands.h"
 
 #include "background/background_workers.h"
+#include "core/lane_output.h"
 #include "exec/command_forms.h"
 #include "exec/working_files.h"
 #include "host/host_exports.h"
@@ -30,7 +31,7 @@ bool group_runs(const HostCommandGroup& group, const RunSettings& run) {
 MaybeEnd run_host_phase(HostPhase phase, const RunSettings& run, const std::string& host) {
   for (const HostCommandGroup& group : kHostCommandTable) {
     if (group.phase != phase || !group_runs(group, run)) continue;
-    process_state().section_label = host_section_label(group, host);
+    section_label() = host_section_label(group, host);
     for (const char* command : group.commands) {
       if (MaybeEnd end = run_end_after(run_host_command(command))) return end;
     }

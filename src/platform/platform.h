@@ -22,7 +22,21 @@ class ChildProcess {
   virtual Wait wait(unsigned long timeout_ms) = 0;
   // The exit code still reads as the system's still-active value.
   virtual bool still_active() = 0;
+  // The exit code once ended; nothing while it runs or when it cannot be read.
+  virtual std::optional<unsigned long> exit_code() { return std::nullopt; }
 };
+
+// Where a child's standard output and error go: an empty path leaves ours
+// to be inherited; a named file is appended to, so that the child's text
+// follows what we wrote there.
+struct ChildStreams {
+  std::string output_file;
+  std::string error_file;
+  bool inherited() const { return output_file.empty() && error_file.empty(); }
+};
+
+// A wait without a limit.
+constexpr unsigned long kWaitForever = 0xFFFFFFFFul;
 
 struct ChildStart {
   std::unique_ptr<ChildProcess> child;  // null when the start failed
@@ -81,17 +95,27 @@ class Platform {
   virtual ~Platform() = default;
 
   // Child processes: the line is the whole command line, found by the
-  // system's usual search; standard handles are inherited.
-  virtual ChildStart start_child(const std::string& command_line) = 0;
+  // system's usual search; standard input is inherited, output and error as
+  // the streams say.
+  virtual ChildStart start_child(const std::string& command_line, const ChildStreams& streams) = 0;
+  ChildStart start_child(const std::string& command_line) {
+    return start_child(command_line, ChildStreams{});
+  }
   virtual unsigned long last_error() = 0;
 
-  // The command interpreter (COMSPEC /c), waited for without limit.
+  // The command interpreter (COMSPEC /c), waited for without limit, with our
+  // standard handles.
   virtual int run_interpreter(const std::string& line) = 0;
   // The interpreter on a line as a child of ours, to be waited for with a
   // limit and killed with its tree.
-  virtual ChildStart start_interpreter(const std::string& line) {
-    return start_child(environment("COMSPEC").value_or("cmd.exe") + " /c " + line);
+  virtual ChildStart start_interpreter(const std::string& line, const ChildStreams& streams) {
+    return start_child(environment("COMSPEC").value_or("cmd.exe") + " /c " + line, streams);
   }
+  ChildStart start_interpreter(const std::string& line) {
+    return start_interpreter(line, ChildStreams{});
+  }
+  // Bytes onto standard output or error as they are, line ends untouched.
+  virtual void write_raw(bool to_error, const char* data, std::size_t size) = 0;
 
   // Threads. A thread runs its body at once; null when the system refuses.
   virtual std::unique_ptr<WorkerThread> start_thread(std::function<unsigned long()> body) = 0;

@@ -21,10 +21,12 @@ ChildProcess::Wait FakeChild::wait(unsigned long timeout_ms) {
 FakePlatform::~FakePlatform() { join_threads(); }
 
 // Scripts and effects run outside the lock: they may block, or call back in.
-ChildStart FakePlatform::start_child(const std::string& command_line) {
+ChildStart FakePlatform::start_child(const std::string& command_line,
+                                     const ChildStreams& streams) {
   {
     Lock hold(mutex_);
     started.push_back(command_line);
+    started_streams.push_back(streams);
     events.push_back("start: " + command_line);
   }
   ChildScript script = child_script ? child_script(command_line) : ChildScript{};
@@ -57,10 +59,11 @@ int FakePlatform::run_interpreter(const std::string& line) {
   return interpreter_script ? interpreter_script(line) : 0;
 }
 
-ChildStart FakePlatform::start_interpreter(const std::string& line) {
+ChildStart FakePlatform::start_interpreter(const std::string& line, const ChildStreams& streams) {
   ChildStart result;
   {
     Lock hold(mutex_);
+    started_streams.push_back(streams);
     bool fails = interpreter_start_fails || interpreter_start_failures > 0;
     if (interpreter_start_failures > 0) --interpreter_start_failures;
     if (fails) {
@@ -69,11 +72,16 @@ ChildStart FakePlatform::start_interpreter(const std::string& line) {
       return result;
     }
   }
-  run_interpreter(line);
+  int status = run_interpreter(line);
   Lock hold(mutex_);
   result.child = std::make_unique<FakeChild>(&wait_limits, next_child_pid++,
-                                             interpreter_child_outcome, false, &mutex_);
+                                             interpreter_child_outcome, false, &mutex_,
+                                             static_cast<unsigned long>(status));
   return result;
+}
+
+void FakePlatform::write_raw(bool to_error, const char* data, std::size_t size) {
+  std::fwrite(data, 1, size, to_error ? stderr : stdout);
 }
 
 bool FakePlatform::install_console_handler(ConsoleHandler handler) {

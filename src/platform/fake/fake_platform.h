@@ -23,11 +23,13 @@ class FakeChild : public ChildProcess {
  public:
   // The lock, when given, guards the waits.
   FakeChild(std::vector<unsigned long>* waits, unsigned long pid, Wait outcome,
-            bool active_after_kill, std::mutex* lock = nullptr)
-      : waits_(waits), pid_(pid), outcome_(outcome), active_(active_after_kill), lock_(lock) {}
+            bool active_after_kill, std::mutex* lock = nullptr, unsigned long code = 0)
+      : waits_(waits), pid_(pid), outcome_(outcome), active_(active_after_kill), lock_(lock),
+        code_(code) {}
   unsigned long pid() const override { return pid_; }
   Wait wait(unsigned long timeout_ms) override;
   bool still_active() override { return active_; }
+  std::optional<unsigned long> exit_code() override { return code_; }
 
  private:
   std::vector<unsigned long>* waits_;
@@ -35,6 +37,7 @@ class FakeChild : public ChildProcess {
   Wait outcome_;
   bool active_;
   std::mutex* lock_;
+  unsigned long code_;
 };
 
 class FakeThread;
@@ -85,11 +88,18 @@ class FakePlatform : public Platform {
   // Runs for each interpreter line; its result is the status.
   std::function<int(const std::string&)> interpreter_script;
 
-  ChildStart start_child(const std::string& command_line) override;
+  using Platform::start_child;
+  using Platform::start_interpreter;
+  ChildStart start_child(const std::string& command_line, const ChildStreams& streams) override;
   unsigned long last_error() override;
   int run_interpreter(const std::string& line) override;
-  // Runs interpreter_script like run_interpreter; the child has ended.
-  ChildStart start_interpreter(const std::string& line) override;
+  // Runs interpreter_script like run_interpreter; the child has ended with
+  // the script's status.
+  ChildStart start_interpreter(const std::string& line, const ChildStreams& streams) override;
+  // The streams of each child and interpreter start, in start order.
+  std::vector<ChildStreams> started_streams;
+  // Onto the process's own stream, as the report's other text goes.
+  void write_raw(bool to_error, const char* data, std::size_t size) override;
   // How an interpreter child waits; tests of time-outs change it.
   ChildProcess::Wait interpreter_child_outcome = ChildProcess::Wait::ended;
   bool interpreter_start_fails = false;       // every interpreter start fails

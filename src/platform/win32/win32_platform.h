@@ -14,12 +14,16 @@ namespace orvex {
 
 class Win32Platform : public Platform {
  public:
+  using Platform::start_child;
+  using Platform::start_interpreter;
   // CreateProcessA of the whole line, handles inherited, no creation flags,
   // our environment and directory; the error is GetLastError's code.
-  ChildStart start_child(const std::string& command_line) override;
+  ChildStart start_child(const std::string& command_line, const ChildStreams& streams) override;
   unsigned long last_error() override;
   // The C library's system(): COMSPEC /c line, waited for.
   int run_interpreter(const std::string& line) override;
+  // The stream's descriptor in binary mode for the write.
+  void write_raw(bool to_error, const char* data, std::size_t size) override;
 
   // CreateThread of the body; the thread's exit code is the body's result.
   std::unique_ptr<WorkerThread> start_thread(std::function<unsigned long()> body) override;

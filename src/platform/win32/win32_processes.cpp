@@ -1,5 +1,7 @@
 // Child processes, the command interpreter and the host's process list.
 #include <windows.h>
+#include <fcntl.h>
+#include <io.h>
 #include <psapi.h>
 
 #include <array>
@@ -36,14 +38,30 @@ class Win32Child : public ChildProcess {
     return GetExitCodeProcess(process_.get(), &code) && code == STILL_ACTIVE;
   }
 
+  std::optional<unsigned long> exit_code() override {
+    DWORD code = 0;
+    if (!GetExitCodeProcess(process_.get(), &code) || code == STILL_ACTIVE) return std::nullopt;
+    return code;
+  }
+
  private:
   ScopedHandle process_;
   unsigned long pid_;
 };
 
+// A file the child appends to; inheritable, and shared so that we and other
+// children may write to it at the same time.
+HANDLE open_for_child(const std::string& path) {
+  SECURITY_ATTRIBUTES inherit{};
+  inherit.nLength = sizeof(inherit);
+  inherit.bInheritHandle = TRUE;
+  return CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                     &inherit, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
 }  // namespace
 
-ChildStart Win32Platform::start_child(const std::string& command_line) {
+ChildStart Win32Platform::start_child(const std::string& command_line, const ChildStreams& streams) {
   // CreateProcessA may write into the command line, so it gets a copy.
   std::vector<char> line(command_line.begin(), command_line.end());
   line.push_back('\0');
@@ -51,6 +69,27 @@ ChildStart Win32Platform::start_child(const std::string& command_line) {
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION info{};
   ChildStart result;
+  ScopedHandle output;
+  ScopedHandle error;
+  if (!streams.inherited()) {
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    // Another child started meanwhile may inherit these too; it only keeps
+    // the file open a little longer.
+    auto redirect = [](const std::string& path, ScopedHandle& handle, HANDLE& slot) {
+      if (path.empty()) return true;
+      handle.reset(open_for_child(path));
+      slot = handle.get();
+      return handle.valid();
+    };
+    if (!redirect(streams.output_file, output, startup.hStdOutput) ||
+        !redirect(streams.error_file, error, startup.hStdError)) {
+      result.error = GetLastError();
+      return result;
+    }
+  }
   if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
                       &startup, &info)) {
     result.error = GetLastError();
@@ -66,6 +105,16 @@ ChildStart Win32Platform::start_child(const std::string& command_line) {
 unsigned long Win32Platform::last_error() { return GetLastError(); }
 
 int Win32Platform::run_interpreter(const std::string& line) { return std::system(line.c_str()); }
+
+void Win32Platform::write_raw(bool to_error, const char* data, std::size_t size) {
+  std::FILE* stream = to_error ? stderr : stdout;
+  std::fflush(stream);
+  int descriptor = _fileno(stream);
+  int mode = _setmode(descriptor, _O_BINARY);
+  std::fwrite(data, 1, size, stream);
+  std::fflush(stream);
+  if (mode != -1) _setmode(descriptor, mode);
+}
 
 unsigned long Win32Platform::own_pid() { return GetCurrentProcessId(); }
 

@@ -1,0 +1,204 @@
+#include "app/lanes.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "app/interruption.h"
+#include "core/error_log.h"
+#include "core/lane_output.h"
+#include "core/main_thread_gate.h"
+#include "core/output.h"
+#include "platform/platform.h"
+
+namespace orvex {
+
+namespace {
+
+// One controller's run in a lane.
+struct LaneSlot {
+  ControllerRecord* record = nullptr;
+  std::unique_ptr<LaneOutput> output;
+  ServiceFlags flags;
+  TanvelCommandLists tanvel_lists;
+  MaybeEnd end;
+  std::string failure;   // why the lane could not run, for standard error
+  bool started = false;  // under LaneSet::mutex
+  bool done = false;     // under LaneSet::mutex
+};
+
+struct LaneSet {
+  std::vector<LaneSlot> slots;
+  ControllerBody body;  // a copy: held lanes may outlive the caller's
+
+  std::mutex mutex;                 // guards next, cancelled, started, done
+  std::condition_variable changed;  // a slot is done
+  std::size_t next = 0;             // the next slot a lane takes
+  bool cancelled = false;           // no lane takes another slot
+
+  // The main thread and the Ctrl-C handler copy slots; one at a time, and
+  // none after the handler has stopped the set.
+  std::mutex copying;
+  std::size_t copied = 0;
+  bool stopped = false;
+};
+
+std::atomic<LaneSet*> g_running{nullptr};
+
+const char* client_module() { return settings().ssh ? "plink.exe" : "rsh.exe"; }
+
+// The slot's error log into the run's, its report file onto standard
+// output, then its progress onto standard error.
+void copy_slot(const LaneSlot& slot) {
+  flush_all();
+  merge_lane_error_log(slot.output->error_log_path());
+  copy_file_to_stream(slot.output->report_path(), false);
+  copy_file_to_stream(slot.output->errors_path(), true);
+  if (!slot.failure.empty()) report_error(slot.failure);
+}
+
+void run_slot(LaneSet& set, LaneSlot& slot) {
+  LaneOutput& output = *slot.output;
+  output.service_flags = &slot.flags;
+  {
+    LaneScope scope(&output);
+    if (output.open()) {
+      slot.end = set.body(*slot.record, slot.flags, slot.tanvel_lists);
+    } else {
+      slot.failure = "Fatal: Couldn't create " + output.report_path() + " for " +
+                     slot.record->name + ".\n";
+      slot.end = RunEnd{1, false};
+    }
+  }
+  output.close();
+}
+
+unsigned long lane_body(LaneSet& set) {
+  for (;;) {
+    LaneSlot* slot = nullptr;
+    {
+      std::lock_guard<std::mutex> hold(set.mutex);
+      if (set.cancelled || set.next == set.slots.size()) return 0;
+      slot = &set.slots[set.next++];
+      slot->started = true;
+    }
+    run_slot(set, *slot);
+    {
+      std::lock_guard<std::mutex> hold(set.mutex);
+      slot->done = true;
+    }
+    set.changed.notify_all();
+  }
+}
+
+// Waits for slot k and copies it; false once the handler has the set.
+bool copy_when_done(LaneSet& set, std::size_t k) {
+  {
+    std::unique_lock<std::mutex> hold(set.mutex);
+    set.changed.wait(hold, [&] { return set.slots[k].done; });
+  }
+  pass_gate();
+  std::lock_guard<std::mutex> hold(set.copying);
+  if (set.stopped) return false;
+  copy_slot(set.slots[k]);
+  set.copied = k + 1;
+  return true;
+}
+
+// A run that ends early ends the other lanes where they are.
+void cancel(LaneSet& set) {
+  {
+    std::lock_guard<std::mutex> hold(set.mutex);
+    set.cancelled = true;
+  }
+  for (LaneSlot& slot : set.slots) slot.output->freeze();
+  kill_processes_by_name(client_module());
+}
+
+MaybeEnd run_in_lanes(LaneSet& set, int width) {
+  const std::string& temp = process_state().temp_dir;
+  bool holds = !process_state().handler_running.load();
+  for (std::size_t k = 0; k < set.slots.size(); ++k) {
+    set.slots[k].output =
+        std::make_unique<LaneOutput>(temp + "lane" + std::to_string(k + 1) + ".", holds);
+  }
+  std::vector<std::unique_ptr<WorkerThread>> lanes;
+  std::size_t wanted = std::min(set.slots.size(), static_cast<std::size_t>(width));
+  for (std::size_t i = 0; i < wanted; ++i) {
+    std::unique_ptr<WorkerThread> lane = platform().start_thread([&set] { return lane_body(set); });
+    if (lane) lanes.push_back(std::move(lane));
+  }
+  // Without a single lane the controllers still run, on this thread.
+  if (lanes.empty()) lane_body(set);
+
+  MaybeEnd end;
+  for (std::size_t k = 0; k < set.slots.size(); ++k) {
+    if (!copy_when_done(set, k)) hold_forever();
+    if (set.slots[k].end) {
+      end = set.slots[k].end;
+      cancel(set);
+      return end;
+    }
+  }
+  std::vector<WorkerThread*> waited;
+  for (auto& lane : lanes) waited.push_back(lane.get());
+  for (std::size_t at = 0; at < waited.size(); at += kMaxWaitThreads) {
+    std::size_t to = std::min(waited.size(), at + kMaxWaitThreads);
+    platform().wait_all({waited.begin() + at, waited.begin() + to}, kWaitForever);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+MaybeEnd for_each_controller(const ControllerBody& body) {
+  ProcessState& state = process_state();
+  std::vector<ControllerRecord>& records = state.controllers.records;
+  if (settings().parallel <= 1 || records.size() < 2) {
+    for (ControllerRecord& record : records) {
+      state.current = &record;
+      if (MaybeEnd end = body(record, state.service_flags, state.tanvel_lists)) return end;
+    }
+    return std::nullopt;
+  }
+  // Ended runs leave their lanes held, never freed: the set lives as long
+  // as the process may still look at it.
+  LaneSet* set = new LaneSet;
+  set->body = body;
+  set->slots.resize(records.size());
+  for (std::size_t k = 0; k < records.size(); ++k) set->slots[k].record = &records[k];
+  g_running = set;
+  MaybeEnd end = run_in_lanes(*set, settings().parallel);
+  if (end) return end;
+  g_running = nullptr;
+  // Later parts read the last controller's records, as after a run one by one.
+  LaneSlot& last = set->slots.back();
+  state.current = last.record;
+  state.service_flags = last.flags;
+  state.tanvel_lists = last.tanvel_lists;
+  delete set;
+  return std::nullopt;
+}
+
+void stop_lanes_and_copy() {
+  LaneSet* set = g_running.load();
+  if (set == nullptr || set->slots.empty() || !set->slots.front().output->holds_when_interrupted()) {
+    return;
+  }
+  for (LaneSlot& slot : set->slots) slot.output->freeze();
+  kill_processes_by_name(client_module());
+  std::lock_guard<std::mutex> hold(set->copying);
+  set->stopped = true;
+  for (std::size_t k = set->copied; k < set->slots.size(); ++k) {
+    bool started;
+    {
+      std::lock_guard<std::mutex> hold_slots(set->mutex);
+      started = set->slots[k].started;
+    }
+    if (started) copy_slot(set->slots[k]);
+  }
+}
+
+}  // namespace orvex

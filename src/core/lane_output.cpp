@@ -1,0 +1,116 @@
+#include "core/lane_output.h"
+
+#include <vector>
+
+#include "orvex/process_state.h"
+
+namespace orvex {
+
+namespace {
+
+thread_local LaneOutput* t_lane = nullptr;
+
+// Made empty, then appended to: the children append to the same file, and
+// each of our writes must land after their text. "N": the children of other
+// lanes must not inherit it.
+std::FILE* open_unbuffered(const std::string& path) {
+  std::FILE* stream = std::fopen(path.c_str(), "wN");
+  if (stream == nullptr) return nullptr;
+  std::fclose(stream);
+  stream = std::fopen(path.c_str(), "aN");
+  // Unbuffered: each of our writes lands before the next child's text.
+  if (stream != nullptr) std::setvbuf(stream, nullptr, _IONBF, 0);
+  return stream;
+}
+
+}  // namespace
+
+LaneOutput::LaneOutput(std::string prefix, bool holds_when_interrupted)
+    : folder_(std::move(prefix)),
+      report_path_(folder_ + "out"),
+      errors_path_(folder_ + "err"),
+      error_log_path_(folder_ + "error.log"),
+      holds_when_interrupted_(holds_when_interrupted) {}
+
+LaneOutput::~LaneOutput() { close(); }
+
+bool LaneOutput::open() {
+  std::lock_guard<std::mutex> hold(mutex_);
+  report_ = open_unbuffered(report_path_);
+  errors_ = open_unbuffered(errors_path_);
+  std::FILE* log = std::fopen(error_log_path_.c_str(), "wbN");
+  if (log != nullptr) std::fclose(log);
+  return report_ != nullptr && errors_ != nullptr && log != nullptr;
+}
+
+void LaneOutput::write(bool to_error, const std::string& text) {
+  std::unique_lock<std::mutex> hold(mutex_);
+  if (frozen_.load()) {
+    hold.unlock();
+    hold_forever();
+  }
+  std::FILE* stream = to_error ? errors_ : report_;
+  if (stream != nullptr && !text.empty()) std::fwrite(text.data(), 1, text.size(), stream);
+}
+
+void LaneOutput::freeze() {
+  std::lock_guard<std::mutex> hold(mutex_);
+  frozen_ = true;
+}
+
+void LaneOutput::close() {
+  std::lock_guard<std::mutex> hold(mutex_);
+  for (std::FILE** stream : {&report_, &errors_}) {
+    if (*stream != nullptr) std::fclose(*stream);
+    *stream = nullptr;
+  }
+}
+
+LaneOutput* current_lane() { return t_lane; }
+
+LaneScope::LaneScope(LaneOutput* lane) : previous_(t_lane) { t_lane = lane; }
+
+LaneScope::~LaneScope() { t_lane = previous_; }
+
+std::string& section_label() {
+  if (t_lane != nullptr) return t_lane->section_label;
+  return process_state().section_label;
+}
+
+const ServiceFlags& running_service_flags() {
+  if (t_lane != nullptr && t_lane->service_flags != nullptr) return *t_lane->service_flags;
+  return process_state().service_flags;
+}
+
+const std::string& running_error_log() {
+  if (t_lane != nullptr) return t_lane->error_log_path();
+  return process_state().error_log;
+}
+
+std::string scratch_folder() {
+  if (t_lane != nullptr) return t_lane->folder();
+  return process_state().temp_dir;
+}
+
+ChildStreams current_child_streams() {
+  if (t_lane != nullptr) return t_lane->child_streams();
+  return {};
+}
+
+bool copy_file_to_stream(const std::string& path, bool to_error) {
+  std::FILE* stream = std::fopen(path.c_str(), "rbN");
+  if (stream == nullptr) return false;
+  std::vector<char> buffer(1 << 16);
+  std::size_t got;
+  while ((got = std::fread(buffer.data(), 1, buffer.size(), stream)) > 0) {
+    platform().write_raw(to_error, buffer.data(), got);
+  }
+  std::fclose(stream);
+  return true;
+}
+
+void hold_forever() {
+  for (;;) platform().sleep_ms(1000);
+}
+
+}  // namespace orvex

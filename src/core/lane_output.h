@@ -1,0 +1,106 @@
+// A lane runs one controller's phase beside the others, on a thread of its
+// own. What the lane and its children write goes into the lane's own two
+// files; the main thread copies them into the report, onto standard error
+// and into the error log in table order, so all three read as if the
+// controllers had run one after another.
+#pragma once
+
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+#include <string>
+
+#include "orvex/service_flags.h"
+#include "platform/platform.h"
+
+namespace orvex {
+
+class LaneOutput {
+ public:
+  // The files, and the lane's scratch files, are named by a path prefix (a
+  // folder ending in a backslash, or a folder and the start of a name). A lane that holds when interrupted stops at its next write
+  // or child start once the Ctrl-C handler owns the run.
+  LaneOutput(std::string prefix, bool holds_when_interrupted);
+  ~LaneOutput();
+  LaneOutput(const LaneOutput&) = delete;
+  LaneOutput& operator=(const LaneOutput&) = delete;
+
+  // Creates the lane's files empty; false when one cannot be made.
+  bool open();
+  // Our own text, after whatever the lane's children wrote before it.
+  void write(bool to_error, const std::string& text);
+  // No write gets through from now on; a lane that tries is held for good.
+  void freeze();
+  bool frozen() const { return frozen_.load(); }
+  // Closes our streams; the files stay for copying.
+  void close();
+
+  ChildStreams child_streams() const { return {report_path_, errors_path_}; }
+  const std::string& folder() const { return folder_; }
+  const std::string& report_path() const { return report_path_; }
+  const std::string& errors_path() const { return errors_path_; }
+  // The lane's own error log: the command interpreter will not let two
+  // children append to one file at the same time, so each lane keeps its
+  // lines apart until they join the run's log, in table order.
+  const std::string& error_log_path() const { return error_log_path_; }
+  bool holds_when_interrupted() const { return holds_when_interrupted_; }
+
+  // The banner label of the lane's running command group.
+  std::string section_label;
+  // The service flags of the lane's controller, once its run has them.
+  const ServiceFlags* service_flags = nullptr;
+
+ private:
+  std::string folder_;
+  std::string report_path_;
+  std::string errors_path_;
+  std::string error_log_path_;
+  bool holds_when_interrupted_;
+  std::mutex mutex_;
+  std::FILE* report_ = nullptr;
+  std::FILE* errors_ = nullptr;
+  std::atomic<bool> frozen_{false};
+};
+
+// The calling thread's lane; null outside lanes.
+LaneOutput* current_lane();
+
+// The lane of the calling thread while the scope lives.
+class LaneScope {
+ public:
+  explicit LaneScope(LaneOutput* lane);
+  ~LaneScope();
+  LaneScope(const LaneScope&) = delete;
+  LaneScope& operator=(const LaneScope&) = delete;
+
+ private:
+  LaneOutput* previous_;
+};
+
+// The banner label of the running command group: the lane's own in a lane,
+// the process's elsewhere.
+std::string& section_label();
+
+// The service flags of the running phase: the lane's own in a lane, the
+// process's elsewhere.
+const ServiceFlags& running_service_flags();
+
+// The error log the running command's errors go to: the lane's own in a
+// lane, the run's elsewhere.
+const std::string& running_error_log();
+
+// The folder of the running capture's scratch files (ends in a backslash):
+// the lane's own in a lane, the temp directory elsewhere.
+std::string scratch_folder();
+
+// Where a child started by the calling thread writes.
+ChildStreams current_child_streams();
+
+// Copies a file onto standard output or error byte for byte; false when it
+// cannot be read.
+bool copy_file_to_stream(const std::string& path, bool to_error);
+
+// For a thread that must never go on.
+[[noreturn]] void hold_forever();
+
+}  // namespace orvex

@@ -1,0 +1,230 @@
+// Controllers collected in lanes (--parallel=N): the report and standard
+// error are the sequential run's once times, stamps and temp paths are
+// masked; Ctrl-C, a hung command and an unreachable controller end a run
+// in lanes as they end it one by one.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <regex>
+#include <thread>
+
+#include "harness.h"
+#include "orvex_options.h"
+
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+// What may differ between two runs of the same controllers: clocks, the
+// temp folder's number, a lane's scratch-file names, and the order in which
+// lanes' lines met in the shared error log (compared as a sorted list).
+std::string masked_report(const std::string& text) {
+  static const std::regex stamp(
+      "[A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2} GMT [0-9]{4}");
+  static const std::regex clock_line("[0-9]{2}:[0-9]{2}:[0-9]{2} GMT [0-9]{4}");
+  static const std::regex exe_time("(EXE-TIME of: .* : )[0-9]+( seconds)");
+  static const std::regex epoch("ORVEX_EPOCH: *[0-9]+");
+  static const std::regex delta("TIME_DELTA: .*");
+  static const std::regex running("(Total Running Time: )[0-9]+");
+  static const std::regex temp("\\\\orvex\\\\[0-9]+\\\\(lane[0-9]+\\.)?");
+  static const std::regex word(" --parallel=[0-9]+");
+  static const std::regex instance("orvex_stats_[0-9]+");
+  // The simulator's counters grow with the time the controller has run.
+  static const std::regex counter("(\t[A-Za-z_]+: )[0-9]+");
+  std::string out = std::regex_replace(text, stamp, "STAMP");
+  out = std::regex_replace(out, clock_line, "CLOCK");
+  out = std::regex_replace(out, exe_time, "$1N$2");
+  out = std::regex_replace(out, epoch, "ORVEX_EPOCH: N");
+  out = std::regex_replace(out, delta, "TIME_DELTA: N");
+  out = std::regex_replace(out, running, "$1N");
+  out = std::regex_replace(out, temp, "\\orvex\\N\\");
+  out = std::regex_replace(out, word, "");
+  out = std::regex_replace(out, instance, "orvex_stats_N");
+  out = std::regex_replace(out, counter, "$1N");
+  std::size_t log = out.find(" =-=-=-=-=-= ERROR LOG\r\n");
+  if (log == std::string::npos) return out;
+  std::size_t body = out.find("\r\n", log) + 2;
+  std::vector<std::string> lines = e2e::lines(out.substr(body));
+  std::sort(lines.begin(), lines.end());
+  std::string sorted = out.substr(0, body);
+  // A start the system refused once and that worked when tried again is
+  // logged; how often that happens depends on the host's load.
+  for (const std::string& line : lines) {
+    if (line.find("Failed to create process to execute command") == std::string::npos) {
+      sorted += line + "\n";
+    }
+  }
+  return sorted;
+}
+
+// The first differing line of two texts, for a readable failure.
+std::string first_difference(const std::string& a, const std::string& b) {
+  std::vector<std::string> la = e2e::lines(a), lb = e2e::lines(b);
+  for (std::size_t i = 0; i < std::max(la.size(), lb.size()); ++i) {
+    std::string x = i < la.size() ? la[i] : "<none>", y = i < lb.size() ? lb[i] : "<none>";
+    if (x != y) return "line " + std::to_string(i + 1) + ":\n  one by one: " + x + "\n  in lanes:   " + y;
+  }
+  return "";
+}
+
+// Eight controllers of three releases: tanvels, interfaces, licences, one
+// in all-objects stats mode.
+std::string fleet(e2e::Workspace& ws) {
+  const char* releases[] = {"Quendal Release 7.2.3: Mon Jan  5 2009",
+                            "Quendal Release 7.1.2: Tue Mar  3 2009",
+                            "Quendal Release 6.5.6: Wed Jun  4 2008"};
+  std::string list;
+  for (int i = 1; i <= 8; ++i) {
+    std::string name = "pc" + std::to_string(i);
+    e2e::Controller& c = ws.controller(name);
+    c.set_release(releases[i == 1 ? 0 : 1 + i % 2]);
+    if (i % 3 == 0) {
+      c.set_licences({"nfs", "cifs", "iscsi", "tanvel"});
+      c.set_tanvels({{"tv" + std::to_string(i), "/vol/vol1/tv" + std::to_string(i)}});
+    }
+    if (i % 2 == 0) c.set_vifs({"vif0", "e0b"});
+    list += (list.empty() ? "" : ",") + name;
+  }
+  return list;
+}
+
+e2e::RunOptions with_lanes(std::vector<std::string> args, int lanes) {
+  if (lanes > 1) args.push_back("--parallel=" + std::to_string(lanes));
+  return e2e::orvex_options(args);
+}
+
+TEST(Parallel, EightControllersInFourLanesGiveTheSequentialReport) {
+  e2e::Workspace ws("Parallel_SameReport");
+  std::string list = fleet(ws);
+  std::vector<std::string> args = {"-f", list, "-F", "-t", "0", "-I"};
+  e2e::RunResult one = e2e::run(ws, with_lanes(args, 1));
+  ASSERT_EQ(one.exit_code, 0) << one.err;
+  e2e::RunResult four = e2e::run(ws, with_lanes(args, 4));
+  ASSERT_EQ(four.exit_code, 0) << four.err;
+
+  std::string a = masked_report(one.out), b = masked_report(four.out);
+  ws.write_file("one-by-one.masked", a);
+  ws.write_file("in-lanes.masked", b);
+  EXPECT_TRUE(a == b) << first_difference(a, b);
+  EXPECT_THAT(four.out, HasSubstr("=-=-=-=-=-= BEGIN PRESTATS =-=-=-=-=-= pc3:[TL]:tv3\r\n"));
+  // Standard error: the same lines, a controller's together, in table order,
+  // after the word's own line.
+  const std::string said = "Collecting up to 4 controllers at once...\r\n";
+  ASSERT_THAT(four.err, HasSubstr(said));
+  std::string rest = four.err;
+  rest.erase(rest.find(said), said.size());
+  EXPECT_TRUE(masked_report(one.err) == masked_report(rest))
+      << first_difference(masked_report(one.err), masked_report(rest));
+}
+
+TEST(Parallel, AHungCommandDelaysOnlyItsOwnLane) {
+  e2e::Workspace ws("Parallel_Hung");
+  std::string list = fleet(ws);
+  ws.controller("pc2").hang("aggr show_space");
+  std::vector<std::string> args = {"-f", list, "-F", "-t", "0", "-I", "-C", "20"};
+  auto started = std::chrono::steady_clock::now();
+  e2e::RunResult r = e2e::run(ws, with_lanes(args, 4));
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_THAT(r.out, HasSubstr("Killing process tree at PID: "));
+  for (int i = 1; i <= 8; ++i) {
+    EXPECT_THAT(r.out, HasSubstr("=-=-=-=-=-= END POSTSTATS =-=-=-=-=-= pc" + std::to_string(i) + "\r\n"));
+  }
+  // The kill lands in pc2's section, between its own banners.
+  std::size_t kill = r.out.find("Killing process tree at PID: ");
+  EXPECT_GT(kill, r.out.find("=-=-=-=-=-= BEGIN POSTSTATS =-=-=-=-=-= pc2\r\n"));
+  EXPECT_LT(kill, r.out.find("=-=-=-=-=-= END POSTSTATS =-=-=-=-=-= pc2\r\n"));
+  std::cout << "eight controllers in four lanes with one hung command: " << seconds << " s\n";
+}
+
+TEST(Parallel, AnUnreachableControllerEndsTheRunAsItDoesOneByOne) {
+  e2e::Workspace ws("Parallel_Unreachable");
+  std::string list = fleet(ws);
+  // pc5 has no folder: the simulator cannot reach it.
+  std::filesystem::remove_all(ws.controller("pc5").path());
+  std::vector<std::string> args = {"-f", list, "-F", "-t", "0", "-I"};
+  e2e::RunResult one = e2e::run(ws, with_lanes(args, 1));
+  e2e::RunResult four = e2e::run(ws, with_lanes(args, 4));
+  EXPECT_NE(one.exit_code, 0);
+  EXPECT_EQ(four.exit_code, one.exit_code);
+  EXPECT_THAT(four.err, HasSubstr("RSH to filer pc5 fails! Quitting.\r\n"));
+  std::string a = masked_report(one.out), b = masked_report(four.out);
+  EXPECT_TRUE(a == b) << first_difference(a, b);
+  EXPECT_THAT(four.out, Not(HasSubstr("pc6")));
+}
+
+// Ctrl-C once pc2's client hangs: every lane stops, what each wrote is in
+// the report in table order, then the error log; a second Ctrl-C is
+// harmless.
+struct InterruptCase {
+  const char* name;
+  const char* hung_command;
+  const char* phase;
+};
+
+void PrintTo(const InterruptCase& c, std::ostream* os) { *os << c.name; }
+
+class ParallelInterruptTest : public ::testing::TestWithParam<InterruptCase> {};
+
+TEST_P(ParallelInterruptTest, LanesStopAndTheirTextComesInTableOrder) {
+  const InterruptCase& c = GetParam();
+  e2e::Workspace ws(std::string("Parallel_Interrupt_") + c.name);
+  std::string list = fleet(ws);
+  e2e::Controller& pc2 = ws.controller("pc2");
+  pc2.hang(c.hung_command);
+  e2e::RunOptions o;
+  o.args = {"-f", list, "-F", "-t", "0", "-I", "--parallel=4"};
+  const std::string prefix = e2e::isolated_wine_prefix(std::string("parallel-") + c.name);
+  o.env["WINEPREFIX"] = prefix;
+  e2e::RunningProgram program = e2e::start(ws, o);
+  bool hung = false;
+  for (int i = 0; i < 1800 && program.running() && !hung; ++i) {
+    hung = !pc2.hanging_pids().empty();
+    if (!hung) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_TRUE(hung) << program.err_so_far();
+  // Let the other lanes get on with their controllers.
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  program.interrupt();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  program.interrupt();
+  e2e::RunResult r = program.wait(180);
+  ASSERT_FALSE(r.timed_out);
+
+  std::size_t caught = r.err.find("Caught signal; quitting...\r\n");
+  ASSERT_NE(caught, std::string::npos) << r.err;
+  EXPECT_THAT(r.err.substr(caught), HasSubstr("Appending error log...\r\nDone!\r\n"));
+  // Sections in table order, each controller's BEGIN before the next one's.
+  std::size_t last = 0;
+  for (int i = 1; i <= 8; ++i) {
+    std::size_t begin = r.out.find(std::string("=-=-=-=-=-= BEGIN ") + c.phase +
+                                   " =-=-=-=-=-= pc" + std::to_string(i) + "\r\n");
+    if (begin == std::string::npos) continue;
+    EXPECT_GT(begin, last) << "pc" << i;
+    last = begin;
+  }
+  EXPECT_NE(r.out.find(std::string("=-=-=-=-=-= BEGIN ") + c.phase + " =-=-=-=-=-= pc2\r\n"),
+            std::string::npos);
+  // pc2 never ended its phase; the error log comes after everything lanes wrote.
+  EXPECT_EQ(r.out.find(std::string("=-=-=-=-=-= END ") + c.phase + " =-=-=-=-=-= pc2\r\n"),
+            std::string::npos);
+  std::size_t log = r.out.rfind(" =-=-=-=-=-= ERROR LOG\r\n");
+  ASSERT_NE(log, std::string::npos);
+  EXPECT_GT(log, last);
+  const std::string tail = r.out.substr(log);
+  for (const char* after : {"EXE-TIME", "=-=-=-=-=-= END", "=-=-=-=-=-= BEGIN", "Execution Statistics"}) {
+    EXPECT_EQ(tail.find(after), std::string::npos) << after;
+  }
+  EXPECT_NE(tail.find(" : Orvex caught signal; quitting... \r\n"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Phases, ParallelInterruptTest,
+                         ::testing::Values(InterruptCase{"Prestats", "ifconfig -a", "PRESTATS"},
+                                           InterruptCase{"Poststats", "aggr show_space", "POSTSTATS"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
