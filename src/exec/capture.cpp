@@ -47,14 +47,14 @@ Capture capture_output(const ControllerRecord& controller, const std::string& co
   std::string path = scratch_folder() + "tmp.out";
   empty_file(path);
   return open_capture(controller, command, path,
-                      shell_with_timeout(capture_line(controller, command, path)));
+                      shell_with_timeout(capture_line(controller, command, path), &controller));
 }
 
 Capture capture_listing(const ControllerRecord& controller, const std::string& path) {
   std::string listing = scratch_folder() + "lsout";
   empty_file(listing);
   return open_capture(controller, "ls " + path, listing,
-                      shell_with_timeout(listing_line(controller, path, listing)));
+                      shell_with_timeout(listing_line(controller, path, listing), &controller));
 }
 
 void close_capture(std::FILE* stream) {

@@ -68,11 +68,31 @@ ChildStart start_with_retries(const std::function<ChildStart()>& start,
   }
 }
 
-// Starts the child, retrying, and waits for it under the time-out.
-RunOutcome start_and_wait(const std::function<ChildStart()>& start, const std::string& display) {
-  ChildStart started = start_with_retries(start, display);
-  if (!started.child) return RunOutcome::not_started;
-  return wait_or_kill(*started.child, display);
+// The interpreter's status when it could not start the command it was
+// given. A controller's client is there (the probe reached it through it),
+// so that means the host refused the start for the moment, as Wine's cmd
+// does when processes are started fast beside it.
+constexpr unsigned long kInterpreterCouldNotStart = 9009;
+
+// Starts the child, retrying, and waits for it under the time-out. With
+// retry_unstarted, an interpreter that could not start the client is run
+// again after the same pauses; nothing of the client ran, so nothing is
+// done twice.
+RunOutcome start_and_wait(const std::function<ChildStart()>& start, const std::string& display,
+                          bool retry_unstarted = false) {
+  for (std::size_t retry = 0;; ++retry) {
+    ChildStart started = start_with_retries(start, display);
+    if (!started.child) return RunOutcome::not_started;
+    RunOutcome outcome = wait_or_kill(*started.child, display);
+    if (!retry_unstarted || outcome != RunOutcome::completed ||
+        started.child->exit_code() != kInterpreterCouldNotStart ||
+        retry == sizeof kStartBackoffMs / sizeof kStartBackoffMs[0]) {
+      return outcome;
+    }
+    log_error(format("ERROR (%lu): Failed to create process to execute command %s",
+                     kInterpreterCouldNotStart, display.c_str()));
+    platform().sleep_ms(kStartBackoffMs[retry]);
+  }
 }
 
 // The interpreter, waited for without limit; in a lane its output goes
@@ -133,7 +153,8 @@ RunOutcome run_process(const std::string& command_line, const ControllerRecord* 
 
   flush_all();
   ChildStreams streams = current_child_streams();
-  return start_and_wait([&] { return platform().start_child(line, streams); }, display);
+  return start_and_wait([&] { return platform().start_child(line, streams); }, display,
+                        controller != nullptr);
 }
 
 int shell(const std::string& command_line) {
@@ -144,14 +165,14 @@ int shell(const std::string& command_line) {
   return status;
 }
 
-RunOutcome shell_with_timeout(const std::string& command_line) {
+RunOutcome shell_with_timeout(const std::string& command_line, const ControllerRecord* controller) {
   pass_gate();
   std::string line = without_line_ends(command_line);
   std::string display = masked(line);
   flush_all();
   ChildStreams streams = current_child_streams();
-  RunOutcome outcome =
-      start_and_wait([&] { return platform().start_interpreter(line, streams); }, display);
+  RunOutcome outcome = start_and_wait(
+      [&] { return platform().start_interpreter(line, streams); }, display, controller != nullptr);
   if (outcome == RunOutcome::timed_out_killed) {
     log_error(format("WARNING: Timed out on command: %s. Terminating the command process...",
                      display.c_str()));

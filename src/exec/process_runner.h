@@ -18,7 +18,8 @@ MaybeEnd run_end_after(RunOutcome outcome);
 
 // Runs a command line as a child that writes into our own streams; kills its
 // tree after the command time-out. controller: the record the line is for
-// (null for host commands), handed to the stats command hook.
+// (null for host commands), handed to the stats command hook. A controller
+// command whose client the interpreter could not start is tried again.
 RunOutcome run_process(const std::string& command_line,
                        const ControllerRecord* controller = nullptr);
 
@@ -27,7 +28,9 @@ int shell(const std::string& command_line);
 
 // Like shell, but a child still running after the command time-out is killed
 // with its tree (captures use it so that a hung controller cannot hold the run).
-RunOutcome shell_with_timeout(const std::string& command_line);
+// controller: the record the line is for, as for run_process.
+RunOutcome shell_with_timeout(const std::string& command_line,
+                              const ControllerRecord* controller = nullptr);
 
 // Kills the tree rooted at a child; true when the child is gone.
 class ChildProcess;

@@ -130,6 +130,40 @@ TEST_F(ProcessRunnerTest, RefusedStartIsRetriedWithBackOff) {
   }
 }
 
+// Under load the interpreter may start but fail to start the client
+// (status 9009). A controller's command is run again after the same
+// back-off; a host command's 9009 is the host lacking the program, and
+// stands.
+TEST_F(ProcessRunnerTest, ClientTheInterpreterCouldNotStartIsRetriedForControllers) {
+  ControllerRecord& c1 = add_controller("c1");
+  struct Case {
+    const ControllerRecord* controller;
+    int unstarted;
+    int starts;
+    std::vector<unsigned long> sleeps;
+  } cases[] = {
+      {&c1, 1, 2, {100}},
+      {&c1, 9, 4, {100, 300, 1000}},
+      {nullptr, 1, 1, {}},
+  };
+  for (const Case& c : cases) {
+    test::write_file(process_state().error_log, "");
+    fake().sleeps.clear();
+    int attempts = 0;
+    fake().child_script = [&](const std::string&) {
+      FakePlatform::ChildScript script;
+      script.exit_code = ++attempts <= c.unstarted ? 9009 : 0;
+      return script;
+    };
+    EXPECT_EQ(run_process("cmd /C \"rsh.exe c1 -l root -n \" license \"\"", c.controller),
+              RunOutcome::completed);
+    EXPECT_EQ(attempts, c.starts);
+    EXPECT_EQ(fake().sleeps, c.sleeps);
+    EXPECT_EQ(count_of(error_log(), "ERROR (9009): Failed to create process to execute command "),
+              c.starts - 1);
+  }
+}
+
 TEST_F(ProcessRunnerTest, TimedOutChildIsKilledWithItsTree) {
   settings().cmd_timeout = 0;  // -C 0: whatever has not ended at once
   fake().child_script = [](const std::string&) {

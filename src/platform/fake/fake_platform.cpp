@@ -41,7 +41,7 @@ ChildStart FakePlatform::start_child(const std::string& command_line,
   Lock hold(mutex_);
   clock += script.runs_seconds;
   result.child = std::make_unique<FakeChild>(&wait_limits, next_child_pid++, script.outcome,
-                                             script.survives_kill, &mutex_);
+                                             script.survives_kill, &mutex_, script.exit_code);
   return result;
 }
 

@@ -59,6 +59,7 @@ class FakePlatform : public Platform {
     ChildProcess::Wait outcome = ChildProcess::Wait::ended;
     bool survives_kill = false;
     long long runs_seconds = 0;         // the clock moves on by this much
+    unsigned long exit_code = 0;        // once ended
     std::function<void()> effect;       // e.g. write to stdout like a child would
   };
 
