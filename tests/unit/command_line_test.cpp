@@ -296,6 +296,16 @@ TEST(CommandLineAccepted, SettingsAndMessages) {
          EXPECT_EQ(s.skip_vifs, 1);
          EXPECT_EQ(s.kill_all, 0);
        }},
+      {"--parallel", {"-f", "c1,c2", "--parallel=8"}, "Collecting up to 8 controllers at once...\n",
+       [](const RunSettings& s) { EXPECT_EQ(s.parallel, 8); }},
+      {"--parallel at both ends of its range, the last one standing",
+       {"--parallel=1", "-f", "c1", "--parallel=64"},
+       "Collecting up to 1 controllers at once...\nCollecting up to 64 controllers at once...\n",
+       [](const RunSettings& s) { EXPECT_EQ(s.parallel, 64); }},
+      {"--parallel after -q is silent", {"-q", "-f", "c1", "--parallel=2"}, "",
+       [](const RunSettings& s) { EXPECT_EQ(s.parallel, 2); }},
+      {"without --parallel one at a time", {"-f", "c1,c2"}, "",
+       [](const RunSettings& s) { EXPECT_EQ(s.parallel, 1); }},
       {"trace points with DISK", {"-T", "SK,7,DISK,3"},
        "Toggling disk mapping data collection\nUsing sktrace points:  SK 7 DISK 3\n",
        [](const RunSettings& s) {
@@ -343,6 +353,11 @@ TEST(CommandLineRefused, RefusedAndFinishedCommandLines) {
   auto conflict = [](const std::string& text) {
     return "ERROR: " + text + "\nPlease review the help menu\n";
   };
+  auto parallel_refused = [](const std::string& argument) {
+    return "ERROR: Invalid value for --parallel: '" + argument + "'\n" +
+           "Please give the number of controllers to collect at once, from 1 to 64; "
+           "e.g., --parallel=8\n";
+  };
   struct Case {
     const char* name;
     Strings args;
@@ -388,6 +403,12 @@ TEST(CommandLineRefused, RefusedAndFinishedCommandLines) {
        "ERROR: Controller FiLeR is named twice with -f.\n"},
       {"a password in a refused argument is masked", {"-l", "-f:secret"}, 1, false,
        "ERROR: Invalid command line syntax for option: -f:******\n" + syntax_tail},
+      {"--parallel=0", {"-f", "c1", "--parallel=0"}, 1, false, parallel_refused("--parallel=0")},
+      {"--parallel=65", {"-f", "c1", "--parallel=65"}, 1, false, parallel_refused("--parallel=65")},
+      {"--parallel=x", {"-f", "c1", "--parallel=x"}, 1, false, parallel_refused("--parallel=x")},
+      {"--parallel without a value", {"--parallel", "-f", "c1"}, 1, false,
+       parallel_refused("--parallel")},
+      {"--parallel=8x", {"-f", "c1", "--parallel=8x"}, 1, false, parallel_refused("--parallel=8x")},
       {"-k with -K", {"-k", "-K", "-f", "c1"}, 1, true,
        conflict("The -k and -K options are mutually exclusive.")},
       {"-z with -c", {"-f", "c1", "-c", "-z"}, 1, true,

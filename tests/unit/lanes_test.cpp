@@ -1,0 +1,135 @@
+// Controllers in lanes on the fake platform: real threads, real lane files.
+// What lanes and their children write reaches the report, standard error
+// and the error log in table order; the first end stops the rest.
+#include <atomic>
+
+#include "app/lanes.h"
+#include "core/lane_output.h"
+#include "core/output.h"
+#include "exec/process_runner.h"
+#include "support/test_support.h"
+
+namespace orvex {
+namespace {
+
+using ::testing::HasSubstr;
+
+class LanesTest : public test::CoreTest {
+ protected:
+  void SetUp() override {
+    CoreTest::SetUp();
+    for (const char* name : {"c1", "c2", "c3", "c4", "c5"}) add_controller(name);
+    // A child writes into whatever standard output it was given.
+    fake().child_script = [](const std::string& line) {
+      FakePlatform::ChildScript script;
+      script.effect = [line] {
+        ChildStreams streams = current_child_streams();
+        std::string text = "child: " + line + "\n";
+        if (streams.output_file.empty()) {
+          std::fputs(text.c_str(), stdout);
+        } else {
+          std::FILE* out = std::fopen(streams.output_file.c_str(), "ab");
+          std::fputs(text.c_str(), out);
+          std::fclose(out);
+        }
+      };
+      return script;
+    };
+  }
+
+  struct Printed {
+    std::string out, err;
+    MaybeEnd end;
+  };
+  Printed run(const ControllerBody& body) {
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    Printed printed;
+    printed.end = for_each_controller(body);
+    printed.out = testing::internal::GetCapturedStdout();
+    printed.err = testing::internal::GetCapturedStderr();
+    return printed;
+  }
+};
+
+MaybeEnd ordinary(ControllerRecord& record, ServiceFlags& flags, TanvelCommandLists& lists) {
+  progress("Checking " + record.name + "\n");
+  report("before " + record.name + "\n");
+  run_process("rsh.exe " + record.name + " version", &record);
+  report("after " + record.name + "\n");
+  flags.cifs = static_cast<int>(record.name[1] - '0');
+  lists.config = {record.name};
+  return std::nullopt;
+}
+
+std::string expected_report(int last) {
+  std::string text;
+  for (int i = 1; i <= last; ++i) {
+    std::string name = "c" + std::to_string(i);
+    text += "before " + name + "\nchild: rsh.exe " + name + " version\nafter " + name + "\n";
+  }
+  return text;
+}
+
+TEST_F(LanesTest, WhatLanesWriteComesInTableOrderWhateverTheWidth) {
+  for (int width : {1, 2, 3, 8}) {
+    SCOPED_TRACE(width);
+    settings().parallel = width;
+    test::write_file(process_state().error_log, "");
+    Printed printed = run(ordinary);
+    EXPECT_FALSE(printed.end);
+    EXPECT_EQ(printed.out, expected_report(5));
+    EXPECT_EQ(printed.err, "Checking c1\nChecking c2\nChecking c3\nChecking c4\nChecking c5\n");
+    // The error log holds each controller's command, in table order.
+    std::string log = error_log();
+    std::size_t at = 0;
+    for (const char* name : {"c1", "c2", "c3", "c4", "c5"}) {
+      std::size_t found = log.find(std::string(" : rsh.exe ") + name + " version \r\n", at);
+      ASSERT_NE(found, std::string::npos) << name << "\n" << log;
+      at = found;
+    }
+    // What comes after reads the last controller's flags and lists.
+    EXPECT_EQ(process_state().service_flags.cifs, 5);
+    EXPECT_EQ(process_state().tanvel_lists.config, std::vector<std::string>{"c5"});
+    EXPECT_EQ(process_state().current, &process_state().controllers.records.back());
+  }
+}
+
+TEST_F(LanesTest, ChildrenOfALaneWriteIntoItsFilesAndOthersIntoOurs) {
+  settings().parallel = 3;
+  run(ordinary);
+  ASSERT_EQ(fake().started_streams.size(), 5u);
+  for (const ChildStreams& streams : fake().started_streams) {
+    EXPECT_THAT(streams.output_file, HasSubstr(process_state().temp_dir + "lane"));
+    EXPECT_THAT(streams.error_file, HasSubstr(process_state().temp_dir + "lane"));
+  }
+  settings().parallel = 1;
+  fake().started_streams.clear();
+  run(ordinary);
+  for (const ChildStreams& streams : fake().started_streams) EXPECT_TRUE(streams.inherited());
+}
+
+// c2 ends the run once the others are through: the report holds c1 and c2,
+// and nothing of the controllers after the end.
+TEST_F(LanesTest, TheFirstEndInTableOrderEndsTheRun) {
+  settings().parallel = 4;
+  std::atomic<int> finished{0};
+  Printed printed = run([&](ControllerRecord& record, ServiceFlags& flags,
+                            TanvelCommandLists& lists) -> MaybeEnd {
+    MaybeEnd end = ordinary(record, flags, lists);
+    if (record.name != "c2") {
+      ++finished;
+      return end;
+    }
+    while (finished.load() < 4) platform().sleep_ms(1);
+    report_error("c2 is unreachable\n");
+    return RunEnd{7, false};
+  });
+  ASSERT_TRUE(printed.end);
+  EXPECT_EQ(printed.end->status, 7);
+  EXPECT_EQ(printed.out, expected_report(2));
+  EXPECT_EQ(printed.err, "Checking c1\nChecking c2\nc2 is unreachable\n");
+}
+
+}  // namespace
+}  // namespace orvex
