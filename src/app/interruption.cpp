@@ -50,11 +50,13 @@ bool console_control_handler(ConsoleEvent event) {
   // the default handling cannot cut the clean-up short.
   if (state.handler_running.exchange(true)) return true;
 
+  // Lanes first: what they wrote up to now belongs before the handler's
+  // own lines, as a controller's lines do in a run one by one.
+  stop_lanes_and_copy();
   log_error("Orvex caught signal; quitting...");
   progress("Caught signal; quitting...\n");
   progress("Killing background processes...\n");
   kill_processes_by_name(client_module());
-  stop_lanes_and_copy();
 
   if (state.in_sampling_wait.load()) {
     progress("Woke between prestats and poststats- attempting poststats\n");

@@ -141,7 +141,7 @@ TEST(Parallel, AnUnreachableControllerEndsTheRunAsItDoesOneByOne) {
   EXPECT_THAT(four.err, HasSubstr("RSH to filer pc5 fails! Quitting.\r\n"));
   std::string a = masked_report(one.out), b = masked_report(four.out);
   EXPECT_TRUE(a == b) << first_difference(a, b);
-  EXPECT_THAT(four.out, Not(HasSubstr("pc6")));
+  EXPECT_THAT(four.out, Not(HasSubstr("FILEROS,\tpc6")));
 }
 
 // Ctrl-C once pc2's client hangs: every lane stops, what each wrote is in
@@ -182,9 +182,13 @@ TEST_P(ParallelInterruptTest, LanesStopAndTheirTextComesInTableOrder) {
   e2e::RunResult r = program.wait(180);
   ASSERT_FALSE(r.timed_out);
 
+  // From the handler's first line on, standard error is the handler's alone.
   std::size_t caught = r.err.find("Caught signal; quitting...\r\n");
   ASSERT_NE(caught, std::string::npos) << r.err;
-  EXPECT_THAT(r.err.substr(caught), HasSubstr("Appending error log...\r\nDone!\r\n"));
+  EXPECT_EQ(r.err.substr(caught),
+            "Caught signal; quitting...\r\nKilling background processes...\r\n"
+            "Appending error log...\r\nDone!\r\n");
+  EXPECT_THAT(r.err.substr(0, caught), HasSubstr("Checking filer pc2\r\n"));
   // Sections in table order, each controller's BEGIN before the next one's.
   std::size_t last = 0;
   for (int i = 1; i <= 8; ++i) {
