@@ -7,6 +7,10 @@
 # resident memory peak of orvex.exe in lanes.
 #
 #   bench/parallel.sh [windows build dir] [controllers, 16] [lanes, 8] [--lanes-only]
+#
+# ORVEX_CTLSIM_CONNECT_MS (e.g. 400) gives every simulated command the cost
+# of a remote shell's handshake, as plink over SSH has (about 0.47 s a
+# command); unset, a command costs what two process starts under Wine cost.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build/windows}" && pwd)
@@ -67,7 +71,7 @@ spread() {
 peak_mib() { awk '/Maximum resident set size/ { printf "%.1f", $NF / 1024 }' "$1"; }
 
 wineserver -p 60 < /dev/null > /dev/null 2>&1 || true
-echo "controllers: $count, lanes: $lanes, cores: $(nproc), $(date -u +%Y-%m-%d)"
+echo "controllers: $count, lanes: $lanes, connection cost: ${ORVEX_CTLSIM_CONNECT_MS:-0} ms, cores: $(nproc), $(date -u +%Y-%m-%d)"
 lanes_s=$(run lanes "--parallel=$lanes")
 echo "in $lanes lanes: ${lanes_s} s, prestats starts spread over $(spread lanes.out) s, peak resident $(peak_mib lanes.time) MiB"
 if [ "$only_lanes" != "--lanes-only" ]; then

@@ -9,6 +9,7 @@
 #include "controller.h"
 #include "dispatch.h"
 #include "output.h"
+#include "sim_time.h"
 
 // The command argument is quoted; no C-runtime wildcard expansion of the
 // other arguments either.
@@ -34,6 +35,7 @@ int main(int argc, char** argv) {
     ctlsim::write_err(ctlsim::refused_login_message(request));
     return 1;
   }
+  ctlsim::sleep_unscaled(ctlsim::connect_seconds());
   ctlsim::run_command_string(controller, request.command);
   fflush(stdout);
   return 0;

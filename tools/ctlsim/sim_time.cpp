@@ -47,6 +47,15 @@ std::string sim_stamp(long long start_wall_ms, double sim_seconds) {
   return text;
 }
 
+double connect_seconds() {
+  const char* text = getenv("ORVEX_CTLSIM_CONNECT_MS");
+  if (text == nullptr || *text == '\0') return 0.0;
+  char* end = nullptr;
+  double ms = strtod(text, &end);
+  if (end == text || *end != '\0' || !(ms > 0.0)) return 0.0;
+  return ms / 1000.0;
+}
+
 void sim_sleep(double seconds) {
   sleep_unscaled(seconds * time_scale());
 }

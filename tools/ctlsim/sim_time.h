@@ -27,4 +27,8 @@ std::string sim_stamp(long long start_wall_ms, double sim_seconds);
 // Sleeps for real seconds, whatever the scale (hanging commands).
 void sleep_unscaled(double seconds);
 
+// ORVEX_CTLSIM_CONNECT_MS in seconds: what a connection costs before the
+// command runs (a remote shell's handshake), real time; 0 when unset.
+double connect_seconds();
+
 }  // namespace ctlsim
