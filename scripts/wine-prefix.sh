@@ -1,14 +1,37 @@
 #!/usr/bin/env bash
-# Creates the Wine prefix ($1) once; later calls return at once.
+# Creates the Wine prefix ($1) once; later calls return at once. With a
+# second argument, the new prefix is a copy of that one (made first if need
+# be): wineboots side by side on a busy host have been seen to stop halfway
+# and leave prefixes in which nothing starts.
 set -euo pipefail
 prefix=$1
+template=${2:-}
 mkdir -p "$(dirname "$prefix")"
 exec 9>"$prefix.lock"
 flock 9
-if [ ! -f "$prefix/.orvex-ready" ]; then
+complete() {
+  local dll
+  [ -f "$1/.orvex-ready" ] || return 1
+  for dll in kernel32.dll msvcrt.dll ucrtbase.dll pdh.dll psapi.dll advapi32.dll user32.dll cmd.exe; do
+    [ -f "$1/drive_c/windows/system32/$dll" ] || return 1
+  done
+}
+complete "$prefix" && exit 0
+if [ -n "$template" ]; then
+  "$0" "$template"
+  rm -rf "$prefix" "$prefix.copy"
+  cp -a "$template" "$prefix.copy"
+  mv "$prefix.copy" "$prefix"
+  complete "$prefix" && exit 0
+fi
+for attempt in 1 2 3; do
   rm -rf "$prefix"
   WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i >/dev/null 2>&1 || true
   WINEPREFIX="$prefix" wineserver -w || true
-  [ -d "$prefix/drive_c/windows" ] || { echo "wineboot failed for $prefix" >&2; exit 1; }
   touch "$prefix/.orvex-ready"
-fi
+  complete "$prefix" && exit 0
+  rm -f "$prefix/.orvex-ready"
+  echo "wineboot left $prefix incomplete (attempt $attempt)" >&2
+done
+echo "wineboot failed for $prefix" >&2
+exit 1

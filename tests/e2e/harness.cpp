@@ -83,10 +83,8 @@ int run_plain(const std::vector<std::string>& argv) {
 // The prefix is made once per build tree; the script serialises callers.
 void ensure_wine_prefix() {
   static std::once_flag once;
-  std::call_once(once, [] {
-    if (fs::exists(wine_prefix() + "/.orvex-ready")) return;
-    run_plain({source_dir() + "/scripts/wine-prefix.sh", wine_prefix()});
-  });
+  // The script also checks that a prefix marked ready is whole.
+  std::call_once(once, [] { run_plain({source_dir() + "/scripts/wine-prefix.sh", wine_prefix()}); });
 }
 
 // Quotes one argument, where needed, so that the C runtime's argument
@@ -492,7 +490,8 @@ RunResult run(Workspace& ws, const RunOptions& options) {
 
 std::string isolated_wine_prefix(const std::string& name) {
   std::string prefix = windows_build_dir() + "/wineprefix-" + name;
-  if (!fs::exists(prefix + "/.orvex-ready")) run_plain({source_dir() + "/scripts/wine-prefix.sh", prefix});
+  // A copy of the tests' own prefix: quicker and surer than a wineboot.
+  run_plain({source_dir() + "/scripts/wine-prefix.sh", prefix, wine_prefix()});
   return prefix;
 }
 
