@@ -1,0 +1,47 @@
+// Keeps each prestats command's output until the poststats phase runs the
+// same command for the same target in the same iteration, then keeps the
+// lines that differ. Outputs are kept within a fixed budget, so that memory
+// does not grow with the report.
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "report.h"
+
+namespace orvex_view {
+
+class ChangeTracker {
+ public:
+  explicit ChangeTracker(Report* report) : report_(report) {}
+
+  // A command section begins; its lines follow through line().
+  void begin(const Section& section);
+  void line(std::string_view line);
+  void end();
+
+  static constexpr std::size_t kSectionBudget = 1 << 20;
+  static constexpr std::size_t kTotalBudget = 64 << 20;
+  static constexpr std::size_t kLinesShown = 200;
+
+ private:
+  struct Output {
+    std::vector<std::string> lines;
+    std::size_t bytes = 0;
+    bool over = false;
+  };
+  static std::string key(const Section& s);
+  void compare(const Section& s, const Output& before, const Output& after);
+
+  Report* report_;
+  std::map<std::string, Output> before_;
+  std::size_t held_ = 0;
+  bool active_ = false;
+  bool after_phase_ = false;
+  Section section_;
+  Output current_;
+};
+
+}  // namespace orvex_view
