@@ -39,6 +39,14 @@ class PendingText {
     size_ += size;
   }
 
+  // Where to write at least room bytes more directly, kShort bytes of slack
+  // behind them included; commit tells where the text then ends.
+  char* reserve(std::size_t room) {
+    make_room(room);
+    return &text_[size_];
+  }
+  void commit(const char* end) { size_ = static_cast<std::size_t>(end - text_.data()); }
+
   // Writes the text to standard output, if there is any.
   void write() {
     if (size_ == 0) return;

@@ -1,9 +1,11 @@
 #include "catalogue/stats_dump_reformatter.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "catalogue/line_marks.h"
 #include "catalogue/stats_instances.h"
 #include "core/error_log.h"
 #include "core/output.h"
@@ -17,6 +19,11 @@ namespace {
 // processor's cache (1 MB pieces ran a fifth slower).
 constexpr std::size_t kReadPiece = 1 << 16;
 constexpr std::size_t kWritePiece = 1 << 16;
+// Lines up to this size may take the fast paths, and the most text one of
+// them adds to the report, with the slack of block copies.
+constexpr std::size_t kFastLine = 1024;
+constexpr std::size_t kFastRoom = 3 * kFastLine;
+constexpr std::size_t kWordBytes = 64;
 
 constexpr std::string_view kIdObject = "StatisticsID";
 constexpr std::string_view kBannerMark = "=-=-=-=-=-=";
@@ -24,13 +31,62 @@ constexpr std::string_view kBannerMark = "=-=-=-=-=-=";
 // The next ':'-token from *at, which moves behind it: leading ':' skipped,
 // then up to the next ':' or the end (a final newline included); empty when
 // none is left.
+// Byte loops: tokens are a few characters long.
 std::string_view next_token(const char** at, const char* end) {
   const char* start = *at;
   while (start < end && *start == ':') ++start;
-  std::string_view rest(start, static_cast<std::size_t>(end - start));
-  std::string_view token = rest.substr(0, rest.find(':'));
-  *at = start + token.size();
-  return token;
+  const char* stop = start;
+  while (stop < end && *stop != ':') ++stop;
+  *at = stop;
+  return std::string_view(start, static_cast<std::size_t>(stop - start));
+}
+
+bool holds_line_end(std::string_view text) {
+  for (char c : text) {
+    if (c == '\n' || c == '\r') return true;
+  }
+  return false;
+}
+
+// Copies size bytes in blocks of 16 (which the compiler inlines): up to 15
+// bytes more are read behind in and written behind the copy.
+char* copy_blocks(char* out, const char* in, std::size_t size) {
+  for (std::size_t at = 0; at < size; at += 16) std::memcpy(out + at, in + at, 16);
+  return out + size;
+}
+
+// The counter and value of a data line [begin, end): of its first field
+// (tabs skipped, up to the next tab or the end), the first ':'-token and the
+// second, the latter behind its first blank. Byte loops rather than
+// searches: the fields are a few characters long.
+struct DataFields {
+  const char* counter;
+  std::size_t counter_size;
+  const char* value;
+  std::size_t value_size;
+};
+inline DataFields data_fields(const char* begin, const char* end) {
+  const char* field = begin;
+  while (field < end && *field == '\t') ++field;
+  const char* field_end = field;
+  while (field_end < end && *field_end != '\t') ++field_end;
+  const char* at = field;
+  while (at < field_end && *at == ':') ++at;
+  const char* counter = at;
+  while (at < field_end && *at != ':') ++at;
+  const char* counter_end = at;
+  while (at < field_end && *at == ':') ++at;
+  const char* value = at;
+  while (at < field_end && *at != ':') ++at;
+  const char* value_end = at;
+  for (const char* c = value; c < value_end; ++c) {
+    if (*c == ' ') {
+      value = c + 1;
+      break;
+    }
+  }
+  return {counter, static_cast<std::size_t>(counter_end - counter), value,
+          static_cast<std::size_t>(value_end - value)};
 }
 
 bool holds(std::string_view text, char c) { return text.find(c) != std::string_view::npos; }
@@ -58,97 +114,139 @@ void print_stats_section_head(const ControllerRecord& controller, const std::str
 }
 
 StatsDumpReformatter::StatsDumpReformatter(const ControllerRecord& controller, long long elapsed)
-    : controller_(controller), elapsed_(elapsed), out_(kWritePiece + 4096) {}
+    : controller_(controller), elapsed_(elapsed), out_(kWritePiece + kFastRoom) {}
 
 void StatsDumpReformatter::feed(char* data, std::size_t size) {
-  std::size_t at = 0;
+  char* rest = data;
+  char* end = data + size;
   if (!carry_.empty()) {
     void* newline = std::memchr(data, '\n', size);
     if (newline == nullptr) {
       carry_.append(data, size);
       return;
     }
-    at = static_cast<std::size_t>(static_cast<char*>(newline) - data) + 1;
-    carry_.append(data, at);
-    readable_end_ = nullptr;
-    line(carry_.data(), carry_.data() + carry_.size(), false);
+    rest = static_cast<char*>(newline) + 1;
+    carry_.append(data, static_cast<std::size_t>(rest - data));
+    line(carry_.data(), carry_.data() + carry_.size());
     carry_.clear();
   }
-  char* rest = data + at;
-  readable_end_ = data + size;
-  std::size_t rest_size = size - at;
-  marks_.mark(rest, rest_size);
-  std::size_t begin = 0;
-  for (std::size_t word = 0; word < marks_.words(); ++word) {
-    for (std::uint64_t ends = marks_.newlines(word); ends != 0; ends &= ends - 1) {
-      std::size_t end = word * 64 + static_cast<std::size_t>(__builtin_ctzll(ends)) + 1;
-      piece_line(rest, begin, end);
-      begin = end;
-    }
-  }
-  if (begin < rest_size) carry_.assign(rest + begin, rest_size - begin);
-  // The piece's buffer is the caller's again once we return.
-  end_copy();
+  char* open = scan(rest, end);
+  if (open < end) carry_.assign(open, static_cast<std::size_t>(end - open));
   write_if_full();
 }
 
 void StatsDumpReformatter::finish() {
   if (!carry_.empty()) {
-    readable_end_ = nullptr;
-    line(carry_.data(), carry_.data() + carry_.size(), false);
+    line(carry_.data(), carry_.data() + carry_.size());
     carry_.clear();
   }
-  end_copy();
   out_.write();
 }
 
 // Most lines of a dump are counter lines of the object last headed, and
-// most others data lines: both are told apart here by the marks and a prefix
-// test, without a search per line; counter lines are copied in runs.
-void StatsDumpReformatter::piece_line(char* piece, std::size_t begin, std::size_t end) {
-  char* b = piece + begin;
-  char* e = piece + end;
-  bool crlf = end - begin >= 2 && e[-2] == '\r';
-  if (marks_.tab_between(begin, end)) {
-    if (crlf) {
-      e[-2] = '\n';
-      --e;
+// most others data lines under the header before them: both are told apart
+// by the marks and a prefix test and written without a call. Every other
+// line, and any near the piece's end or long, takes line().
+char* StatsDumpReformatter::scan(char* const begin, char* const end) {
+  // Locals, not members: the bytes stored into the text may alias members,
+  // which would then be read again at every line.
+  char* out;
+  char* out_full;
+  auto load_out = [&] {
+    std::size_t pending = out_.size();
+    if (pending >= kWritePiece) {
+      out_.write();
+      pending = 0;
     }
-    end_copy();
-    data_line(b, e);
-    return;
+    out = out_.reserve(kWritePiece - pending + kFastRoom);
+    out_full = out + (kWritePiece - pending);
+  };
+  std::uint64_t headed_pattern[2];
+  std::uint64_t headed_mask[2];
+  std::size_t headed_size;
+  bool counter_fast;
+  const char* data_head;
+  std::size_t data_head_size;
+  bool data_fast;
+  auto load_state = [&] {
+    counter_fast = object_is_headed_ && headed_fits_;
+    headed_size = headed_.size();
+    std::memcpy(headed_pattern, headed_pattern_, sizeof headed_pattern);
+    std::memcpy(headed_mask, headed_mask_, sizeof headed_mask);
+    data_fast = object_is_headed_ && data_head_valid_ && data_head_size_ <= kFastLine;
+    data_head = data_head_.data();
+    data_head_size = data_head_size_;
+  };
+  load_out();
+  load_state();
+
+  char* line_begin = begin;
+  bool tab_open = false;  // a tab lies in the line begun before this word
+  for (char* word = begin; word < end; word += kWordBytes) {
+    std::size_t left = static_cast<std::size_t>(end - word);
+    LineMarks marks = left >= kWordBytes ? mark_word(word) : mark_bytes(word, left);
+    std::uint64_t tabs = marks.tabs;
+    for (std::uint64_t newlines = marks.newlines; newlines != 0; newlines &= newlines - 1) {
+      std::uint64_t at_end = newlines & (~newlines + 1);
+      std::uint64_t up_to_end = at_end | (at_end - 1);
+      bool tab = tab_open || (tabs & up_to_end) != 0;
+      tabs &= ~up_to_end;
+      tab_open = false;
+      char* b = line_begin;
+      char* e = word + __builtin_ctzll(newlines) + 1;
+      line_begin = e;
+
+      if (out >= out_full) {
+        out_.commit(out);
+        load_out();
+      }
+      std::size_t size = static_cast<std::size_t>(e - b);
+      char* text_end = size >= 2 && e[-2] == '\r' ? e - 2 : e - 1;
+      std::size_t text_size = static_cast<std::size_t>(text_end - b);
+      // Blocks of 16 bytes are read up to 15 bytes behind the line.
+      if (size <= kFastLine && end - e >= 16) {
+        if (!tab) {
+          if (text_size > 0 && text_end[-1] == ':') {
+            *text_end = '\n';
+            header_line(b, text_end + 1);
+            // Now, not at the next data line: it saves that line a detour.
+            if (!data_head_valid_) make_data_head();
+            load_state();
+            continue;
+          }
+          if (counter_fast && text_size > headed_size) {
+            std::uint64_t start[2];
+            std::memcpy(start, b, sizeof start);
+            if ((((start[0] ^ headed_pattern[0]) & headed_mask[0]) |
+                 ((start[1] ^ headed_pattern[1]) & headed_mask[1])) == 0) {
+              out = copy_blocks(out, b, text_size);
+              *out++ = '\n';
+              continue;
+            }
+          }
+        } else if (data_fast) {
+          *text_end = '\n';
+          DataFields fields = data_fields(b, text_end + 1);
+          out = copy_blocks(out, data_head, data_head_size);
+          out = copy_blocks(out, fields.counter, fields.counter_size);
+          *out++ = ':';
+          out = copy_blocks(out, fields.value, fields.value_size);
+          tokens_ = 0;
+          continue;
+        }
+      }
+      out_.commit(out);
+      line(b, e);
+      load_out();
+      load_state();
+    }
+    tab_open = tab_open || tabs != 0;
   }
-  const char* text_end = crlf ? e - 2 : e - 1;
-  if (text_end > b && text_end[-1] != ':' && starts_with_headed(b, text_end)) {
-    if (!object_is_headed_) {
-      object_ = headed_;
-      object_is_headed_ = true;
-      data_head_valid_ = false;
-    }
-    if (crlf) {
-      e[-2] = '\n';
-      end_copy();
-      emit(b, end - begin - 1);
-    } else {
-      copy(b, e, true);
-    }
-    return;
-  }
-  line(b, e, true);
+  out_.commit(out);
+  return line_begin;
 }
 
-// Whether the first ':'-token of the text is the last headed object.
-bool StatsDumpReformatter::starts_with_headed(const char* text, const char* text_end) const {
-  std::size_t size = headed_.size();
-  if (size == 0 || static_cast<std::size_t>(text_end - text) <= size || text[size] != ':') return false;
-  const char* headed = headed_.data();
-  for (std::size_t i = 0; i < size; ++i) {
-    if (text[i] != headed[i]) return false;
-  }
-  return true;
-}
-
-void StatsDumpReformatter::line(char* begin, char* end, bool in_piece) {
+void StatsDumpReformatter::line(char* begin, char* end) {
   // CR LF reads as LF, as the controller's text lines are meant.
   if (end - begin >= 2 && end[-1] == '\n' && end[-2] == '\r') {
     end[-2] = '\n';
@@ -160,60 +258,18 @@ void StatsDumpReformatter::line(char* begin, char* end, bool in_piece) {
   } else if (text.size() >= 2 && end[-1] == '\n' && end[-2] == ':') {
     header_line(begin, end);
   } else {
-    other_line(begin, end, in_piece);
+    other_line(begin, end);
   }
 }
 
-// Byte loops rather than searches: the fields of a data line are a few
-// characters long.
 void StatsDumpReformatter::data_line(const char* begin, const char* end) {
-  const char* field = begin;
-  while (field < end && *field == '\t') ++field;
-  const char* field_end = field;
-  while (field_end < end && *field_end != '\t') ++field_end;
-  const char* at = field;
-  while (at < field_end && *at == ':') ++at;
-  const char* counter = at;
-  while (at < field_end && *at != ':') ++at;
-  const char* counter_end = at;
-  while (at < field_end && *at == ':') ++at;
-  const char* value = at;
-  while (at < field_end && *at != ':') ++at;
-  const char* value_end = at;
-  for (const char* c = value; c < value_end; ++c) {
-    if (*c == ' ') {
-      value = c + 1;
-      break;
-    }
-  }
-
-  end_copy();
-  if (!object_is_headed_) {
-    headed_ = object_;
-    object_is_headed_ = true;
-    head(headed_);
-  }
-  if (!data_head_valid_) {
-    // Padded so that a short head can be copied by append_short.
-    data_head_.clear();
-    data_head_ += object_;
-    data_head_ += ':';
-    data_head_ += instance_;
-    data_head_ += ':';
-    data_head_ += prefix_;
-    data_head_ += '.';
-    data_head_size_ = data_head_.size();
-    data_head_.append(PendingText::kShort, '\0');
-    data_head_valid_ = true;
-  }
-  if (data_head_size_ <= PendingText::kShort) {
-    out_.append_short(data_head_.data(), data_head_size_);
-  } else {
-    out_.append(data_head_.data(), data_head_size_);
-  }
-  emit(counter, static_cast<std::size_t>(counter_end - counter));
+  DataFields fields = data_fields(begin, end);
+  if (!object_is_headed_) head_object();
+  if (!data_head_valid_) make_data_head();
+  out_.append(data_head_.data(), data_head_size_);
+  out_.append(fields.counter, fields.counter_size);
   out_.push(':');
-  emit(value, static_cast<std::size_t>(value_end - value));
+  out_.append(fields.value, fields.value_size);
   tokens_ = 0;
   write_if_full();
 }
@@ -225,7 +281,7 @@ void StatsDumpReformatter::header_line(const char* begin, const char* end) {
   instance_ = next_token(&at, end);
   data_head_valid_ = false;
   for (std::string_view token = next_token(&at, end); !token.empty(); token = next_token(&at, end)) {
-    if (!holds(token, '\n') && !holds(token, '\r')) {
+    if (!holds_line_end(token)) {
       if (tokens_ == 0) {
         prefix_ = token;
       } else {
@@ -237,41 +293,54 @@ void StatsDumpReformatter::header_line(const char* begin, const char* end) {
   }
 }
 
-void StatsDumpReformatter::other_line(const char* begin, const char* end, bool in_piece) {
+void StatsDumpReformatter::other_line(const char* begin, const char* end) {
   const char* at = begin;
   std::string_view object = next_token(&at, end);
   object_ = object;
   data_head_valid_ = false;
   object_is_headed_ = object == headed_;
   if (object_is_headed_) {
-    copy(begin, end, in_piece);
+    copy(begin, end);
     return;
   }
   if (object == kIdObject || object.find(kBannerMark) != std::string_view::npos) return;
-  end_copy();
-  headed_ = object_;
-  object_is_headed_ = true;
-  head(headed_);
-  copy(begin, end, in_piece);
+  head_object();
+  copy(begin, end);
 }
 
-void StatsDumpReformatter::copy(const char* begin, const char* end, bool in_piece) {
-  if (in_piece && begin == copy_end_) {
-    copy_end_ = end;
-    return;
-  }
-  end_copy();
-  if (in_piece) {
-    copy_begin_ = begin;
-    copy_end_ = end;
-    return;
-  }
+void StatsDumpReformatter::copy(const char* begin, const char* end) {
   out_.append(begin, static_cast<std::size_t>(end - begin));
   write_if_full();
 }
 
-void StatsDumpReformatter::head(const std::string& object) {
-  out_.append(stats_section_head(controller_, object, elapsed_));
+void StatsDumpReformatter::head_object() {
+  headed_ = object_;
+  object_is_headed_ = true;
+  headed_fits_ = !headed_.empty() && headed_.size() + 1 <= sizeof headed_pattern_;
+  if (headed_fits_) {
+    unsigned char pattern[sizeof headed_pattern_] = {};
+    unsigned char mask[sizeof headed_mask_] = {};
+    std::memcpy(pattern, headed_.data(), headed_.size());
+    pattern[headed_.size()] = ':';
+    std::memset(mask, 0xff, headed_.size() + 1);
+    std::memcpy(headed_pattern_, pattern, sizeof pattern);
+    std::memcpy(headed_mask_, mask, sizeof mask);
+  }
+  out_.append(stats_section_head(controller_, headed_, elapsed_));
+}
+
+void StatsDumpReformatter::make_data_head() {
+  data_head_.clear();
+  data_head_ += object_;
+  data_head_ += ':';
+  data_head_ += instance_;
+  data_head_ += ':';
+  data_head_ += prefix_;
+  data_head_ += '.';
+  data_head_size_ = data_head_.size();
+  // Padded so that it can be copied in blocks.
+  data_head_.append(PendingText::kShort, '\0');
+  data_head_valid_ = true;
 }
 
 void StatsDumpReformatter::write_if_full() {
