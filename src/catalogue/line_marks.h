@@ -34,7 +34,15 @@ inline LineMarks mark_word(const char* text) {
   LineMarks marks;
   marks.newlines = bits(l0, newline) | bits(l1, newline) << 16 | bits(l2, newline) << 32 |
                    bits(l3, newline) << 48;
-  marks.tabs = bits(l0, tab) | bits(l1, tab) << 16 | bits(l2, tab) << 32 | bits(l3, tab) << 48;
+  // Most words hold no tab: one test says so.
+  __m128i t0 = _mm_cmpeq_epi8(l0, tab), t1 = _mm_cmpeq_epi8(l1, tab);
+  __m128i t2 = _mm_cmpeq_epi8(l2, tab), t3 = _mm_cmpeq_epi8(l3, tab);
+  if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(t0, t1), _mm_or_si128(t2, t3))) != 0) {
+    auto mask = [](__m128i lane) {
+      return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(lane)));
+    };
+    marks.tabs = mask(t0) | mask(t1) << 16 | mask(t2) << 32 | mask(t3) << 48;
+  }
   return marks;
 #else
   return mark_bytes(text, 64);

@@ -10,6 +10,10 @@
 #include "core/error_log.h"
 #include "core/output.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace orvex {
 
 namespace {
@@ -19,11 +23,17 @@ namespace {
 // processor's cache (1 MB pieces ran a fifth slower).
 constexpr std::size_t kReadPiece = 1 << 16;
 constexpr std::size_t kWritePiece = 1 << 16;
-// Lines up to this size may take the fast paths, and the most text one of
-// them adds to the report, with the slack of block copies.
-constexpr std::size_t kFastLine = 1024;
-constexpr std::size_t kFastRoom = 3 * kFastLine;
 constexpr std::size_t kWordBytes = 64;
+// Lines up to kFastLine bytes may take the fast paths, data lines if their
+// head has at most kDataHead bytes. The fast paths read up to 32 bytes
+// behind a line: words less than kTail bytes from a piece's end take none.
+constexpr std::size_t kFastLine = 1024;
+constexpr std::size_t kDataHead = 128;
+constexpr std::ptrdiff_t kTail = kWordBytes + 32;
+// The most text the lines ending in one word add on the fast paths, with the
+// slack of block copies: the text of the lines, a head and two bytes more a
+// data line.
+constexpr std::size_t kWordRoom = kFastLine + kWordBytes * (kDataHead + 2 + 1) + 64;
 
 constexpr std::string_view kIdObject = "StatisticsID";
 constexpr std::string_view kBannerMark = "=-=-=-=-=-=";
@@ -48,24 +58,27 @@ bool holds_line_end(std::string_view text) {
   return false;
 }
 
-// Copies size bytes in blocks of 16 (which the compiler inlines): up to 15
-// bytes more are read behind in and written behind the copy.
+// Copies size bytes in blocks the compiler inlines: at least 32 bytes, and
+// up to 15 more than size, are read from in and written at out. Most lines
+// of a dump fit the first block.
 char* copy_blocks(char* out, const char* in, std::size_t size) {
-  for (std::size_t at = 0; at < size; at += 16) std::memcpy(out + at, in + at, 16);
+  std::memcpy(out, in, 32);
+  for (std::size_t at = 32; at < size; at += 16) std::memcpy(out + at, in + at, 16);
   return out + size;
 }
 
-// The counter and value of a data line [begin, end): of its first field
-// (tabs skipped, up to the next tab or the end), the first ':'-token and the
-// second, the latter behind its first blank. Byte loops rather than
-// searches: the fields are a few characters long.
+// The counter and value of a data line of size bytes, the last its line end:
+// of its first field (tabs skipped, up to the next tab or the end), the
+// first ':'-token and the second, the latter behind its first blank. Byte
+// loops rather than searches: the fields are a few characters long.
 struct DataFields {
   const char* counter;
   std::size_t counter_size;
   const char* value;
   std::size_t value_size;
 };
-inline DataFields data_fields(const char* begin, const char* end) {
+inline DataFields data_fields(const char* begin, std::size_t size) {
+  const char* end = begin + size;
   const char* field = begin;
   while (field < end && *field == '\t') ++field;
   const char* field_end = field;
@@ -88,6 +101,39 @@ inline DataFields data_fields(const char* begin, const char* end) {
   return {counter, static_cast<std::size_t>(counter_end - counter), value,
           static_cast<std::size_t>(value_end - value)};
 }
+
+#if defined(__SSE2__)
+// data_fields of a line of at most 32 bytes, its '\n' included, of which 32
+// bytes may be read: the same fields, found in masks of its bytes.
+inline DataFields short_data_fields(const char* begin, std::size_t size) {
+  const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(begin));
+  const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(begin + 16));
+  const std::uint64_t stop = std::uint64_t{1} << size;
+  const std::uint64_t in_line = stop - 1;
+  auto bits = [&](char c) {
+    const __m128i lane = _mm_set1_epi8(c);
+    return (static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, lane)))) |
+            static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, lane))))
+                << 16) &
+           in_line;
+  };
+  auto from = [](unsigned at) { return ~((std::uint64_t{1} << at) - 1); };
+  const std::uint64_t tabs = bits('\t');
+  const unsigned field = static_cast<unsigned>(__builtin_ctzll((~tabs & in_line) | stop));
+  const unsigned field_end = static_cast<unsigned>(__builtin_ctzll((tabs & from(field)) | stop));
+  const std::uint64_t field_stop = std::uint64_t{1} << field_end;
+  const std::uint64_t in_field = from(field) & (field_stop - 1);
+  const std::uint64_t colons = bits(':') & in_field;
+  const std::uint64_t others = ~colons & in_field;
+  const unsigned counter = static_cast<unsigned>(__builtin_ctzll(others | field_stop));
+  const unsigned counter_end = static_cast<unsigned>(__builtin_ctzll((colons & from(counter)) | field_stop));
+  unsigned value = static_cast<unsigned>(__builtin_ctzll((others & from(counter_end)) | field_stop));
+  const unsigned value_end = static_cast<unsigned>(__builtin_ctzll((colons & from(value)) | field_stop));
+  const std::uint64_t blanks = bits(' ') & from(value) & ((std::uint64_t{1} << value_end) - 1);
+  if (blanks != 0) value = static_cast<unsigned>(__builtin_ctzll(blanks)) + 1;
+  return {begin + counter, counter_end - counter, begin + value, value_end - value};
+}
+#endif
 
 bool holds(std::string_view text, char c) { return text.find(c) != std::string_view::npos; }
 
@@ -114,7 +160,7 @@ void print_stats_section_head(const ControllerRecord& controller, const std::str
 }
 
 StatsDumpReformatter::StatsDumpReformatter(const ControllerRecord& controller, long long elapsed)
-    : controller_(controller), elapsed_(elapsed), out_(kWritePiece + kFastRoom) {}
+    : controller_(controller), elapsed_(elapsed), out_(kWritePiece + kWordRoom) {}
 
 void StatsDumpReformatter::feed(char* data, std::size_t size) {
   char* rest = data;
@@ -158,53 +204,59 @@ char* StatsDumpReformatter::scan(char* const begin, char* const end) {
       out_.write();
       pending = 0;
     }
-    out = out_.reserve(kWritePiece - pending + kFastRoom);
+    out = out_.reserve(kWritePiece - pending + kWordRoom);
     out_full = out + (kWritePiece - pending);
   };
+  // Near the end of the piece the fast paths would read behind it: there
+  // every line takes line().
+  char* const fast_end = end - begin > kTail ? end - kTail : begin;
+  bool fast = true;
   std::uint64_t headed_pattern[2];
   std::uint64_t headed_mask[2];
-  std::size_t headed_size;
-  bool counter_fast;
-  const char* data_head;
+  std::size_t headed_size;  // no line is longer when counter lines are not fast
+  const char* data_head;    // null when data lines are not fast
   std::size_t data_head_size;
-  bool data_fast;
   auto load_state = [&] {
-    counter_fast = object_is_headed_ && headed_fits_;
-    headed_size = headed_.size();
+    headed_size = fast && object_is_headed_ && headed_fits_ ? headed_.size() : SIZE_MAX;
     std::memcpy(headed_pattern, headed_pattern_, sizeof headed_pattern);
     std::memcpy(headed_mask, headed_mask_, sizeof headed_mask);
-    data_fast = object_is_headed_ && data_head_valid_ && data_head_size_ <= kFastLine;
-    data_head = data_head_.data();
+    data_head = fast && object_is_headed_ && data_head_valid_ && data_head_size_ <= kDataHead
+                    ? data_head_.data()
+                    : nullptr;
     data_head_size = data_head_size_;
   };
   load_out();
   load_state();
 
   char* line_begin = begin;
-  bool tab_open = false;  // a tab lies in the line begun before this word
+  std::uint64_t open_tab = 0;  // 1: a tab lies in the line begun before this word
   for (char* word = begin; word < end; word += kWordBytes) {
+    if (word >= fast_end && fast) {
+      fast = false;
+      load_state();
+    }
+    if (out >= out_full) {
+      out_.commit(out);
+      load_out();
+    }
     std::size_t left = static_cast<std::size_t>(end - word);
     LineMarks marks = left >= kWordBytes ? mark_word(word) : mark_bytes(word, left);
-    std::uint64_t tabs = marks.tabs;
+    // A tab in the open line counts as one at the first byte of this word,
+    // which belongs to that line.
+    std::uint64_t tabs = marks.tabs | open_tab;
     for (std::uint64_t newlines = marks.newlines; newlines != 0; newlines &= newlines - 1) {
       std::uint64_t at_end = newlines & (~newlines + 1);
       std::uint64_t up_to_end = at_end | (at_end - 1);
-      bool tab = tab_open || (tabs & up_to_end) != 0;
+      bool tab = (tabs & up_to_end) != 0;
       tabs &= ~up_to_end;
-      tab_open = false;
       char* b = line_begin;
       char* e = word + __builtin_ctzll(newlines) + 1;
       line_begin = e;
 
-      if (out >= out_full) {
-        out_.commit(out);
-        load_out();
-      }
       std::size_t size = static_cast<std::size_t>(e - b);
       char* text_end = size >= 2 && e[-2] == '\r' ? e - 2 : e - 1;
       std::size_t text_size = static_cast<std::size_t>(text_end - b);
-      // Blocks of 16 bytes are read up to 15 bytes behind the line.
-      if (size <= kFastLine && end - e >= 16) {
+      if (size <= kFastLine) {
         if (!tab) {
           if (text_size > 0 && text_end[-1] == ':') {
             *text_end = '\n';
@@ -214,7 +266,7 @@ char* StatsDumpReformatter::scan(char* const begin, char* const end) {
             load_state();
             continue;
           }
-          if (counter_fast && text_size > headed_size) {
+          if (text_size > headed_size) {
             std::uint64_t start[2];
             std::memcpy(start, b, sizeof start);
             if ((((start[0] ^ headed_pattern[0]) & headed_mask[0]) |
@@ -224,13 +276,21 @@ char* StatsDumpReformatter::scan(char* const begin, char* const end) {
               continue;
             }
           }
-        } else if (data_fast) {
-          *text_end = '\n';
-          DataFields fields = data_fields(b, text_end + 1);
+        } else if (data_head != nullptr) {
+          // The line end is read as one '\n' but left as it is in the piece:
+          // a store there would stall the wide loads that follow it.
+#if defined(__SSE2__)
+          DataFields fields = text_size < 32 ? short_data_fields(b, text_size + 1)
+                                             : data_fields(b, text_size + 1);
+#else
+          DataFields fields = data_fields(b, text_size + 1);
+#endif
           out = copy_blocks(out, data_head, data_head_size);
           out = copy_blocks(out, fields.counter, fields.counter_size);
+          if (fields.counter + fields.counter_size == text_end + 1) out[-1] = '\n';
           *out++ = ':';
           out = copy_blocks(out, fields.value, fields.value_size);
+          if (fields.value + fields.value_size == text_end + 1) out[-1] = '\n';
           tokens_ = 0;
           continue;
         }
@@ -240,7 +300,7 @@ char* StatsDumpReformatter::scan(char* const begin, char* const end) {
       load_out();
       load_state();
     }
-    tab_open = tab_open || tabs != 0;
+    open_tab = tabs != 0 ? 1 : 0;
   }
   out_.commit(out);
   return line_begin;
@@ -263,7 +323,7 @@ void StatsDumpReformatter::line(char* begin, char* end) {
 }
 
 void StatsDumpReformatter::data_line(const char* begin, const char* end) {
-  DataFields fields = data_fields(begin, end);
+  DataFields fields = data_fields(begin, static_cast<std::size_t>(end - begin));
   if (!object_is_headed_) head_object();
   if (!data_head_valid_) make_data_head();
   out_.append(data_head_.data(), data_head_size_);
@@ -275,15 +335,19 @@ void StatsDumpReformatter::data_line(const char* begin, const char* end) {
 }
 
 void StatsDumpReformatter::header_line(const char* begin, const char* end) {
+  // Compared before assigned: consecutive headers mostly repeat the object
+  // and the label, and a comparison costs less than a copy.
   const char* at = begin;
-  object_ = next_token(&at, end);
+  std::string_view object = next_token(&at, end);
+  if (object != object_) object_ = object;
   object_is_headed_ = object_ == headed_;
-  instance_ = next_token(&at, end);
+  std::string_view instance = next_token(&at, end);
+  if (instance != instance_) instance_ = instance;
   data_head_valid_ = false;
   for (std::string_view token = next_token(&at, end); !token.empty(); token = next_token(&at, end)) {
     if (!holds_line_end(token)) {
       if (tokens_ == 0) {
-        prefix_ = token;
+        if (token != prefix_) prefix_ = token;
       } else {
         prefix_ += ':';
         prefix_ += token;
@@ -330,16 +394,15 @@ void StatsDumpReformatter::head_object() {
 }
 
 void StatsDumpReformatter::make_data_head() {
-  data_head_.clear();
-  data_head_ += object_;
-  data_head_ += ':';
-  data_head_ += instance_;
-  data_head_ += ':';
-  data_head_ += prefix_;
-  data_head_ += '.';
-  data_head_size_ = data_head_.size();
+  data_head_size_ = object_.size() + instance_.size() + prefix_.size() + 3;
   // Padded so that it can be copied in blocks.
-  data_head_.append(PendingText::kShort, '\0');
+  data_head_.resize(data_head_size_ + PendingText::kShort);
+  char* at = &data_head_[0];
+  for (const std::string* part : {&object_, &instance_, &prefix_}) {
+    std::memcpy(at, part->data(), part->size());
+    at += part->size();
+    *at++ = part == &prefix_ ? '.' : ':';
+  }
   data_head_valid_ = true;
 }
 
