@@ -41,21 +41,51 @@ constexpr std::string_view kBannerMark = "=-=-=-=-=-=";
 // The next ':'-token from *at, which moves behind it: leading ':' skipped,
 // then up to the next ':' or the end (a final newline included); empty when
 // none is left.
-// Byte loops: tokens are a few characters long.
+// Header texts are a few characters long: the searches and comparisons of
+// their tokens take 8 bytes a step, inline, rather than a library call.
+
+// The first c in [at, end), or end.
+const char* find_byte(const char* at, const char* end, char c) {
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kHighs = 0x8080808080808080;
+  const std::uint64_t pattern = kOnes * static_cast<unsigned char>(c);
+  for (; end - at >= 8; at += 8) {
+    std::uint64_t bytes;
+    std::memcpy(&bytes, at, sizeof bytes);
+    std::uint64_t x = bytes ^ pattern;
+    // The lowest flag marks the first c exactly.
+    std::uint64_t found = (x - kOnes) & ~x & kHighs;
+    if (found != 0) return at + __builtin_ctzll(found) / 8;
+  }
+#endif
+  while (at < end && *at != c) ++at;
+  return at;
+}
+
+bool same(std::string_view a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  const char* x = a.data();
+  const char* y = b.data();
+  std::size_t at = 0;
+  for (; at + 8 <= a.size(); at += 8) {
+    std::uint64_t u, v;
+    std::memcpy(&u, x + at, sizeof u);
+    std::memcpy(&v, y + at, sizeof v);
+    if (u != v) return false;
+  }
+  for (; at < a.size(); ++at) {
+    if (x[at] != y[at]) return false;
+  }
+  return true;
+}
+
 std::string_view next_token(const char** at, const char* end) {
   const char* start = *at;
   while (start < end && *start == ':') ++start;
-  const char* stop = start;
-  while (stop < end && *stop != ':') ++stop;
+  const char* stop = find_byte(start, end, ':');
   *at = stop;
   return std::string_view(start, static_cast<std::size_t>(stop - start));
-}
-
-bool holds_line_end(std::string_view text) {
-  for (char c : text) {
-    if (c == '\n' || c == '\r') return true;
-  }
-  return false;
 }
 
 // Copies size bytes in blocks the compiler inlines: at least 32 bytes, and
@@ -339,15 +369,18 @@ void StatsDumpReformatter::header_line(const char* begin, const char* end) {
   // and the label, and a comparison costs less than a copy.
   const char* at = begin;
   std::string_view object = next_token(&at, end);
-  if (object != object_) object_ = object;
-  object_is_headed_ = object_ == headed_;
+  if (!same(object, object_)) object_ = object;
+  object_is_headed_ = same(object, headed_);
   std::string_view instance = next_token(&at, end);
-  if (instance != instance_) instance_ = instance;
+  if (!same(instance, instance_)) instance_ = instance;
   data_head_valid_ = false;
   for (std::string_view token = next_token(&at, end); !token.empty(); token = next_token(&at, end)) {
-    if (!holds_line_end(token)) {
+    // The line's one '\n' is its last byte.
+    const char* token_end = token.data() + token.size();
+    bool line_end = token_end == end || find_byte(token.data(), token_end, '\r') != token_end;
+    if (!line_end) {
       if (tokens_ == 0) {
-        if (token != prefix_) prefix_ = token;
+        if (!same(token, prefix_)) prefix_ = token;
       } else {
         prefix_ += ':';
         prefix_ += token;
@@ -395,8 +428,11 @@ void StatsDumpReformatter::head_object() {
 
 void StatsDumpReformatter::make_data_head() {
   data_head_size_ = object_.size() + instance_.size() + prefix_.size() + 3;
-  // Padded so that it can be copied in blocks.
-  data_head_.resize(data_head_size_ + PendingText::kShort);
+  // Padded so that it can be copied in blocks; never shrunk, so that it is
+  // seldom filled.
+  if (data_head_.size() < data_head_size_ + PendingText::kShort) {
+    data_head_.resize(data_head_size_ + PendingText::kShort);
+  }
   char* at = &data_head_[0];
   for (const std::string* part : {&object_, &instance_, &prefix_}) {
     std::memcpy(at, part->data(), part->size());
