@@ -1,7 +1,8 @@
 // The stats dump reformatter: its output is a function of the dump alone,
 // whatever pieces the dump arrives in and whether its lines end in LF or
 // CR LF, and it is bounded by the dump: at most one section head per line,
-// each line's own bytes, and one data head of at most three times the dump.
+// each line's own bytes, and one data head of at most three times the dump;
+// no line but those of the dump and the heads.
 #include "catalogue/stats_dump_reformatter.h"
 
 #include <algorithm>
@@ -72,7 +73,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t head = stats_section_head(controller, "", kElapsed).size();
   const std::size_t bound = size + lines * (head + 4 * size + 4);
   FUZZ_REQUIRE(whole.size() <= bound, std::to_string(whole.size()) + " > " + std::to_string(bound));
-  const std::size_t head_lines = count(stats_section_head(controller, "", kElapsed), '\n');
+  // A line without ':' is its own object, line end included, and so is the
+  // head's instance label.
+  const std::size_t head_lines = count(stats_section_head(controller, "", kElapsed), '\n') + 1;
   FUZZ_REQUIRE(count(whole, '\n') <= count(dump, '\n') + lines * head_lines + 1,
                std::to_string(count(whole, '\n')) + " lines out of " + std::to_string(lines));
   FUZZ_REQUIRE(!dump.empty() || whole.empty(), whole);
