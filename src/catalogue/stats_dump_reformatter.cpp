@@ -1,5 +1,6 @@
 #include "catalogue/stats_dump_reformatter.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -190,7 +191,12 @@ void print_stats_section_head(const ControllerRecord& controller, const std::str
 }
 
 StatsDumpReformatter::StatsDumpReformatter(const ControllerRecord& controller, long long elapsed)
-    : controller_(controller), elapsed_(elapsed), out_(kWritePiece + kWordRoom) {}
+    : controller_(controller),
+      elapsed_(elapsed),
+      // Where standard output stands, for writes of whole pages; 0 when it
+      // cannot tell (a pipe, a console).
+      start_offset_(std::max(0L, std::ftell(stdout))),
+      out_(kWritePiece + kWordRoom) {}
 
 void StatsDumpReformatter::feed(char* data, std::size_t size) {
   char* rest = data;
@@ -229,11 +235,8 @@ char* StatsDumpReformatter::scan(char* const begin, char* const end) {
   char* out;
   char* out_full;
   auto load_out = [&] {
-    std::size_t pending = out_.size();
-    if (pending >= kWritePiece) {
-      out_.write();
-      pending = 0;
-    }
+    if (out_.size() >= kWritePiece) out_.write_pages(start_offset_);
+    std::size_t pending = std::min(out_.size(), kWritePiece);
     out = out_.reserve(kWritePiece - pending + kWordRoom);
     out_full = out + (kWritePiece - pending);
   };
@@ -443,7 +446,7 @@ void StatsDumpReformatter::make_data_head() {
 }
 
 void StatsDumpReformatter::write_if_full() {
-  if (out_.size() >= kWritePiece) out_.write();
+  if (out_.size() >= kWritePiece) out_.write_pages(start_offset_);
 }
 
 MaybeEnd reformat_stats_dump(const ControllerRecord& controller) {

@@ -60,6 +60,7 @@ class StatsDumpReformatter {
 
   const ControllerRecord& controller_;
   long long elapsed_;
+  long long start_offset_;  // of standard output when the text began
   std::string object_;    // current object
   std::string instance_;  // current instance
   std::string prefix_;    // label prefix of the headers so far
