@@ -21,6 +21,7 @@ class ChangeTracker {
   void begin(const Section& section);
   void line(std::string_view line);
   void end();
+  bool active() const { return active_; }
 
   static constexpr std::size_t kSectionBudget = 1 << 20;
   static constexpr std::size_t kTotalBudget = 64 << 20;

@@ -81,6 +81,10 @@ void Collector::line(std::string_view l) {
   on_preamble(l);
 }
 
+bool Collector::wants_body() const {
+  return !in_section_ || in_sampler_ || changes_.active() || in_license_ || expect_date_;
+}
+
 void Collector::on_preamble(std::string_view l) {
   RunInfo& run = report_.run;
   if (l.empty()) return;

@@ -24,6 +24,9 @@ class Collector {
   ~Collector();
 
   void line(std::string_view line);
+  // False while the lines up to the next banner matter to nobody (a long
+  // output that is neither sampled, compared nor summarised).
+  bool wants_body() const;
   // Ends the walk and hands over the result.
   Report finish(long long bytes, long long lines, bool read_error);
 

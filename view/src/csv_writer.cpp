@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "json_text.h"
 #include "output_file.h"
 #include "stamp.h"
 
@@ -25,15 +26,11 @@ std::string series_csv(const Series& s) {
   std::string out = "time";
   for (const Column& c : s.columns) out += "," + csv_field(c.name);
   out += "\n";
-  char buf[32];
   for (std::size_t r = 0; r < s.rows.size(); ++r) {
     out += iso_utc(static_cast<long long>(std::floor(s.times[r])));
     for (double v : s.rows[r]) {
       out += ',';
-      if (std::isfinite(v)) {
-        std::snprintf(buf, sizeof buf, "%.10g", v);
-        out += buf;
-      }
+      if (std::isfinite(v)) out += json_number(v);
     }
     out += "\n";
   }

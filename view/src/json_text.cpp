@@ -1,5 +1,6 @@
 #include "json_text.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -57,8 +58,8 @@ std::string json_string(std::string_view s) {
 std::string json_number(double v) {
   if (!std::isfinite(v)) return "null";
   char buf[32];
-  std::snprintf(buf, sizeof buf, "%.10g", v);
-  return buf;
+  std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, r.ptr);
 }
 
 std::string html_escape(std::string_view s) {

@@ -16,11 +16,18 @@ class LineReader {
   // The next line without its line end; false at the end of the input.
   bool next(std::string_view* line);
 
+  // Passes over lines that nobody reads, up to the next line that begins
+  // with '=' (a banner) or the end, but keeps the last few lines before it:
+  // the closing EXE-TIME and epoch lines of a long output. The lines passed
+  // over are counted, not split.
+  void skip_to_banner();
+
   long long bytes_read() const { return bytes_; }
   long long lines_read() const { return lines_; }
   bool read_error() const { return error_; }
 
   static constexpr std::size_t kMaxLine = 1 << 20;
+  static constexpr int kKeptLines = 6;
 
  private:
   bool fill();

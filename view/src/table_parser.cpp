@@ -259,8 +259,8 @@ TableSet parse_table(const std::vector<std::string>& lines) {
 namespace {
 
 struct CounterLine {
-  std::string instance;
-  std::string counter;
+  std::string_view instance;
+  std::string_view counter;
   double value = 0;
   std::string unit;
 };
@@ -275,8 +275,7 @@ std::optional<CounterLine> counter_line(std::string_view line) {
   std::string unit;
   std::optional<double> v = parse_figure(trim(t.substr(last + 1)), &unit);
   if (!v) return std::nullopt;
-  return CounterLine{std::string(t.substr(0, b)), std::string(t.substr(b + 1, last - b - 1)), *v,
-                     unit};
+  return CounterLine{t.substr(0, b), t.substr(b + 1, last - b - 1), *v, std::move(unit)};
 }
 
 }  // namespace
@@ -294,36 +293,51 @@ bool looks_like_counter_lines(const std::vector<std::string>& lines) {
 
 TableSet parse_counter_lines(const std::vector<std::string>& lines) {
   TableSet set;
-  std::map<std::string, std::size_t> by_instance;
-  std::map<std::string, std::map<std::string, std::size_t>> column_of;
-  // A sample ends when one of its counters comes round again.
-  std::map<std::string, std::vector<bool>> seen;
+  struct Instance {
+    std::size_t table = 0;
+    std::map<std::string, std::size_t, std::less<>> column;
+    std::vector<bool> seen;  // counters of the sample being read
+    std::size_t next = 0;    // the column expected next: samples repeat in order
+  };
+  std::map<std::string, Instance, std::less<>> instances;
+  Instance* current = nullptr;
+  std::string current_name;
   for (const std::string& l : lines) {
     std::optional<CounterLine> c = counter_line(l);
     if (!c) continue;
-    auto it = by_instance.find(c->instance);
-    if (it == by_instance.end()) {
-      it = by_instance.emplace(c->instance, set.tables.size()).first;
-      set.tables.push_back({c->instance, {}, {}, {}});
+    if (!current || c->instance != current_name) {
+      auto it = instances.find(c->instance);
+      if (it == instances.end()) {
+        it = instances.emplace(std::string(c->instance), Instance{}).first;
+        it->second.table = set.tables.size();
+        set.tables.push_back({std::string(c->instance), {}, {}, {}});
+      }
+      current = &it->second;
+      current_name = std::string(c->instance);
     }
-    InstanceTable& table = set.tables[it->second];
-    auto& columns = column_of[c->instance];
-    auto col = columns.find(c->counter);
-    if (col == columns.end()) {
-      col = columns.emplace(c->counter, table.columns.size()).first;
-      std::string group = c->unit.empty() ? "count" : c->unit;
-      table.columns.push_back({c->counter, group});
-      for (auto& row : table.rows) row.push_back(NAN);
+    InstanceTable& table = set.tables[current->table];
+    std::size_t col = current->next;
+    if (col >= table.columns.size() || table.columns[col].name != c->counter) {
+      auto found = current->column.find(c->counter);
+      if (found == current->column.end()) {
+        col = table.columns.size();
+        current->column.emplace(std::string(c->counter), col);
+        table.columns.push_back({std::string(c->counter), c->unit.empty() ? "count" : c->unit});
+        for (auto& row : table.rows) row.push_back(NAN);
+        current->seen.push_back(false);
+      } else {
+        col = found->second;
+      }
     }
-    std::vector<bool>& s = seen[c->instance];
-    if (s.size() < table.columns.size()) s.resize(table.columns.size(), false);
-    if (table.rows.empty() || s[col->second]) {
+    // A sample ends when one of its counters comes round again.
+    if (table.rows.empty() || current->seen[col]) {
       table.rows.emplace_back(table.columns.size(), NAN);
       table.offsets.emplace_back();
-      std::fill(s.begin(), s.end(), false);
+      std::fill(current->seen.begin(), current->seen.end(), false);
     }
-    table.rows.back()[col->second] = c->value;
-    s[col->second] = true;
+    table.rows.back()[col] = c->value;
+    current->seen[col] = true;
+    current->next = col + 1;
   }
   if (set.tables.empty()) set.problem = "no counter lines";
   return set;

@@ -1,6 +1,7 @@
 #include "text.h"
 
 #include <cctype>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 
@@ -68,8 +69,10 @@ std::optional<double> parse_figure(std::string_view word, std::string* unit) {
     if (!std::isalpha(static_cast<unsigned char>(c)) && c != '%' && c != '/') return std::nullopt;
   }
   if (unit) *unit = std::string(rest);
-  std::string number(word.substr(0, i));
-  return std::strtod(number.c_str(), nullptr);
+  std::string_view number = word.substr(word[0] == '+' ? 1 : 0, word[0] == '+' ? i - 1 : i);
+  double value = 0;
+  std::from_chars(number.data(), number.data() + number.size(), value);
+  return value;
 }
 
 bool is_text(std::string_view line) {

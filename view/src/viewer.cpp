@@ -18,7 +18,10 @@ Report read_report(std::FILE* in) {
   LineReader reader(in);
   Collector collector;
   std::string_view line;
-  while (reader.next(&line)) collector.line(line);
+  while (reader.next(&line)) {
+    collector.line(line);
+    if (!collector.wants_body()) reader.skip_to_banner();
+  }
   return collector.finish(reader.bytes_read(), reader.lines_read(), reader.read_error());
 }
 
