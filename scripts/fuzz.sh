@@ -6,6 +6,8 @@
 # ORVEX_FUZZ_BUILD names the tree (default build/fuzz); ORVEX_FUZZ_JOBS runs
 # that many targets at once (default: half the cores). New inputs go into
 # the tree's corpus copy, crashing ones into <tree>/crashes/<target>/.
+# ORVEX_FUZZ_FLAGS adds libFuzzer options (e.g. "-fork=1 -ignore_crashes=1"
+# to go on past a known fault).
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -34,7 +36,7 @@ fuzz_one() {
   local log="$build/$target.log" start=$SECONDS status=0
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
     "$exe" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=4096 -max_len=8192 \
-    -artifact_prefix="$crashes/" -print_final_stats=1 "$work" >"$log" 2>&1 || status=$?
+    -artifact_prefix="$crashes/" -print_final_stats=1 ${ORVEX_FUZZ_FLAGS:-} "$work" >"$log" 2>&1 || status=$?
   local runs cov
   runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' | tail -n 1)
   cov=$(grep -oE 'cov: [0-9]+' "$log" | tail -n 1 | grep -o '[0-9]*')
