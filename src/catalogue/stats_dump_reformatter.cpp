@@ -150,17 +150,25 @@ inline DataFields short_data_fields(const char* begin, std::size_t size) {
   };
   auto from = [](unsigned at) { return ~((std::uint64_t{1} << at) - 1); };
   const std::uint64_t tabs = bits('\t');
+  // Most data lines read "\tcounter: value": one tab, one ':' and a blank
+  // behind it, found at once rather than field by field.
+  const std::uint64_t all_colons = bits(':');
+  const std::uint64_t all_blanks = bits(' ');
+  const unsigned colon = static_cast<unsigned>(__builtin_ctzll(all_colons | stop));
+  if (tabs == 1 && colon >= 2 && (all_colons & (all_colons - 1)) == 0 && ((all_blanks >> (colon + 1)) & 1) != 0) {
+    return {begin + 1, colon - 1, begin + colon + 2, size - colon - 2};
+  }
   const unsigned field = static_cast<unsigned>(__builtin_ctzll((~tabs & in_line) | stop));
   const unsigned field_end = static_cast<unsigned>(__builtin_ctzll((tabs & from(field)) | stop));
   const std::uint64_t field_stop = std::uint64_t{1} << field_end;
   const std::uint64_t in_field = from(field) & (field_stop - 1);
-  const std::uint64_t colons = bits(':') & in_field;
+  const std::uint64_t colons = all_colons & in_field;
   const std::uint64_t others = ~colons & in_field;
   const unsigned counter = static_cast<unsigned>(__builtin_ctzll(others | field_stop));
   const unsigned counter_end = static_cast<unsigned>(__builtin_ctzll((colons & from(counter)) | field_stop));
   unsigned value = static_cast<unsigned>(__builtin_ctzll((others & from(counter_end)) | field_stop));
   const unsigned value_end = static_cast<unsigned>(__builtin_ctzll((colons & from(value)) | field_stop));
-  const std::uint64_t blanks = bits(' ') & from(value) & ((std::uint64_t{1} << value_end) - 1);
+  const std::uint64_t blanks = all_blanks & from(value) & ((std::uint64_t{1} << value_end) - 1);
   if (blanks != 0) value = static_cast<unsigned>(__builtin_ctzll(blanks)) + 1;
   return {begin + counter, counter_end - counter, begin + value, value_end - value};
 }
@@ -320,10 +328,10 @@ char* StatsDumpReformatter::scan(char* const begin, char* const end) {
 #endif
           out = copy_blocks(out, data_head, data_head_size);
           out = copy_blocks(out, fields.counter, fields.counter_size);
-          if (fields.counter + fields.counter_size == text_end + 1) out[-1] = '\n';
+          if (fields.counter_size > 0 && fields.counter + fields.counter_size == text_end + 1) out[-1] = '\n';
           *out++ = ':';
           out = copy_blocks(out, fields.value, fields.value_size);
-          if (fields.value + fields.value_size == text_end + 1) out[-1] = '\n';
+          if (fields.value_size > 0 && fields.value + fields.value_size == text_end + 1) out[-1] = '\n';
           tokens_ = 0;
           continue;
         }
