@@ -292,6 +292,9 @@ def hang_case(point, pattern, extra, expected, penalty, wineprefix):
         run.kill()
         return note(name, 'TIMEOUT', seconds, limit, problems + ['still running at the limit'])
     out, err = run.report()
+    # The simulator leaves a state file behind for every client that hung.
+    if not hanging_pids(folder, hung):
+        problems.append('the hang point was never reached')
     if expected == 'ends':
         if status != 1:
             problems.append('exit status %d, not 1' % status)
