@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# sshd's forced command: hands the remote command to the controller
+# simulator, which answers as the controller named in serve.env.
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/serve.env"
+export HOME=$SERVER_HOME WINEPREFIX=$SERVER_PREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export ORVEX_CTLSIM_ROOT ORVEX_CTLSIM_TIME_SCALE
+exec wine "$SIMBIN/rsh.exe" "$CONTROLLER" -n "${SSH_ORIGINAL_COMMAND-}"
