@@ -32,13 +32,12 @@ void ChangeTracker::line(std::string_view l) {
   // The timing lines differ every time; they are not the command's output.
   if (starts_with(l, "EXE-TIME of: ") || starts_with(l, "ORVEX_EPOCH: ")) return;
   std::size_t budget = after_phase_ ? kSectionBudget : std::min(kSectionBudget, kTotalBudget - held_);
-  if (current_.bytes + l.size() > budget || held_ >= kTotalBudget) {
+  if (current_.lines.bytes() + l.size() > budget || held_ >= kTotalBudget) {
     current_.over = true;
     current_.lines.clear();
     return;
   }
-  current_.bytes += l.size() + sizeof(std::string);
-  current_.lines.emplace_back(l);
+  current_.lines.add(l);
 }
 
 void ChangeTracker::end() {
@@ -49,17 +48,17 @@ void ChangeTracker::end() {
   if (!after_phase_) {
     auto old = before_.find(k);
     if (old != before_.end()) {
-      held_ -= old->second.bytes;
+      held_ -= old->second.lines.bytes();
       before_.erase(old);
     }
-    held_ += current_.bytes;
+    held_ += current_.lines.bytes();
     before_[k] = std::move(current_);
     return;
   }
   auto it = before_.find(k);
   if (it == before_.end()) return;
   compare(section_, it->second, current_);
-  held_ -= it->second.bytes;
+  held_ -= it->second.lines.bytes();
   before_.erase(it);
 }
 
@@ -70,29 +69,31 @@ void ChangeTracker::compare(const Section& s, const Output& before, const Output
   }
   ++report_->commands_compared;
   // Lines as a multiset: a line that moved is no change, one more copy is.
+  std::vector<std::string_view> old_lines = before.lines.views();
+  std::vector<std::string_view> new_lines = after.lines.views();
   std::unordered_map<std::string_view, long long> count;
-  for (const std::string& l : before.lines) ++count[l];
-  for (const std::string& l : after.lines) --count[l];
+  for (std::string_view l : old_lines) ++count[l];
+  for (std::string_view l : new_lines) --count[l];
   Change c;
   c.target = s.target;
   c.command = s.command;
   c.iteration = s.iteration;
   std::unordered_map<std::string_view, long long> left = count;
-  for (const std::string& l : before.lines) {
+  for (std::string_view l : old_lines) {
     auto f = left.find(l);
     if (f->second > 0) {
       --f->second;
       ++c.removed_count;
-      if (c.removed.size() < kLinesShown) c.removed.push_back(l);
+      if (c.removed.size() < kLinesShown) c.removed.emplace_back(l);
     }
   }
   left = count;
-  for (const std::string& l : after.lines) {
+  for (std::string_view l : new_lines) {
     auto f = left.find(l);
     if (f->second < 0) {
       ++f->second;
       ++c.added_count;
-      if (c.added.size() < kLinesShown) c.added.push_back(l);
+      if (c.added.size() < kLinesShown) c.added.emplace_back(l);
     }
   }
   if (c.removed_count + c.added_count > 0) report_->changes.push_back(std::move(c));

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "report.h"
+#include "text_lines.h"
 
 namespace orvex_view {
 
@@ -29,8 +30,7 @@ class ChangeTracker {
 
  private:
   struct Output {
-    std::vector<std::string> lines;
-    std::size_t bytes = 0;
+    TextLines lines;
     bool over = false;
   };
   static std::string key(const Section& s);

@@ -229,7 +229,7 @@ void Collector::on_section_line(std::string_view l) {
       sampler_lines_.clear();
       return;
     }
-    sampler_lines_.emplace_back(l);
+    sampler_lines_.add(l);
     return;
   }
   changes_.line(l);
@@ -271,7 +271,7 @@ void Collector::finish_sampler() {
   }
   // A file's output is followed by an empty line before its EXE-TIME line.
   while (!sampler_lines_.empty() && trim(sampler_lines_.back()).empty()) sampler_lines_.pop_back();
-  TableSet set = parse_sampler_output(sampler_lines_);
+  TableSet set = parse_sampler_output(sampler_lines_.views());
   if (set.tables.empty()) {
     np.reason = set.problem;
     report_.not_plotted.push_back(np);

@@ -15,6 +15,7 @@
 #include "changes.h"
 #include "error_log.h"
 #include "report.h"
+#include "text_lines.h"
 
 namespace orvex_view {
 
@@ -60,7 +61,7 @@ class Collector {
   bool sampler_over_ = false;
   std::string sampler_target_;
   std::string sampler_file_;
-  std::vector<std::string> sampler_lines_;
+  TextLines sampler_lines_;
   std::vector<long long> sampler_stamps_;
   std::map<std::string, std::size_t> series_index_;
 };

@@ -121,10 +121,10 @@ bool ends_table(std::string_view t) { return t == "--" || starts_with(t, "Summar
 
 }  // namespace
 
-TableSet parse_table(const std::vector<std::string>& lines) {
+TableSet parse_table(const std::vector<std::string_view>& lines) {
   TableSet set;
   std::vector<std::string_view> kept;
-  for (const std::string& l : lines) {
+  for (std::string_view l : lines) {
     std::string_view t = trim(l);
     if (ends_table(t)) break;
     if (!skip_line(t)) kept.push_back(l);
@@ -280,10 +280,10 @@ std::optional<CounterLine> counter_line(std::string_view line) {
 
 }  // namespace
 
-bool looks_like_counter_lines(const std::vector<std::string>& lines) {
+bool looks_like_counter_lines(const std::vector<std::string_view>& lines) {
   std::size_t text = 0;
   std::size_t counters = 0;
-  for (const std::string& l : lines) {
+  for (std::string_view l : lines) {
     if (trim(l).empty()) continue;
     ++text;
     if (counter_line(l)) ++counters;
@@ -291,7 +291,7 @@ bool looks_like_counter_lines(const std::vector<std::string>& lines) {
   return counters > 0 && counters * 2 > text;
 }
 
-TableSet parse_counter_lines(const std::vector<std::string>& lines) {
+TableSet parse_counter_lines(const std::vector<std::string_view>& lines) {
   TableSet set;
   struct Instance {
     std::size_t table = 0;
@@ -302,7 +302,7 @@ TableSet parse_counter_lines(const std::vector<std::string>& lines) {
   std::map<std::string, Instance, std::less<>> instances;
   Instance* current = nullptr;
   std::string current_name;
-  for (const std::string& l : lines) {
+  for (std::string_view l : lines) {
     std::optional<CounterLine> c = counter_line(l);
     if (!c) continue;
     if (!current || c->instance != current_name) {
@@ -343,7 +343,7 @@ TableSet parse_counter_lines(const std::vector<std::string>& lines) {
   return set;
 }
 
-TableSet parse_sampler_output(const std::vector<std::string>& lines) {
+TableSet parse_sampler_output(const std::vector<std::string_view>& lines) {
   if (looks_like_counter_lines(lines)) return parse_counter_lines(lines);
   return parse_table(lines);
 }

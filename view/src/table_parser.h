@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "series.h"
@@ -26,11 +27,11 @@ struct TableSet {
   std::string problem;         // why nothing was read; empty when tables were
 };
 
-TableSet parse_table(const std::vector<std::string>& lines);
-TableSet parse_counter_lines(const std::vector<std::string>& lines);
+TableSet parse_table(const std::vector<std::string_view>& lines);
+TableSet parse_counter_lines(const std::vector<std::string_view>& lines);
 // Most lines are "a:b:c:figure".
-bool looks_like_counter_lines(const std::vector<std::string>& lines);
+bool looks_like_counter_lines(const std::vector<std::string_view>& lines);
 // Either of the two, whichever the lines look like.
-TableSet parse_sampler_output(const std::vector<std::string>& lines);
+TableSet parse_sampler_output(const std::vector<std::string_view>& lines);
 
 }  // namespace orvex_view

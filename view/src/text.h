@@ -9,7 +9,12 @@
 
 namespace orvex_view {
 
-bool starts_with(std::string_view text, std::string_view prefix);
+// Called for most lines of a report: the first byte decides most cases.
+inline bool starts_with(std::string_view text, std::string_view prefix) {
+  if (prefix.empty()) return true;
+  if (text.size() < prefix.size() || text[0] != prefix[0]) return false;
+  return text.compare(0, prefix.size(), prefix) == 0;
+}
 bool ends_with(std::string_view text, std::string_view suffix);
 bool contains(std::string_view text, std::string_view part);
 std::string_view trim(std::string_view text);

@@ -97,7 +97,7 @@ TEST(TableParser, AHeaderRepeatedBeforeEverySampleWithOneLinePerDisk) {
 
 TEST(TableParser, WhatIsNotATableSaysWhy) {
   struct Case {
-    std::vector<std::string> lines;
+    std::vector<std::string_view> lines;
     const char* problem;
   };
   const Case cases[] = {
@@ -121,7 +121,7 @@ TEST(TableParser, RowsOfAnotherWidthAreCountedNotPlotted) {
 }
 
 TEST(CounterLines, EachObjectIsATableAndASampleEndsWhenACounterComesRound) {
-  std::vector<std::string> lines = {
+  std::vector<std::string_view> lines = {
       "system:system:nfs_ops:1999/s", "system:system:cpu_busy:2%", "nfsv3:nfs:nfsv3_read_latency:32ms",
       "processor:processor0:domain_busy:",  // no figure: left out
       "system:system:nfs_ops:2000/s",  "system:system:cpu_busy:3%", "nfsv3:nfs:nfsv3_read_latency:30ms",
