@@ -103,7 +103,10 @@ TEST_P(ViewPage, EveryChartIsDrawnWithoutAScriptError) {
     ASSERT_FALSE(r.timed_out) << r.err;
     ASSERT_EQ(r.exit_code, 0) << r.err;
   } else {
-    // The handler ends every rsh.exe on the host: other tests' clients too.
+    // Started directly (no batch file for the host name) so that Ctrl-C
+    // reaches it; the handler ends every rsh.exe on the host, so a prefix
+    // of its own.
+    o.windows_env.clear();
     o.env["WINEPREFIX"] = e2e::isolated_wine_prefix("view-ctrl-c");
     e2e::RunningProgram program = e2e::start(ws, o);
     bool sleeping = false;

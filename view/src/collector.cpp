@@ -319,11 +319,8 @@ void Collector::finish_sampler() {
       std::string base = file_safe(sampler_target_ + "_" + sampler_file_.substr(0, sampler_file_.rfind('.')) +
                                    (t.instance.empty() ? "" : "_" + t.instance));
       std::string id = base;
-      for (int n = 2; std::any_of(report_.series.begin(), report_.series.end(),
-                                  [&](const Series& x) { return x.id == id; });
-           ++n) {
-        id = base + "_" + std::to_string(n);
-      }
+      for (int n = 2; series_ids_.count(id); ++n) id = base + "_" + std::to_string(n);
+      series_ids_.insert(id);
       fresh.id = id;
       series_index_[key] = report_.series.size();
       report_.series.push_back(std::move(fresh));

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,6 +65,7 @@ class Collector {
   TextLines sampler_lines_;
   std::vector<long long> sampler_stamps_;
   std::map<std::string, std::size_t> series_index_;
+  std::set<std::string> series_ids_;
 };
 
 }  // namespace orvex_view
