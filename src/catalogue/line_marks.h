@@ -49,4 +49,23 @@ inline LineMarks mark_word(const char* text) {
 #endif
 }
 
+// The bits of 64 bytes of text equal to c.
+inline std::uint64_t byte_bits(const char* text, char c) {
+#if defined(__SSE2__)
+  const __m128i lane = _mm_set1_epi8(c);
+  const __m128i* lanes = reinterpret_cast<const __m128i*>(text);
+  std::uint64_t bits = 0;
+  for (int i = 0; i < 4; ++i) {
+    bits |= static_cast<std::uint64_t>(static_cast<unsigned>(
+                _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(lanes + i), lane))))
+            << (16 * i);
+  }
+  return bits;
+#else
+  std::uint64_t bits = 0;
+  for (int i = 0; i < 64; ++i) bits |= static_cast<std::uint64_t>(text[i] == c) << i;
+  return bits;
+#endif
+}
+
 }  // namespace orvex

@@ -46,7 +46,7 @@ constexpr std::string_view kBannerMark = "=-=-=-=-=-=";
 // their tokens take 8 bytes a step, inline, rather than a library call.
 
 // The first c in [at, end), or end.
-const char* find_byte(const char* at, const char* end, char c) {
+inline const char* find_byte(const char* at, const char* end, char c) {
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
   constexpr std::uint64_t kOnes = 0x0101010101010101;
   constexpr std::uint64_t kHighs = 0x8080808080808080;
@@ -64,7 +64,7 @@ const char* find_byte(const char* at, const char* end, char c) {
   return at;
 }
 
-bool same(std::string_view a, const std::string& b) {
+inline bool same(std::string_view a, const std::string& b) {
   if (a.size() != b.size()) return false;
   const char* x = a.data();
   const char* y = b.data();
@@ -300,8 +300,11 @@ char* StatsDumpReformatter::scan(char* const begin, char* const end) {
       if (size <= kFastLine) {
         if (!tab) {
           if (text_size > 0 && text_end[-1] == ':') {
-            *text_end = '\n';
-            header_line(b, text_end + 1);
+            if (text_size >= kWordBytes || end - b < static_cast<std::ptrdiff_t>(kWordBytes) ||
+                !short_header(b, text_size, byte_bits(b, ':'), byte_bits(b, '\r'))) {
+              *text_end = '\n';
+              header_line(b, text_end + 1);
+            }
             // Now, not at the next data line: it saves that line a detour.
             if (!data_head_valid_) make_data_head();
             load_state();
@@ -399,6 +402,43 @@ void StatsDumpReformatter::header_line(const char* begin, const char* end) {
     }
     ++tokens_;
   }
+}
+
+// header_line for the common header of less than 64 bytes: an object, an
+// instance, labels and no '\r', its tokens read from the marks of its ':'.
+bool StatsDumpReformatter::short_header(const char* text, std::size_t size, std::uint64_t colons,
+                                        std::uint64_t crs) {
+  const std::uint64_t in_text = (std::uint64_t{1} << size) - 1;
+  if ((crs & in_text) != 0) return false;
+  const std::uint64_t others = ~colons & in_text;
+  std::uint64_t starts = others & ~(others << 1);
+  std::uint64_t ends = others & ~(others >> 1);  // the last byte of each token
+  if (__builtin_popcountll(starts) < 2) return false;
+  auto next = [&] {
+    unsigned first = static_cast<unsigned>(__builtin_ctzll(starts));
+    unsigned last = static_cast<unsigned>(__builtin_ctzll(ends));
+    starts &= starts - 1;
+    ends &= ends - 1;
+    return std::string_view(text + first, last - first + 1);
+  };
+  std::string_view object = next();
+  if (!same(object, object_)) object_ = object;
+  object_is_headed_ = same(object, headed_);
+  std::string_view instance = next();
+  if (!same(instance, instance_)) instance_ = instance;
+  data_head_valid_ = false;
+  while (starts != 0) {
+    std::string_view token = next();
+    if (tokens_ == 0) {
+      if (!same(token, prefix_)) prefix_ = token;
+    } else {
+      prefix_ += ':';
+      prefix_ += token;
+    }
+    ++tokens_;
+  }
+  ++tokens_;  // the line end's own token
+  return true;
 }
 
 void StatsDumpReformatter::other_line(const char* begin, const char* end) {
