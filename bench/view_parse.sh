@@ -5,8 +5,9 @@
 # times on the same file `wc -l`, the reading alone (view/bench/parse_run.cpp)
 # and the whole native orvex-view with its outputs, and prints the speed
 # ratios to wc -l (goal: the reading at least 0.3) and orvex-view's peak
-# resident memory at a tenth of the size and at the full size (goal: the
-# same, bounded by the series kept rather than by the report).
+# resident memory on two reports with the same controllers and series, one
+# with dumps a tenth as long (goal: the same, bounded by the series kept
+# rather than by the report's size).
 #
 #   bench/view_parse.sh [SIZE]    SIZE in megabytes (200)
 #
@@ -28,11 +29,12 @@ work=${ORVEX_BENCH_DIR:-$(mktemp -d /tmp/orvex-view-bench-XXXXXX)}
 mkdir -p "$work"
 [ -n "${ORVEX_BENCH_DIR:-}" ] || trap 'rm -rf "$work"' EXIT
 
-# A report of about $2 megabytes in $1: every controller gets about 4 MB.
+# A report in $1 with a controller for every 4 MB of $2 megabytes, their
+# counter dumps cut to $3 per cent.
 make_report() {
-  python3 - "$1" "$2" <<'PY'
+  python3 - "$1" "$2" "$3" <<'PY'
 import random, sys
-path, megabytes = sys.argv[1], int(sys.argv[2])
+path, megabytes, dump_percent = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
 rnd = random.Random(15)
 controllers = max(1, megabytes // 4)
 out = open(path, "w", newline="\r\n")
@@ -62,7 +64,7 @@ for c in range(controllers):
     w("=-=-=-=-=-= PERF c%d POSTSTATS =-=-=-=-=-= stats stop -I orvex_system\nTIME: %s\nTIME_DELTA: 05:00 (300s)\n" % (c, stamp(300)))
     # The all-objects dump: about 4 MB of counters per controller.
     lines = []
-    for obj in range(400):
+    for obj in range(400 * dump_percent // 100):
         for inst in range(10):
             for ctr in range(25):
                 lines.append("object%d:instance%d:counter_%d:%d\n" % (obj, inst, ctr, rnd.randint(0, 10**9)))
@@ -111,10 +113,10 @@ peak_kb() {
   /usr/bin/time -v "$@" 2>&1 > /dev/null | awk -F: '/Maximum resident set size/ {gsub(/ /, "", $2); print $2}'
 }
 
-small=$(( size / 10 > 5 ? size / 10 : 5 ))
-echo "writing reports of ${small} and ${size} MB into $work"
-make_report "$work/small.out" "$small"
-make_report "$work/big.out" "$size"
+echo "writing reports of about ${size} MB into $work"
+make_report "$work/small.out" "$size" 10
+make_report "$work/big.out" "$size" 100
+small_mb=$(( $(stat -c %s "$work/small.out") / 1048576 ))
 bytes=$(stat -c %s "$work/big.out")
 lines=$(wc -l < "$work/big.out")
 cat "$work/big.out" > /dev/null  # read once so that both timings see a warm cache
@@ -126,11 +128,11 @@ small_kb=$(peak_kb "$view" -o "$work/out-small" "$work/small.out")
 big_kb=$(peak_kb "$view" -o "$work/out" "$work/big.out")
 "$view" -o "$work/out" "$work/big.out" 2>&1 | sed 's/^/  /'
 
-awk -v b="$bytes" -v l="$lines" -v w="$wc_s" -v p="$parse_s" -v v="$view_s" -v sk="$small_kb" -v bk="$big_kb" -v sm="$small" 'BEGIN {
+awk -v b="$bytes" -v l="$lines" -v w="$wc_s" -v p="$parse_s" -v v="$view_s" -v sk="$small_kb" -v bk="$big_kb" -v sm="$small_mb" 'BEGIN {
   printf "report: %.1f MB, %d lines\n", b / 1048576, l
   printf "wc -l:      %.3f s (%.0f MB/s)\n", w, b / 1048576 / w
   printf "reading:    %.3f s (%.0f MB/s)\n", p, b / 1048576 / p
   printf "orvex-view: %.3f s (%.0f MB/s, with the page, the JSON and the CSV files)\n", v, b / 1048576 / v
   printf "speed ratio reading / wc -l: %.2f (goal >= 0.3); whole run / wc -l: %.2f\n", w / p, w / v
-  printf "peak resident memory: %d KB at %d MB, %d KB at the full size (ratio %.2f; goal: bounded)\n", sk, sm, bk, bk / sk
+  printf "peak resident memory, same series: %d KB at %d MB, %d KB at %.0f MB (ratio %.2f; goal: about 1)\n", sk, sm, bk, b / 1048576, bk / sk
 }'

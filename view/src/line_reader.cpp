@@ -45,7 +45,16 @@ const char* find_banner(const char* p, const char* end, long long* line_ends) {
     // Line ends summed per byte lane, folded before a lane can overflow.
     __m128i lanes = _mm_setzero_si128();
     const char* found = nullptr;
-    for (int round = 0; round < 255 && p + 16 <= end && !found; ++round, p += 16) {
+    int round = 0;
+    // Thirty-two bytes at a time while neither half holds an '='.
+    for (; round < 254 && p + 32 <= end; round += 2, p += 32) {
+      __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+      if (_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(a, eq), _mm_cmpeq_epi8(b, eq))) != 0) break;
+      lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(a, lf));
+      lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(b, lf));
+    }
+    for (; round < 255 && p + 16 <= end && !found; ++round, p += 16) {
       __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
       unsigned eq_bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, eq)));
       // '=' is rare outside banners: look closer only where there is one.
