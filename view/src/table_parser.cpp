@@ -56,12 +56,8 @@ Shape shape_of(std::string_view line) {
     c.figure = true;
     c.value = *v;
     c.unit = unit;
-    // "0 s" in one tab field, or "10s" as one word.
-    if (unit == "s" || (s.tabs && ends_with(c.text, " s"))) {
-      c.offset = true;
-    } else if (s.tabs && ends_with(c.text, "s") && contains(c.text, " ")) {
-      c.offset = true;
-    }
+    // "10s" as one word.
+    if (unit == "s") c.offset = true;
   }
   // "0 s" as two words: a whole number followed by "s".
   if (!s.tabs) {
@@ -213,9 +209,6 @@ TableSet parse_table(const std::vector<std::string_view>& lines) {
     value_index.push_back(columns.size());
     columns.push_back({name, group});
   }
-  std::vector<std::string> header_text;
-  for (std::size_t h : header) header_text.emplace_back(trim(kept[h]));
-
   std::map<std::string, std::size_t> by_instance;
   for (std::size_t r = first; r < kept.size(); ++r) {
     const Shape& s = shapes[r];
@@ -252,7 +245,6 @@ TableSet parse_table(const std::vector<std::string_view>& lines) {
     set.tables[it->second].rows.push_back(std::move(values));
     set.tables[it->second].offsets.push_back(offset);
   }
-  (void)header_text;
   return set;
 }
 
