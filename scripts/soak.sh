@@ -50,7 +50,8 @@ def write(path, text):
         f.write(text)
 
 
-def controller(folder, host, release=RELEASES[0][0], licences=('nfs', 'iscsi'), vifs=('vif0',), hang=None):
+def controller(folder, host, release=RELEASES[0][0], licences=('nfs', 'iscsi'), vifs=('vif0',), hang=None,
+               fault='hang'):
     d = os.path.join(folder, 'controllers', host)
     def answer(command, text):
         write(os.path.join(d, 'answers', answer_name(command)), text)
@@ -69,13 +70,13 @@ def controller(folder, host, release=RELEASES[0][0], licences=('nfs', 'iscsi'), 
         vif += (v + ": 2 links, transmit 'IP Load balancing', VIF Type 'multi_mode' fail 'default'\n"
                 "\t VIF Status\tUp\tAddr_set\n")
     answer('vif status', vif)
-    write(os.path.join(d, 'vif_stat_rounds'), '20\n')
+    write(os.path.join(d, 'vif_stat_rounds'), '%d\n' % VIF_ROWS)
     answer('registry walk options.vols', 'options.vols.vol0.fennmarked=off\noptions.vols.vol0.nosnap=off\n')
     write(os.path.join(d, 'fs', 'etc', 'hosts'), '127.0.0.1 localhost\n10.0.0.5 %s\n' % host)
     write(os.path.join(d, 'fs', 'etc', 'log', 'messages'),
           'Mon Jan  5 14:22:03 PST [%s: kern.uptime:info]: up 3 days\n' % host)
     if hang:
-        write(os.path.join(d, 'faults', 'hang'), hang + '\n')
+        write(os.path.join(d, 'faults', fault), hang + '\n')
 
 
 def hanging_pids(folder, host):
@@ -182,6 +183,17 @@ def typed_files(out, host):
     return result
 
 
+def rows_of(out, host, file):
+    """The figure rows of a vif stat file in the host's last poststats."""
+    sections = re.findall(r'=-=-=-=-=-= BEGIN POSTSTATS =-=-=-=-=-= %s\n(.*?)=-=-=-=-=-= END POSTSTATS'
+                          % re.escape(host), out, re.S)
+    if not sections:
+        return 0
+    part = sections[-1].split(' =-=-=-=-=-= type ')
+    text = next((p for p in part if ('\\%s\\%s' % (host, file)) in p.split('\n', 1)[0]), '')
+    return sum(1 for l in text.split('\n') if re.match(r'^\s*\d', l))
+
+
 def data_problems(out, host, iterations, vifs=('vif0',)):
     """What is missing from one controller's data in a report, as texts."""
     problems = []
@@ -254,7 +266,11 @@ HANG_POINTS = [
     ('log read', 'rdfile /etc/log/messages', ['-L'], 'goes on', COMMAND_TIMEOUT),
     ('stats stop', 'stats stop*', [], 'holds', 0),
     ('poststats command', 'mem_stats -e', [], 'goes on', COMMAND_TIMEOUT),
+    # Answered in full, then the client never ends: every row must be kept.
+    ('sampler after its rows', 'vif stat*', [], 'goes on', PERIOD),
 ]
+AFTER_ANSWER = {'sampler after its rows'}
+VIF_ROWS = 20
 # The answer of a run held by a hang: how long it must be seen held.
 HOLD_SECONDS = 2 * COMMAND_TIMEOUT + 20
 
@@ -265,7 +281,8 @@ def hang_case(point, pattern, extra, expected, penalty, wineprefix):
     hosts = ['hg1', 'hg2', 'hg3']
     hung = 'hg2'
     for host in hosts:
-        controller(folder, host, hang=pattern if host == hung else None)
+        controller(folder, host, hang=pattern if host == hung else None,
+                   fault='hang_after' if point in AFTER_ANSWER else 'hang')
     args = ['-f', ','.join(hosts), '-t', '1', '-i', '1', '-F', '-C', str(COMMAND_TIMEOUT)] + extra
     base = PERIOD * 1.5 + 60
     limit = base + penalty + MARGIN
@@ -307,6 +324,10 @@ def hang_case(point, pattern, extra, expected, penalty, wineprefix):
             problems += data_problems(out, host, 1)
         if not ended_whole(out):
             problems.append('no error log section or run statistics')
+        if point in AFTER_ANSWER:
+            rows = rows_of(out, hung, 'vifstat_vif0.out')
+            if rows < VIF_ROWS:
+                problems.append('%d of the %d rows written before the hang kept' % (rows, VIF_ROWS))
     outcome = expected if not problems else 'BROKEN'
     note(name, outcome, seconds, limit, problems)
 
@@ -374,8 +395,10 @@ def pressure_case(controllers, wineprefix):
     churners = [threading.Thread(target=churn) for _ in range(4)]
     for t in churners:
         t.start()
-    run = Run(folder, wineprefix, ['-f', ','.join(hosts), '-t', '1', '-i', '1', '-F', '-C', '60'])
-    limit = PERIOD * 1.5 + 30 * controllers + MARGIN
+    # Performance only: the licence-bound commands of that catalogue tell
+    # which licences were read, without the long configuration phase.
+    run = Run(folder, wineprefix, ['-f', ','.join(hosts), '-t', '1', '-i', '1', '-F', '-p', '-C', '60'])
+    limit = PERIOD * 1.5 + 15 * controllers + MARGIN
     status = run.wait(limit)
     stop.set()
     for t in churners:
@@ -389,8 +412,8 @@ def pressure_case(controllers, wineprefix):
     for host, (label, licences) in expected.items():
         if 'FILEROS,\t%s,\t%s\n' % (host, label) not in out:
             problems.append('%s: release not read as %s' % (host, label))
-        for service, command in (('cifs', 'cifs shares'), ('iscsi', 'iscsi status')):
-            ran = ('=-=-=-=-=-= CONFIG %s PRESTATS =-=-=-=-=-= %s' % (host, command)) in out
+        for service, command in (('cifs', 'cifs stat'), ('iscsi', 'iscsi stats')):
+            ran = ('=-=-=-=-=-= PERF %s PRESTATS =-=-=-=-=-= %s' % (host, command)) in out
             if ran != (service in licences):
                 problems.append('%s: %s licence read as %s' % (host, service, 'on' if ran else 'off'))
     note(name + ' (%d processes beside)' % started[0], 'ok' if not problems else 'BROKEN', seconds, limit,
