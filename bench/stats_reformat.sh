@@ -2,7 +2,9 @@
 # Benchmark of the stats dump reformatter, not a test. Makes a dump with the
 # controller simulator under Wine, then times on the same file, into files of
 # the same folder: cat, the reformatter natively and under Wine, and the awk
-# reference (bench/stats_reformat.awk) under mawk. Checks that all three
+# reference (bench/stats_reformat.awk) under mawk. cat copies inside the
+# kernel (copy_file_range); a read and write loop (dd, 64 KB blocks) is
+# timed too, for the share of a run that reading and writing take at all. Checks that all three
 # reformatted outputs are byte for byte the same (CR LF under Wine), prints
 # the throughput ratios, the resident memory at a tenth of the size and at
 # the full size, and how many write calls the report took.
@@ -83,6 +85,7 @@ awk_args="-v name=c1 -v stop=1000000303 -v elapsed=303 -v stamp='Sun Sep 09 01:5
 wine "$win/stats_reformat_run.exe" "${winwork}empty\\" c1 > /dev/null 2>&1 || true  # warm
 
 cat_ms=$(best_ms 5 "rm -f '$work/out.cat'; cat '$dump' > '$work/out.cat'")
+dd_ms=$(best_ms 5 "rm -f '$work/out.dd'; dd if='$dump' of='$work/out.dd' bs=64K status=none")
 native_ms=$(best_ms 5 "rm -f '$work/out.native'; '$native/stats_reformat_run' '$full/' c1 > '$work/out.native'")
 wine_ms=$(best_ms 5 "rm -f '$work/out.wine'; wine '$win/stats_reformat_run.exe' '${winwork}full\\' c1 > '$work/out.wine'")
 mkdir -p "$work/empty/c1"; : > "$work/empty/c1/stats.out"
@@ -93,7 +96,8 @@ fi
 
 echo "dump: $mb MB, $(wc -l < "$dump") lines (CR LF), made by the simulator"
 echo "cat into a file:            $cat_ms ms"
-echo "native reformatter:         $native_ms ms   $(ratio "$cat_ms" "$native_ms")x cat"
+echo "dd bs=64K into a file:      $dd_ms ms   $(ratio "$cat_ms" "$dd_ms")x cat"
+echo "native reformatter:         $native_ms ms   $(ratio "$cat_ms" "$native_ms")x cat, $(ratio "$dd_ms" "$native_ms")x dd"
 echo "Wine reformatter:           $wine_ms ms   $(ratio "$cat_ms" "$wine_ms")x cat (Wine start alone: $wine_start_ms ms)"
 if [ "$have_mawk" = 1 ]; then
   echo "mawk reference:             $mawk_ms ms   $(ratio "$cat_ms" "$mawk_ms")x cat"

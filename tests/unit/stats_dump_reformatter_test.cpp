@@ -158,12 +158,14 @@ std::string mixed_dump(const std::string& eol) {
       for (int size = 26; size <= 36; ++size) dump += "\t" + std::string(size - 4, 'c') + ": " + n + eol;
       dump += "\t" + std::string(60, 'k') + ": " + std::string(40, 'v') + eol;
       dump += at + "by_size:" + eol + at + "latency:" + eol + "\tread: 2" + eol;
+      dump += at + eol + at + "after_no_label:" + eol + "\tz: 3" + eol;
       dump += ":" + at + "leading:1" + eol;
       dump += at + "long:" + std::string(1500 + round, 'z') + eol;
       dump += eol;
       dump += at + "cr\rinside:1" + eol;
       dump += at + std::string(round, 'p') + ":" + n + eol;
       dump += object + eol;
+      dump += object + ":" + eol + "::" + eol + ":x::" + eol;
     }
     dump += "=-=-=-=-=-= PERF c1 POSTSTATS =-=-=-=-=-=" + eol;
   }
