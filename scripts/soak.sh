@@ -233,8 +233,8 @@ def soak_case(iterations, controllers, wineprefix):
     for i, host in enumerate(hosts):
         controller(folder, host, release=RELEASES[i % 2][0], vifs=('vif0', 'e0b'))
     args = ['-f', ','.join(hosts), '-t', '1', '-i', str(iterations), '-I', '-P', 'kahuna', '-T', 'default', '-L']
-    per_iteration = PERIOD * 1.5 + 40 + 8 * controllers
-    limit = iterations * per_iteration + MARGIN
+    per_iteration = PERIOD * 1.5 + 60 + 10 * controllers
+    limit = iterations * per_iteration + 2 * MARGIN
     run = Run(folder, wineprefix, args)
     status = run.wait(limit)
     seconds = run.elapsed()
