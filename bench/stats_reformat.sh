@@ -54,17 +54,17 @@ make_dump() {
   ln -sf "$folder/c1/stats.out" "$folder/c1\\stats.out"
 }
 
-# Best of n wall times of a command line, in milliseconds.
+# Best of n wall times of a command line, in milliseconds: timed inside its
+# shell, so that neither the shell's start nor the removal of the last
+# output (the preparation) counts.
 best_ms() {
-  local n=$1; shift
-  local best=
+  local n=$1 prep=$2 cmd=$3 best=
   for _ in $(seq "$n"); do
-    local t0 t1
-    t0=$(date +%s%N); bash -c "$*"; t1=$(date +%s%N)
-    local ms=$(( (t1 - t0) / 1000000 ))
-    if [ -z "$best" ] || [ "$ms" -lt "$best" ]; then best=$ms; fi
+    local us
+    us=$(bash -c "$prep; t0=\${EPOCHREALTIME/./}; $cmd; t1=\${EPOCHREALTIME/./}; echo \$(( t1 - t0 ))")
+    if [ -z "$best" ] || [ "$us" -lt "$best" ]; then best=$us; fi
   done
-  echo "$best"
+  awk -v us="$best" 'BEGIN { printf "%.1f", us / 1000 }'
 }
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
@@ -84,14 +84,14 @@ mb=$(awk -v b="$bytes" 'BEGIN { printf "%.1f", b / 1048576 }')
 awk_args="-v name=c1 -v stop=1000000303 -v elapsed=303 -v stamp='Sun Sep 09 01:51:43 GMT 2001'"
 wine "$win/stats_reformat_run.exe" "${winwork}empty\\" c1 > /dev/null 2>&1 || true  # warm
 
-cat_ms=$(best_ms 5 "rm -f '$work/out.cat'; cat '$dump' > '$work/out.cat'")
-dd_ms=$(best_ms 5 "rm -f '$work/out.dd'; dd if='$dump' of='$work/out.dd' bs=64K status=none")
-native_ms=$(best_ms 5 "rm -f '$work/out.native'; '$native/stats_reformat_run' '$full/' c1 > '$work/out.native'")
-wine_ms=$(best_ms 5 "rm -f '$work/out.wine'; wine '$win/stats_reformat_run.exe' '${winwork}full\\' c1 > '$work/out.wine'")
+cat_ms=$(best_ms 5 "rm -f '$work/out.cat'" "cat '$dump' > '$work/out.cat'")
+dd_ms=$(best_ms 5 "rm -f '$work/out.dd'" "dd if='$dump' of='$work/out.dd' bs=64K status=none")
+native_ms=$(best_ms 5 "rm -f '$work/out.native'" "'$native/stats_reformat_run' '$full/' c1 > '$work/out.native'")
+wine_ms=$(best_ms 5 "rm -f '$work/out.wine'" "wine '$win/stats_reformat_run.exe' '${winwork}full\\' c1 > '$work/out.wine'")
 mkdir -p "$work/empty/c1"; : > "$work/empty/c1/stats.out"
-wine_start_ms=$(best_ms 5 "wine '$win/stats_reformat_run.exe' '${winwork}empty\\' c1 > /dev/null")
+wine_start_ms=$(best_ms 5 : "wine '$win/stats_reformat_run.exe' '${winwork}empty\\' c1 > /dev/null")
 if [ "$have_mawk" = 1 ]; then
-  mawk_ms=$(best_ms 3 "rm -f '$work/out.mawk'; mawk $awk_args -f '$here/stats_reformat.awk' '$dump' > '$work/out.mawk'")
+  mawk_ms=$(best_ms 3 "rm -f '$work/out.mawk'" "mawk $awk_args -f '$here/stats_reformat.awk' '$dump' > '$work/out.mawk'")
 fi
 
 echo "dump: $mb MB, $(wc -l < "$dump") lines (CR LF), made by the simulator"
