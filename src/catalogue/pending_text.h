@@ -1,6 +1,6 @@
-// Report text gathered in memory and written in large pieces. Short texts
-// are appended by fixed-size copies the compiler inlines, for which room is
-// kept behind the text.
+// Report text gathered in memory and written in large pieces. Room is kept
+// behind the text for writers that copy in fixed-size blocks, which the
+// compiler inlines, and so write a little past their text's end.
 #pragma once
 
 #include <algorithm>
@@ -14,7 +14,7 @@ namespace orvex {
 
 class PendingText {
  public:
-  // The longest text append_short takes, and the room kept for it.
+  // The room kept behind the text.
   static constexpr std::size_t kShort = 64;
 
   explicit PendingText(std::size_t piece) : piece_(piece) { text_.resize(piece_ + kShort); }
@@ -31,14 +31,6 @@ class PendingText {
     make_room(1);
     text_[size_++] = c;
   }
-  // size <= kShort, and kShort bytes may be read from data.
-  void append_short(const char* data, std::size_t size) {
-    make_room(kShort);
-    std::memcpy(&text_[size_], data, kShort / 2);
-    std::memcpy(&text_[size_ + kShort / 2], data + kShort / 2, kShort / 2);
-    size_ += size;
-  }
-
   // Where to write at least room bytes more directly, kShort bytes of slack
   // behind them included; commit tells where the text then ends.
   char* reserve(std::size_t room) {

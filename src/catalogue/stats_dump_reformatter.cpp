@@ -20,8 +20,8 @@ namespace orvex {
 namespace {
 
 // Pieces of 64 KB: large enough that a write costs nothing per line, small
-// enough that the piece, its marks and the text made of it stay in the
-// processor's cache (1 MB pieces ran a fifth slower).
+// enough that the piece and the text made of it stay in the processor's
+// cache (1 MB pieces ran a fifth slower; 16 KB to 256 KB ran alike).
 constexpr std::size_t kReadPiece = 1 << 16;
 constexpr std::size_t kWritePiece = 1 << 16;
 constexpr std::size_t kWordBytes = 64;
@@ -39,9 +39,6 @@ constexpr std::size_t kWordRoom = kFastLine + kWordBytes * (kDataHead + 2 + 1) +
 constexpr std::string_view kIdObject = "StatisticsID";
 constexpr std::string_view kBannerMark = "=-=-=-=-=-=";
 
-// The next ':'-token from *at, which moves behind it: leading ':' skipped,
-// then up to the next ':' or the end (a final newline included); empty when
-// none is left.
 // Header texts are a few characters long: the searches and comparisons of
 // their tokens take 8 bytes a step, inline, rather than a library call.
 
@@ -81,6 +78,9 @@ inline bool same(std::string_view a, const std::string& b) {
   return true;
 }
 
+// The next ':'-token from *at, which moves behind it: leading ':' skipped,
+// then up to the next ':' or the end (a final newline included); empty when
+// none is left.
 std::string_view next_token(const char** at, const char* end) {
   const char* start = *at;
   while (start < end && *start == ':') ++start;
@@ -90,7 +90,8 @@ std::string_view next_token(const char** at, const char* end) {
 }
 
 // Copies size bytes in blocks the compiler inlines: at least 32 bytes, and
-// up to 15 more than size, are read from in and written at out. Most lines
+// up to 15 more than size, are read from in and written at out (room the
+// callers keep). Most lines
 // of a dump fit the first block.
 char* copy_blocks(char* out, const char* in, std::size_t size) {
   std::memcpy(out, in, 32);
