@@ -142,6 +142,9 @@ TEST_P(ViewPage, EveryChartIsDrawnWithoutAScriptError) {
   }
   if (c.charts) {
     EXPECT_THAT(json, HasSubstr("\"tanvels\":[\"tv1\"],\"interfaces\":[\"vif1\",\"e0b\"]"));
+  } else if (std::string(c.status) == "configuration only") {
+    // Interfaces from the configuration's vif status, with no sampler files.
+    EXPECT_THAT(json, HasSubstr("\"interfaces\":[\"vif1\",\"e0b\"]"));
   }
 
   // The page as the browser draws it.

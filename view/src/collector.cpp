@@ -82,7 +82,7 @@ void Collector::line(std::string_view l) {
 }
 
 bool Collector::wants_body() const {
-  return !in_section_ || in_sampler_ || changes_.active() || in_license_ || expect_date_;
+  return !in_section_ || in_sampler_ || changes_.active() || in_license_ || in_vif_status_ || expect_date_;
 }
 
 void Collector::on_preamble(std::string_view l) {
@@ -170,6 +170,7 @@ void Collector::open_section(const Banner& b) {
   in_section_ = true;
   expect_date_ = s.command == "date";
   in_license_ = s.command == "license" && s.phase == Phase::kPrestats;
+  in_vif_status_ = s.command == "vif status" && controller_of(s.target) == s.target;
 
   std::string tanvel;
   std::string name = controller_of(s.target, &tanvel);
@@ -233,6 +234,15 @@ void Collector::on_section_line(std::string_view l) {
     return;
   }
   changes_.line(l);
+  // "vif1: 2 links, transmit ..., VIF Type 'multi_mode' ..." names an interface.
+  if (in_vif_status_ && contains(l, "VIF Type") && !starts_with(l, "default:")) {
+    std::size_t colon = l.find(':');
+    std::string vif(trim(l.substr(0, colon)));
+    std::vector<std::string>& v = controller(section_.target).interfaces;
+    if (colon != std::string_view::npos && !vif.empty() && std::find(v.begin(), v.end(), vif) == v.end()) {
+      v.push_back(vif);
+    }
+  }
   if (in_license_) {
     std::string_view t = trim(l);
     if (!t.empty() && !contains(t, "not")) {

@@ -55,6 +55,7 @@ class Collector {
   bool after_statistics_ = false;
   bool expect_date_ = false;
   bool in_license_ = false;
+  bool in_vif_status_ = false;
   Section section_;
 
   // The sampler file being read.

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "viewer.h"
@@ -30,6 +31,10 @@ const char* const kHead =
     "\tcifs not licensed\r\n"
     "\tiscsi site 4BXW2NF\r\n"
     "\r\nEXE-TIME of: license : 0 seconds\r\nORVEX_EPOCH: 1797937200\r\n\r\n"
+    "=-=-=-=-=-= CONFIG c1 PRESTATS =-=-=-=-=-= vif status\r\n"
+    "default: transmit 'IP Load balancing', VIF Type 'multi_mode', fail 'log'\r\n"
+    "vif9: 2 links, transmit 'IP Load balancing', VIF Type 'multi_mode' fail 'default'\r\n"
+    "\t VIF Status\tUp\tAddr_set\r\n"
     "=-=-=-=-=-= CONFIG c1 PRESTATS =-=-=-=-=-= df\r\n"
     "/vol/vol0/ 100 50\r\n"
     "/vol/vol1/ 200 10\r\n"
@@ -104,7 +109,7 @@ TEST(Collector, ACompleteRunGivesItsSummarySeriesChangesAndProblems) {
   EXPECT_THAT(c.services, ElementsAre("nfs", "iscsi"));
   EXPECT_EQ(c.stats_mode, "all objects");
   EXPECT_THAT(c.tanvels, ElementsAre("tv1"));
-  EXPECT_THAT(c.interfaces, ElementsAre("e0a"));
+  EXPECT_THAT(c.interfaces, ElementsAre("vif9", "e0a"));
 
   // Rows every SAMPLE_INTERVAL after the first Begin stamp.
   ASSERT_EQ(r.series.size(), 1u);
@@ -134,7 +139,12 @@ TEST(Collector, ACompleteRunGivesItsSummarySeriesChangesAndProblems) {
 
   ASSERT_GE(r.sections.size(), 4u);
   EXPECT_EQ(r.sections[0].command, "date");
-  EXPECT_EQ(r.sections[2].exe_seconds, 0);
+  auto post_df = std::find_if(r.sections.begin(), r.sections.end(), [](const Section& s) {
+    return s.command == "df" && s.phase == Phase::kPoststats;
+  });
+  ASSERT_NE(post_df, r.sections.end());
+  EXPECT_EQ(post_df->exe_seconds, 3);
+  EXPECT_EQ(post_df->target, "c1");
 }
 
 TEST(Collector, DamagedAndPartialReportsSayWhatTheyAre) {
