@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -310,6 +311,120 @@ TEST(RemoteShell, HangingCommandIsKilledAtTheTimeOutWithItsPlink) {
   EXPECT_THAT(r.out, HasSubstr("=-=-=-=-=-= CONFIG WINHOST POSTSTATS =-=-=-=-=-= ERROR LOG\r\n"));
   expect_hidden(r, kPassword);
   EXPECT_TRUE(shell.plink_pids().empty());
+}
+
+// ------------------------------------------------------------- whole runs
+
+// Banners without their clock readings (stamps, the stats instance's name):
+// the report's outline, which the same controller must give over either
+// remote shell.
+std::vector<std::string> outline(const std::string& out) {
+  static const std::regex kInstance("orvex_stats_[0-9]+");
+  std::vector<std::string> banners;
+  for (const std::string& line : e2e::lines(out)) {
+    if (line.rfind("=-=-=-=-=-= ", 0) != 0 || line.find(" GMT ") != std::string::npos) continue;
+    banners.push_back(std::regex_replace(line, kInstance, "orvex_stats_N"));
+  }
+  return banners;
+}
+
+int count_lines_starting(const std::string& out, const std::string& prefix) {
+  int n = 0;
+  for (const std::string& line : e2e::lines(out)) n += line.rfind(prefix, 0) == 0 ? 1 : 0;
+  return n;
+}
+
+// A controller with samplers of every kind: stats, iscsi (lun stats), an
+// interface whose vif stat ends by itself.
+void sampling_controller(e2e::Workspace& ws, bool plink_login) {
+  e2e::Controller& c1 = ws.controller("c1");
+  c1.set_licences({"nfs", "iscsi"});
+  c1.set_vifs({"vif0"});
+  ws.write_file("controllers/c1/vif_stat_rounds", "5");
+  // The simulator playing plink itself takes the login; behind sshd the
+  // login was sshd's business and the simulator sees its default.
+  if (plink_login) c1.add_login(kLogin);
+}
+
+TEST(RemoteShell, WholeRunWithTheSamplersGivesTheSimulatorTiersReport) {
+  e2e::Workspace ws("Remote_WholeRun");
+  e2e::Workspace sim_ws("Remote_WholeRun_Simulator");
+  sampling_controller(ws, false);
+  sampling_controller(sim_ws, true);
+  RemoteShell shell(ws, "c1");
+  START_REMOTE_SHELL(shell);
+  const std::vector<std::string> args = {"-f", "c1", "-l", kLogin, "-S", std::string("pw:") + kPassword,
+                                         "-t", "1", "-F"};
+  e2e::RunOptions o = shell.options(args);
+  o.timeout_seconds = 500;
+  e2e::RunOptions sim_o = e2e::orvex_options(args);
+  sim_o.timeout_seconds = 500;
+  auto began = std::chrono::steady_clock::now();
+  e2e::RunningProgram program = e2e::start(ws, o);
+  e2e::RunResult sim = e2e::run(sim_ws, sim_o);
+  e2e::RunResult r = program.wait(500);
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+  ASSERT_FALSE(r.timed_out);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  ASSERT_EQ(sim.exit_code, 0) << sim.err;
+
+  EXPECT_THAT(r.err, Not(HasSubstr("WARNING")));
+  EXPECT_THAT(r.out, HasSubstr("FILEROS,\tc1,\tVALDOS7.2.3\r\n"));
+  EXPECT_EQ(outline(r.out), outline(sim.out));
+  // The samplers' files came over plink, with their rows.
+  for (const char* file : {"sysstat.out", "sysstatM.out", "lun_stats.out", "vifstat_vif0.out", "statit.out"}) {
+    EXPECT_THAT(r.out, HasSubstr("\\c1\\" + std::string(file) + "\r\n")) << file;
+  }
+  EXPECT_THAT(r.out, HasSubstr("Virtual interface (trunk) vif0"));
+  EXPECT_THAT(r.out, HasSubstr("Elapsed: "));
+  expect_hidden(r, kPassword);
+  EXPECT_TRUE(all_gone(shell.plink_pids(), 30));
+
+  int commands = count_lines_starting(r.out, "EXE-TIME of: ");
+  RecordProperty("foreground_commands", commands);
+  RecordProperty("run_seconds", static_cast<int>(seconds));
+  printf("whole -t 1 run over plink: %d foreground commands, %.0f s\n", commands, seconds);
+}
+
+// Ctrl-C in the sampling period ends the samplers' bridges (kill by module
+// name); their plinks must go with them, and the poststats still run over
+// plink. The handler ends every plink.exe on the host: a prefix of its own.
+TEST(RemoteShell, CtrlCDuringARunOverPlink) {
+  e2e::Workspace ws("Remote_CtrlC");
+  sampling_controller(ws, false);
+  // Real-time sampling on the server: the samplers still talk when Ctrl-C comes.
+  RemoteShell shell(ws, "c1", true, "1");
+  START_REMOTE_SHELL(shell);
+  e2e::RunOptions o =
+      shell.options({"-f", "c1", "-l", kLogin, "-S", std::string("pw:") + kPassword, "-p", "-t", "5", "-F", "-d"});
+  o.env["WINEPREFIX"] = e2e::isolated_wine_prefix("remote-ctrl-c");
+  // Started directly, not through a batch file: Ctrl-C goes to orvex itself.
+  o.windows_env.clear();
+  o.timeout_seconds = 500;
+  e2e::RunningProgram program = e2e::start(ws, o);
+  ASSERT_TRUE(wait_for_err(program, "DEBUG: Main thread sleeping", 300)) << program.err_so_far();
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  std::vector<int> samplers = shell.plink_pids();
+  ASSERT_FALSE(samplers.empty());
+  program.interrupt();
+  e2e::RunResult r = program.wait(300);
+  ASSERT_FALSE(r.timed_out);
+
+  EXPECT_THAT(r.err, HasSubstr("Caught signal; quitting...\r\nKilling background processes...\r\n"
+                               "Woke between prestats and poststats- attempting poststats\r\n"));
+  EXPECT_THAT(r.err, ::testing::EndsWith("Done!\r\n"));
+  EXPECT_TRUE(all_gone(samplers, 30));
+  std::string out = r.out;
+  size_t poststats = out.find("=-=-=-=-=-= BEGIN POSTSTATS =-=-=-=-=-= c1");
+  size_t error_log = out.find(" POSTSTATS =-=-=-=-=-= ERROR LOG");
+  ASSERT_NE(poststats, std::string::npos);
+  ASSERT_NE(error_log, std::string::npos);
+  EXPECT_LT(poststats, error_log);
+  // A poststats command answered over plink after the kill.
+  EXPECT_THAT(out.substr(poststats), HasSubstr("c1: "));
+  EXPECT_THAT(out, HasSubstr(" : Orvex caught signal; quitting... \r\n"));
+  expect_hidden(r, kPassword);
+  EXPECT_TRUE(all_gone(shell.plink_pids(), 30));
 }
 
 }  // namespace
