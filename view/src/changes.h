@@ -4,7 +4,7 @@
 // does not grow with the report.
 #pragma once
 
-#include <map>
+#include <unordered_map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,7 +37,7 @@ class ChangeTracker {
   void compare(const Section& s, const Output& before, const Output& after);
 
   Report* report_;
-  std::map<std::string, Output> before_;
+  std::unordered_map<std::string, Output> before_;
   std::size_t held_ = 0;
   bool active_ = false;
   bool after_phase_ = false;

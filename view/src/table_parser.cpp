@@ -210,6 +210,7 @@ TableSet parse_table(const std::vector<std::string_view>& lines) {
     columns.push_back({name, group});
   }
   std::map<std::string, std::size_t> by_instance;
+  std::size_t last_table = 0;
   for (std::size_t r = first; r < kept.size(); ++r) {
     const Shape& s = shapes[r];
     if (!is_data(s)) continue;  // repeated headers and other text
@@ -237,13 +238,18 @@ TableSet parse_table(const std::vector<std::string_view>& lines) {
       ++set.skipped_rows;
       continue;
     }
-    auto it = by_instance.find(instance);
-    if (it == by_instance.end()) {
-      it = by_instance.emplace(instance, set.tables.size()).first;
-      set.tables.push_back({instance, columns, {}, {}});
+    std::size_t t = last_table;
+    if (t >= set.tables.size() || set.tables[t].instance != instance) {
+      auto it = by_instance.find(instance);
+      if (it == by_instance.end()) {
+        it = by_instance.emplace(instance, set.tables.size()).first;
+        set.tables.push_back({instance, columns, {}, {}});
+      }
+      t = it->second;
     }
-    set.tables[it->second].rows.push_back(std::move(values));
-    set.tables[it->second].offsets.push_back(offset);
+    last_table = t;
+    set.tables[t].rows.push_back(std::move(values));
+    set.tables[t].offsets.push_back(offset);
   }
   return set;
 }

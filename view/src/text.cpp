@@ -66,6 +66,14 @@ std::optional<double> parse_figure(std::string_view word, std::string* unit) {
   }
   if (unit) *unit = std::string(rest);
   std::string_view number = word.substr(word[0] == '+' ? 1 : 0, word[0] == '+' ? i - 1 : i);
+  // Most figures are whole numbers: no need for the general conversion.
+  if (digits <= 15 && number.find('.') == std::string_view::npos) {
+    long long whole = 0;
+    for (char c : number) {
+      if (c != '-') whole = whole * 10 + (c - '0');
+    }
+    return static_cast<double>(number[0] == '-' ? -whole : whole);
+  }
   double value = 0;
   std::from_chars(number.data(), number.data() + number.size(), value);
   return value;
