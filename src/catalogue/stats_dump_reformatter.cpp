@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "catalogue/line_marks.h"
@@ -286,64 +287,75 @@ char* StatsDumpReformatter::scan(char* const begin, char* const end) {
     // A tab in the open line counts as one at the first byte of this word,
     // which belongs to that line.
     std::uint64_t tabs = marks.tabs | open_tab;
-    for (std::uint64_t newlines = marks.newlines; newlines != 0; newlines &= newlines - 1) {
-      std::uint64_t at_end = newlines & (~newlines + 1);
-      std::uint64_t up_to_end = at_end | (at_end - 1);
-      bool tab = (tabs & up_to_end) != 0;
-      tabs &= ~up_to_end;
-      char* b = line_begin;
-      char* e = word + __builtin_ctzll(newlines) + 1;
-      line_begin = e;
+    // Words without a tab, most of them, skip the tab tests of their lines.
+    auto read_lines = [&](auto with_tabs) {
+      for (std::uint64_t newlines = marks.newlines; newlines != 0; newlines &= newlines - 1) {
+        std::uint64_t at_end = newlines & (~newlines + 1);
+        bool tab = false;
+        if constexpr (decltype(with_tabs)::value) {
+          std::uint64_t up_to_end = at_end | (at_end - 1);
+          tab = (tabs & up_to_end) != 0;
+          tabs &= ~up_to_end;
+        }
+        char* b = line_begin;
+        char* e = word + __builtin_ctzll(newlines) + 1;
+        line_begin = e;
 
-      std::size_t size = static_cast<std::size_t>(e - b);
-      char* text_end = size >= 2 && e[-2] == '\r' ? e - 2 : e - 1;
-      std::size_t text_size = static_cast<std::size_t>(text_end - b);
-      if (size <= kFastLine) {
-        if (!tab) {
-          if (text_size > 0 && text_end[-1] == ':') {
-            if (text_size >= kWordBytes || end - b < static_cast<std::ptrdiff_t>(kWordBytes) ||
-                !short_header(b, text_size, byte_bits(b, ':'), byte_bits(b, '\r'))) {
-              *text_end = '\n';
-              header_line(b, text_end + 1);
-            }
-            // Now, not at the next data line: it saves that line a detour.
-            if (!data_head_valid_) make_data_head();
-            load_state();
-            continue;
-          }
-          if (text_size > headed_size) {
-            std::uint64_t start[2];
-            std::memcpy(start, b, sizeof start);
-            if ((((start[0] ^ headed_pattern[0]) & headed_mask[0]) |
-                 ((start[1] ^ headed_pattern[1]) & headed_mask[1])) == 0) {
-              out = copy_blocks(out, b, text_size);
-              *out++ = '\n';
+        std::size_t size = static_cast<std::size_t>(e - b);
+        char* text_end = size >= 2 && e[-2] == '\r' ? e - 2 : e - 1;
+        std::size_t text_size = static_cast<std::size_t>(text_end - b);
+        if (size <= kFastLine) {
+          if (!tab) {
+            if (text_size > 0 && text_end[-1] == ':') {
+              if (text_size >= kWordBytes || end - b < static_cast<std::ptrdiff_t>(kWordBytes) ||
+                  !short_header(b, text_size, byte_bits(b, ':'), byte_bits(b, '\r'))) {
+                *text_end = '\n';
+                header_line(b, text_end + 1);
+              }
+              // Now, not at the next data line: it saves that line a detour.
+              if (!data_head_valid_) make_data_head();
+              load_state();
               continue;
             }
+            if (text_size > headed_size) {
+              std::uint64_t start[2];
+              std::memcpy(start, b, sizeof start);
+              if ((((start[0] ^ headed_pattern[0]) & headed_mask[0]) |
+                   ((start[1] ^ headed_pattern[1]) & headed_mask[1])) == 0) {
+                out = copy_blocks(out, b, text_size);
+                *out++ = '\n';
+                continue;
+              }
+            }
+          } else if (data_head != nullptr) {
+            // The line end is read as one '\n' but left as it is in the piece:
+            // a store there would stall the wide loads that follow it.
+  #if defined(__SSE2__)
+            DataFields fields = text_size < 32 ? short_data_fields(b, text_size + 1)
+                                               : data_fields(b, text_size + 1);
+  #else
+            DataFields fields = data_fields(b, text_size + 1);
+  #endif
+            out = copy_blocks(out, data_head, data_head_size);
+            out = copy_blocks(out, fields.counter, fields.counter_size);
+            if (fields.counter_size > 0 && fields.counter + fields.counter_size == text_end + 1) out[-1] = '\n';
+            *out++ = ':';
+            out = copy_blocks(out, fields.value, fields.value_size);
+            if (fields.value_size > 0 && fields.value + fields.value_size == text_end + 1) out[-1] = '\n';
+            tokens_ = 0;
+            continue;
           }
-        } else if (data_head != nullptr) {
-          // The line end is read as one '\n' but left as it is in the piece:
-          // a store there would stall the wide loads that follow it.
-#if defined(__SSE2__)
-          DataFields fields = text_size < 32 ? short_data_fields(b, text_size + 1)
-                                             : data_fields(b, text_size + 1);
-#else
-          DataFields fields = data_fields(b, text_size + 1);
-#endif
-          out = copy_blocks(out, data_head, data_head_size);
-          out = copy_blocks(out, fields.counter, fields.counter_size);
-          if (fields.counter_size > 0 && fields.counter + fields.counter_size == text_end + 1) out[-1] = '\n';
-          *out++ = ':';
-          out = copy_blocks(out, fields.value, fields.value_size);
-          if (fields.value_size > 0 && fields.value + fields.value_size == text_end + 1) out[-1] = '\n';
-          tokens_ = 0;
-          continue;
         }
+        out_.commit(out);
+        line(b, e);
+        load_out();
+        load_state();
       }
-      out_.commit(out);
-      line(b, e);
-      load_out();
-      load_state();
+    };
+    if (tabs == 0) {
+      read_lines(std::false_type{});
+    } else {
+      read_lines(std::true_type{});
     }
     open_tab = tabs != 0 ? 1 : 0;
   }
