@@ -209,6 +209,8 @@ struct LoginCase {
   std::string server_saw;  // in the server's log
 };
 
+void PrintTo(const LoginCase& c, std::ostream* os) { *os << c.name; }
+
 class RemoteShellLoginTest : public ::testing::TestWithParam<LoginCase> {};
 
 // -i 0: the probe at start-up, then the end of the run.
@@ -239,6 +241,8 @@ TEST_P(RemoteShellLoginTest, ProbeLogsInOverRealPlinkOrEndsTheRun) {
     EXPECT_THAT(r.err, HasSubstr("SSH to filer c1 fails! Quitting.\r\n"));
     EXPECT_THAT(r.out, Not(HasSubstr("FILEROS")));
   }
+  // plink's own complaints went where the probe sent them: "2> NUL".
+  EXPECT_THAT(r.out + r.err, Not(HasSubstr("FATAL ERROR")));
   EXPECT_THAT(shell.server_log(), HasSubstr(c.server_saw));
   for (const char* secret : {kPassword, kOddPassword, kWrongPassword}) expect_hidden(r, secret);
   // Nothing was split off at a "&" or "|" of the credentials.
@@ -275,6 +279,8 @@ TEST(RemoteShell, UnknownHostKeyFailsTheProbeWithoutHanging) {
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_THAT(r.err, HasSubstr("SSH to filer c1 fails! Quitting.\r\n"));
   EXPECT_THAT(shell.server_log(), Not(HasSubstr("Accepted")));
+  // plink said why on the capture's standard error, which is NUL.
+  EXPECT_THAT(r.out + r.err, Not(HasSubstr("host key")));
   expect_hidden(r, kPassword);
   EXPECT_TRUE(shell.plink_pids().empty());
 }
@@ -294,7 +300,10 @@ TEST(RemoteShell, HangingCommandIsKilledAtTheTimeOutWithItsPlink) {
   for (int i = 0; i < 2400 && c1.hanging_pids().empty() && program.running(); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
-  ASSERT_FALSE(c1.hanging_pids().empty()) << program.err_so_far();
+  if (c1.hanging_pids().empty()) {
+    e2e::RunResult early = program.wait(60);
+    FAIL() << "the hang never reached the server\n" << early.err << "\n" << early.out;
+  }
   std::vector<int> plinks = shell.plink_pids();
   ASSERT_FALSE(plinks.empty());
   ASSERT_TRUE(wait_for_err(program, "DEBUG: WARNING: Timed out on command: ", 120)) << program.err_so_far();
@@ -326,6 +335,16 @@ std::vector<std::string> outline(const std::string& out) {
     banners.push_back(std::regex_replace(line, kInstance, "orvex_stats_N"));
   }
   return banners;
+}
+
+// What the report shows of a sampler's file: the lines after its type
+// banner, up to the command's closing lines.
+std::string typed_text(const std::string& out, const std::string& file) {
+  size_t banner = out.find("\\c1\\" + file + "\r\n");
+  if (banner == std::string::npos) return "";
+  size_t begin = out.find('\n', banner) + 1;
+  size_t end = out.find("\r\nEXE-TIME of: ", begin);
+  return out.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
 }
 
 int count_lines_starting(const std::string& out, const std::string& prefix) {
@@ -371,12 +390,22 @@ TEST(RemoteShell, WholeRunWithTheSamplersGivesTheSimulatorTiersReport) {
   EXPECT_THAT(r.err, Not(HasSubstr("WARNING")));
   EXPECT_THAT(r.out, HasSubstr("FILEROS,\tc1,\tVALDOS7.2.3\r\n"));
   EXPECT_EQ(outline(r.out), outline(sim.out));
-  // The samplers' files came over plink, with their rows.
-  for (const char* file : {"sysstat.out", "sysstatM.out", "lun_stats.out", "vifstat_vif0.out", "statit.out"}) {
-    EXPECT_THAT(r.out, HasSubstr("\\c1\\" + std::string(file) + "\r\n")) << file;
+  // The samplers' output came over plink into their files ("... >> file
+  // 2> NUL" given to plink.exe), and from there into the report.
+  const struct {
+    const char* file;
+    const char* text;
+  } kSamplers[] = {{"sysstat.out", "CPU"}, {"sysstatM.out", "ANY"}, {"lun_stats.out", "/vol/vol1/lun0"},
+                   {"vifstat_vif0.out", "Virtual interface (trunk) vif0"}, {"statit.out", "Elapsed: "}};
+  for (const auto& sampler : kSamplers) {
+    EXPECT_THAT(typed_text(r.out, sampler.file), HasSubstr(sampler.text)) << sampler.file;
   }
-  EXPECT_THAT(r.out, HasSubstr("Virtual interface (trunk) vif0"));
-  EXPECT_THAT(r.out, HasSubstr("Elapsed: "));
+  size_t vif = r.out.find("Virtual interface (trunk) vif0");
+  EXPECT_EQ(r.out.find("Virtual interface (trunk) vif0", vif + 1), std::string::npos);
+  // A controller command's standard error reached the error log ("2>>").
+  size_t error_log = r.out.find(" POSTSTATS =-=-=-=-=-= ERROR LOG");
+  ASSERT_NE(error_log, std::string::npos);
+  EXPECT_THAT(r.out.substr(error_log), HasSubstr("rdfile: Unable to open /etc/nsswitch.conf"));
   expect_hidden(r, kPassword);
   EXPECT_TRUE(all_gone(shell.plink_pids(), 30));
 

@@ -22,7 +22,7 @@ plink_pid=$!
   [ -e "$job/alive" ] || kill -TERM "$plink_pid" 2> /dev/null
 ) &
 watcher=$!
-touch "$job/started"
+echo "$$" > "$job/started.tmp" && mv "$job/started.tmp" "$job/started"
 
 wait "$plink_pid"
 status=$?

@@ -1,6 +1,7 @@
 #include "job.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "wine_paths.h"
 
@@ -21,7 +22,17 @@ bool write_whole_file(const std::wstring& path, const std::string& content) {
   return ok && written == content.size();
 }
 
-bool exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool read_whole_file(const std::wstring& path, std::string* content) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  content->clear();
+  char buffer[4096];
+  DWORD got = 0;
+  while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) content->append(buffer, got);
+  CloseHandle(file);
+  return true;
+}
 
 std::string unique_name() {
   static unsigned counter = 0;
@@ -66,11 +77,11 @@ bool create_job(const std::string& bridge_folder, const std::vector<std::string>
   return true;
 }
 
-bool start_wrapper(const std::string& bridge_folder, const Job& job, std::string* error) {
+bool start_wrapper(const std::string& bridge_folder, Job* job, std::string* error) {
   // Wine hands a Linux program its command line split at blanks: the
   // bridge folder holds none (checked by the caller), and the arguments
   // travel in the args file.
-  std::string line = "/bin/bash " + bridge_folder + "/plink-wrapper.sh " + job.unix_folder;
+  std::string line = "/bin/bash " + bridge_folder + "/plink-wrapper.sh " + job->unix_folder;
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process = {};
@@ -82,13 +93,32 @@ bool start_wrapper(const std::string& bridge_folder, const Job& job, std::string
   // Wine returns no usable handle for a Linux program.
   if (process.hProcess != nullptr) CloseHandle(process.hProcess);
   if (process.hThread != nullptr) CloseHandle(process.hThread);
-  const std::wstring started = job_file(job, L"started");
+  const std::wstring started = job_file(*job, L"started");
+  std::string pid;
   for (DWORD waited = 0; waited < kStartLimit; waited += 5) {
-    if (exists(started)) return true;
+    // The wrapper renames the file into place whole.
+    if (read_whole_file(started, &pid)) {
+      job->wrapper_pid = strtoul(pid.c_str(), nullptr, 10);
+      return true;
+    }
     Sleep(5);
   }
   *error = "the wrapper did not start: " + line;
   return false;
+}
+
+bool wrapper_running(const Job& job) {
+  std::wstring stat_path;
+  std::string stat;
+  if (!windows_path_of("/proc/" + std::to_string(job.wrapper_pid) + "/stat", &stat_path) ||
+      !read_whole_file(stat_path, &stat)) {
+    return false;
+  }
+  // "pid (name) state ...": the name may hold blanks and parentheses.
+  size_t close = stat.rfind(')');
+  if (close == std::string::npos || close + 2 >= stat.size()) return false;
+  char state = stat[close + 2];
+  return state != 'Z' && state != 'X';
 }
 
 void remove_job(Job* job) {

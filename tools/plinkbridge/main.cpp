@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
   plinkbridge::Job job;
   std::string error;
   if (!plinkbridge::create_job(folder, args, &job, &error) ||
-      !plinkbridge::start_wrapper(folder, job, &error)) {
+      !plinkbridge::start_wrapper(folder, &job, &error)) {
     plinkbridge::remove_job(&job);
     return fail(error);
   }

@@ -1,5 +1,6 @@
 #include "relay.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -72,16 +73,21 @@ int relay_until_done(const Job& job) {
   Stream out(job_file(job, L"out"), STD_OUTPUT_HANDLE);
   Stream err(job_file(job, L"err"), STD_ERROR_HANDLE);
   const std::wstring status_file = job_file(job, L"status");
-  for (;;) {
+  auto ended = [&] { return GetFileAttributesW(status_file.c_str()) != INVALID_FILE_ATTRIBUTES; };
+  for (unsigned round = 1;; ++round) {
     bool moved = out.pump();
     moved = err.pump() || moved;
     // The wrapper renames the status into place after plink has ended, so
-    // what follows is the rest of both streams.
-    if (GetFileAttributesW(status_file.c_str()) != INVALID_FILE_ATTRIBUTES) {
+    // what follows is the rest of both streams. A wrapper that died
+    // without one (killed, disk full) must not leave the bridge waiting.
+    bool wrapper_gone = !ended() && round % 50 == 0 && !wrapper_running(job);
+    if (ended() || wrapper_gone) {
       while (out.pump() || err.pump()) {
       }
       int status = 1;
-      return read_status(status_file, &status) ? status : 1;
+      if (ended() && read_status(status_file, &status)) return status;
+      fprintf(stderr, "plink bridge: the wrapper ended without plink's exit status\n");
+      return 1;
     }
     if (!moved) Sleep(10);
   }
