@@ -322,6 +322,21 @@ TEST(RemoteShell, HangingCommandIsKilledAtTheTimeOutWithItsPlink) {
   EXPECT_TRUE(shell.plink_pids().empty());
 }
 
+// Fault in orvex, left for the owners of src/ (see the tier's notes): cmd
+// expands "%NAME%" of a defined variable inside the quoted password of the
+// plink command line, so a password such as "Pw%os%1" reaches plink as
+// "PwWindows_NT1" and the login is refused. Shown with the simulator's
+// plink, which checks the password it receives; enable once the command
+// line keeps such a password whole (or orvex refuses it, as it refuses a
+// temp folder with "%").
+TEST(RemoteShellPassword, DISABLED_PercentNameInThePasswordReachesPlinkUnexpanded) {
+  e2e::Workspace ws("Remote_PercentPassword");
+  ws.controller("c1").set_login("root", "Pw%os%1");
+  e2e::RunResult r = e2e::run(ws, e2e::orvex_options({"-f", "c1", "-S", "pw:Pw%os%1", "-i", "0", "-F"}));
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_THAT(r.out, HasSubstr("FILEROS,\tc1,\tVALDOS7.2.3\r\n"));
+}
+
 // ------------------------------------------------------------- whole runs
 
 // Banners without their clock readings (stamps, the stats instance's name):
