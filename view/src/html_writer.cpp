@@ -101,8 +101,8 @@ void summary(std::string& out, const Report& r, const std::string& source) {
 }
 
 void charts(std::string& out, const Report& r) {
-  out += "<h2>Plots</h2>\n<p id=\"chart-status\">" + std::to_string(chart_count(r)) +
-         " charts (drag to zoom, double-click to zoom out; values follow the pointer)</p>\n";
+  out += "<h2>Plots</h2>\n<p><span id=\"chart-status\">" + std::to_string(chart_count(r)) +
+         " charts</span> (drag to zoom, double-click to zoom out; values follow the pointer; times in UTC)</p>\n";
   if (r.series.empty()) out += "<p>No sampled series in this report.</p>\n";
   std::string last_target;
   int n = 0;
