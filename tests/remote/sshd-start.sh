@@ -76,7 +76,9 @@ prefix=$server_wine/prefix
 rm -rf "$scratch"
 mkdir -p "$scratch/server" "$scratch/client/home/.putty/sessions" "$scratch/client/jobs" \
   "$scratch/keys/key folder" /run/sshd
+mkdir -p "$scratch/server/sessions"
 chmod 755 "$scratch" "$scratch/server" "$scratch/keys"
+chmod 1777 "$scratch/server/sessions"
 cp "$here/serve-controller.sh" "$scratch/server/"
 cp "$here/plink-wrapper.sh" "$scratch/client/"
 # The simulator keeps its state in the controller folders, as the account.

@@ -25,6 +25,14 @@ if [ -f "$server/sshd.main" ]; then
     [ -n "$tree" ] && kill -KILL $tree 2> /dev/null
   fi
 fi
+for session in "$server"/sessions/*; do
+  [ -e "$session" ] || continue
+  leader=${session##*/}
+  # Only a group still led by this server's forced command.
+  tr '\0' ' ' < /proc/"$leader"/cmdline 2> /dev/null | grep -qF "$server/serve-controller.sh" &&
+    kill -KILL -- -"$leader" 2> /dev/null
+  rm -f "$session"
+done
 if [ -f "$server/wine-keeper.pgid" ]; then
   kill -TERM -- -"$(cat "$server/wine-keeper.pgid")" 2> /dev/null
   rm -f "$server/wine-keeper.pgid"
