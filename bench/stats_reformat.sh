@@ -2,7 +2,9 @@
 # Benchmark of the stats dump reformatter, not a test. Makes a dump with the
 # controller simulator under Wine, then times on the same file, into files of
 # the same folder: cat, the reformatter natively and under Wine, and the awk
-# reference (bench/stats_reformat.awk) under mawk. Checks that all three
+# reference (bench/stats_reformat.awk) under mawk. cat copies inside the
+# kernel (copy_file_range); a read and write loop (dd, 64 KB blocks) is
+# timed too, for the share of a run that reading and writing take at all. Checks that all three
 # reformatted outputs are byte for byte the same (CR LF under Wine), prints
 # the throughput ratios, the resident memory at a tenth of the size and at
 # the full size, and how many write calls the report took.
@@ -52,17 +54,17 @@ make_dump() {
   ln -sf "$folder/c1/stats.out" "$folder/c1\\stats.out"
 }
 
-# Best of n wall times of a command line, in milliseconds.
+# Best of n wall times of a command line, in milliseconds: timed inside its
+# shell, so that neither the shell's start nor the removal of the last
+# output (the preparation) counts.
 best_ms() {
-  local n=$1; shift
-  local best=
+  local n=$1 prep=$2 cmd=$3 best=
   for _ in $(seq "$n"); do
-    local t0 t1
-    t0=$(date +%s%N); bash -c "$*"; t1=$(date +%s%N)
-    local ms=$(( (t1 - t0) / 1000000 ))
-    if [ -z "$best" ] || [ "$ms" -lt "$best" ]; then best=$ms; fi
+    local us
+    us=$(bash -c "$prep; t0=\${EPOCHREALTIME/./}; $cmd; t1=\${EPOCHREALTIME/./}; echo \$(( t1 - t0 ))")
+    if [ -z "$best" ] || [ "$us" -lt "$best" ]; then best=$us; fi
   done
-  echo "$best"
+  awk -v us="$best" 'BEGIN { printf "%.1f", us / 1000 }'
 }
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
@@ -82,18 +84,20 @@ mb=$(awk -v b="$bytes" 'BEGIN { printf "%.1f", b / 1048576 }')
 awk_args="-v name=c1 -v stop=1000000303 -v elapsed=303 -v stamp='Sun Sep 09 01:51:43 GMT 2001'"
 wine "$win/stats_reformat_run.exe" "${winwork}empty\\" c1 > /dev/null 2>&1 || true  # warm
 
-cat_ms=$(best_ms 5 "rm -f '$work/out.cat'; cat '$dump' > '$work/out.cat'")
-native_ms=$(best_ms 5 "rm -f '$work/out.native'; '$native/stats_reformat_run' '$full/' c1 > '$work/out.native'")
-wine_ms=$(best_ms 5 "rm -f '$work/out.wine'; wine '$win/stats_reformat_run.exe' '${winwork}full\\' c1 > '$work/out.wine'")
+cat_ms=$(best_ms 5 "rm -f '$work/out.cat'" "cat '$dump' > '$work/out.cat'")
+dd_ms=$(best_ms 5 "rm -f '$work/out.dd'" "dd if='$dump' of='$work/out.dd' bs=64K status=none")
+native_ms=$(best_ms 5 "rm -f '$work/out.native'" "'$native/stats_reformat_run' '$full/' c1 > '$work/out.native'")
+wine_ms=$(best_ms 5 "rm -f '$work/out.wine'" "wine '$win/stats_reformat_run.exe' '${winwork}full\\' c1 > '$work/out.wine'")
 mkdir -p "$work/empty/c1"; : > "$work/empty/c1/stats.out"
-wine_start_ms=$(best_ms 5 "wine '$win/stats_reformat_run.exe' '${winwork}empty\\' c1 > /dev/null")
+wine_start_ms=$(best_ms 5 : "wine '$win/stats_reformat_run.exe' '${winwork}empty\\' c1 > /dev/null")
 if [ "$have_mawk" = 1 ]; then
-  mawk_ms=$(best_ms 3 "rm -f '$work/out.mawk'; mawk $awk_args -f '$here/stats_reformat.awk' '$dump' > '$work/out.mawk'")
+  mawk_ms=$(best_ms 3 "rm -f '$work/out.mawk'" "mawk $awk_args -f '$here/stats_reformat.awk' '$dump' > '$work/out.mawk'")
 fi
 
 echo "dump: $mb MB, $(wc -l < "$dump") lines (CR LF), made by the simulator"
 echo "cat into a file:            $cat_ms ms"
-echo "native reformatter:         $native_ms ms   $(ratio "$cat_ms" "$native_ms")x cat"
+echo "dd bs=64K into a file:      $dd_ms ms   $(ratio "$cat_ms" "$dd_ms")x cat"
+echo "native reformatter:         $native_ms ms   $(ratio "$cat_ms" "$native_ms")x cat, $(ratio "$dd_ms" "$native_ms")x dd"
 echo "Wine reformatter:           $wine_ms ms   $(ratio "$cat_ms" "$wine_ms")x cat (Wine start alone: $wine_start_ms ms)"
 if [ "$have_mawk" = 1 ]; then
   echo "mawk reference:             $mawk_ms ms   $(ratio "$cat_ms" "$mawk_ms")x cat"

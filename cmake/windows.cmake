@@ -87,3 +87,14 @@ if(ORVEX_WINDOWS_TEST_SOURCES)
       ENVIRONMENT "GTEST_TOTAL_SHARDS=${ORVEX_WINDOWS_TEST_SHARDS};GTEST_SHARD_INDEX=${shard}")
   endforeach()
 endif()
+
+# A plink.exe that runs the real plink of the Linux host (tests/remote);
+# tests put its folder first on WINEPATH.
+file(GLOB PLINKBRIDGE_SOURCES CONFIGURE_DEPENDS tools/plinkbridge/*.cpp)
+if(PLINKBRIDGE_SOURCES)
+  add_executable(plinkbridge ${PLINKBRIDGE_SOURCES})
+  set_target_properties(plinkbridge PROPERTIES OUTPUT_NAME plink
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/plinkbridge)
+  target_compile_options(plinkbridge PRIVATE ${ORVEX_WARNINGS})
+  target_link_options(plinkbridge PRIVATE ${ORVEX_STATIC_FLAGS})
+endif()

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Windows tree (build/windows: orvex.exe, the simulator, Wine
-# stand-ins, Win32 tests) and the native tree (build/native: unit and
-# end-to-end tests).
+# stand-ins, Win32 tests), the native tree (build/native: unit and
+# end-to-end tests) and the sanitizer tree (build/asan: the native unit
+# tests and corpus replays under AddressSanitizer and
+# UndefinedBehaviorSanitizer, no Wine).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -9,3 +11,7 @@ cmake -S . -B build/windows -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w
 ninja -C build/windows
 cmake -S . -B build/native -G Ninja -DORVEX_WINDOWS_BUILD_DIR="$root/build/windows" >/dev/null
 ninja -C build/native
+# A fault stops the program at once: no undefined behaviour goes on quietly.
+cmake -S . -B build/asan -G Ninja \
+  -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined" >/dev/null
+ninja -C build/asan

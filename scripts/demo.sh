@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs, builds and runs orvex.exe under Wine against the shipped demo
 # controller filer1 for a one-minute sampling period; the report goes to
-# demo-output/orvex.out, progress and errors to demo-output/orvex.err.
+# demo-output/orvex.out, progress and errors to demo-output/orvex.err, and
+# orvex-view makes demo-output/orvex.html of it with a screenshot orvex.png.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -18,4 +19,12 @@ wine "$root/build/windows/orvex.exe" -f filer1 -t 1 "$@" > orvex.out 2> orvex.er
 rc=$?
 set -e
 echo "orvex.exe exited with $rc; report: $root/demo-output/orvex.out (progress: orvex.err)"
+# The report as a page beside it (orvex.html, orvex.json, orvex-csv/), and
+# how that page looks in a browser (orvex.png).
+"$root/build/native/view/orvex-view" orvex.out
+chromium --headless --no-sandbox --disable-gpu --no-first-run --hide-scrollbars \
+  --user-data-dir="$root/demo-output/.chromium" --window-size=1280,4000 \
+  --screenshot="$root/demo-output/orvex.png" "file://$root/demo-output/orvex.html" 2> /dev/null
+rm -rf "$root/demo-output/.chromium"
+echo "page: $root/demo-output/orvex.html (screenshot: orvex.png)"
 exit $rc

@@ -28,11 +28,11 @@ bool is_reserved_device(const std::string& name) {
   for (const char* device : kDevices) {
     if (stem == device) return true;
   }
-  if (stem.size() == 4 && (stem.compare(0, 3, "COM") == 0 || stem.compare(0, 3, "LPT") == 0) &&
-      stem[3] >= '0' && stem[3] <= '9') {
-    return true;
-  }
-  return false;
+  if (stem.size() != 4 || (stem.compare(0, 3, "COM") != 0 && stem.compare(0, 3, "LPT") != 0)) return false;
+  // Windows counts the ANSI code page's superscript one, two and three as
+  // port digits too.
+  const unsigned char digit = static_cast<unsigned char>(stem[3]);
+  return (digit >= '0' && digit <= '9') || digit == 0xb9 || digit == 0xb2 || digit == 0xb3;
 }
 
 std::string cut_at_blank(const std::string& line) {

@@ -1,6 +1,6 @@
-// Report text gathered in memory and written in large pieces. Short texts
-// are appended by fixed-size copies the compiler inlines, for which room is
-// kept behind the text.
+// Report text gathered in memory and written in large pieces. Room is kept
+// behind the text for writers that copy in fixed-size blocks, which the
+// compiler inlines, and so write a little past their text's end.
 #pragma once
 
 #include <algorithm>
@@ -14,7 +14,7 @@ namespace orvex {
 
 class PendingText {
  public:
-  // The longest text append_short takes, and the room kept for it.
+  // The room kept behind the text.
   static constexpr std::size_t kShort = 64;
 
   explicit PendingText(std::size_t piece) : piece_(piece) { text_.resize(piece_ + kShort); }
@@ -31,24 +31,40 @@ class PendingText {
     make_room(1);
     text_[size_++] = c;
   }
-  // size <= kShort, and kShort bytes may be read from data.
-  void append_short(const char* data, std::size_t size) {
-    make_room(kShort);
-    std::memcpy(&text_[size_], data, kShort / 2);
-    std::memcpy(&text_[size_ + kShort / 2], data + kShort / 2, kShort / 2);
-    size_ += size;
+  // Where to write at least room bytes more directly, kShort bytes of slack
+  // behind them included; commit tells where the text then ends.
+  char* reserve(std::size_t room) {
+    make_room(room);
+    return &text_[size_];
   }
+  void commit(const char* end) { size_ = static_cast<std::size_t>(end - text_.data()); }
 
   // Writes the text to standard output, if there is any.
-  void write() {
-    if (size_ == 0) return;
-    text_.resize(size_);
-    report(text_);
-    size_ = 0;
-    text_.resize(piece_ + kShort);
+  void write() { write_up_to(size_); }
+
+  // Writes the text up to the last page boundary of standard output, which
+  // was at the given offset when the text began, and keeps the rest: the
+  // system copies whole pages into a file faster than parts of them.
+  void write_pages(long long start_offset) {
+    constexpr std::size_t kPage = 4096;
+    std::size_t at = static_cast<std::size_t>((start_offset + static_cast<long long>(written_)) % kPage);
+    std::size_t whole = (at + size_) / kPage * kPage;
+    write_up_to(whole > at ? whole - at : size_);
   }
 
  private:
+  void write_up_to(std::size_t size) {
+    if (size == 0) return;
+    std::size_t rest = size_ - size;
+    if (rest > 0) rest_.assign(&text_[size], rest);
+    text_.resize(size);
+    report(text_);
+    written_ += size;
+    text_.resize(std::max(piece_ + kShort, rest + kShort));
+    if (rest > 0) std::memcpy(&text_[0], rest_.data(), rest);
+    size_ = rest;
+  }
+
   void make_room(std::size_t size) {
     if (size_ + size + kShort > text_.size()) text_.resize(std::max(2 * text_.size(), size_ + size + kShort));
   }
@@ -56,6 +72,8 @@ class PendingText {
   std::size_t piece_;
   std::string text_;      // the first size_ bytes wait to be written
   std::size_t size_ = 0;
+  std::size_t written_ = 0;  // bytes written so far
+  std::string rest_;         // kept behind a write, while it happens
 };
 
 }  // namespace orvex

@@ -1,25 +1,83 @@
 #include "catalogue/stats_dump_reformatter.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
+#include "catalogue/line_marks.h"
 #include "catalogue/stats_instances.h"
 #include "core/error_log.h"
 #include "core/output.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace orvex {
 
 namespace {
 
 // Pieces of 64 KB: large enough that a write costs nothing per line, small
-// enough that the piece, its marks and the text made of it stay in the
-// processor's cache (1 MB pieces ran a fifth slower).
+// enough that the piece and the text made of it stay in the processor's
+// cache (1 MB pieces ran a fifth slower; 16 KB to 256 KB ran alike).
 constexpr std::size_t kReadPiece = 1 << 16;
 constexpr std::size_t kWritePiece = 1 << 16;
+constexpr std::size_t kWordBytes = 64;
+// Lines up to kFastLine bytes may take the fast paths, data lines if their
+// head has at most kDataHead bytes. The fast paths read up to 32 bytes
+// behind a line: words less than kTail bytes from a piece's end take none.
+constexpr std::size_t kFastLine = 1024;
+constexpr std::size_t kDataHead = 128;
+constexpr std::ptrdiff_t kTail = kWordBytes + 32;
+// The most text the lines ending in one word add on the fast paths, with the
+// slack of block copies: the text of the lines, a head and two bytes more a
+// data line.
+constexpr std::size_t kWordRoom = kFastLine + kWordBytes * (kDataHead + 2 + 1) + 64;
 
 constexpr std::string_view kIdObject = "StatisticsID";
 constexpr std::string_view kBannerMark = "=-=-=-=-=-=";
+
+// Header texts are a few characters long: the searches and comparisons of
+// their tokens take 8 bytes a step, inline, rather than a library call.
+
+// The first c in [at, end), or end.
+inline const char* find_byte(const char* at, const char* end, char c) {
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kHighs = 0x8080808080808080;
+  const std::uint64_t pattern = kOnes * static_cast<unsigned char>(c);
+  for (; end - at >= 8; at += 8) {
+    std::uint64_t bytes;
+    std::memcpy(&bytes, at, sizeof bytes);
+    std::uint64_t x = bytes ^ pattern;
+    // The lowest flag marks the first c exactly.
+    std::uint64_t found = (x - kOnes) & ~x & kHighs;
+    if (found != 0) return at + __builtin_ctzll(found) / 8;
+  }
+#endif
+  while (at < end && *at != c) ++at;
+  return at;
+}
+
+inline bool same(std::string_view a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  const char* x = a.data();
+  const char* y = b.data();
+  std::size_t at = 0;
+  for (; at + 8 <= a.size(); at += 8) {
+    std::uint64_t u, v;
+    std::memcpy(&u, x + at, sizeof u);
+    std::memcpy(&v, y + at, sizeof v);
+    if (u != v) return false;
+  }
+  for (; at < a.size(); ++at) {
+    if (x[at] != y[at]) return false;
+  }
+  return true;
+}
 
 // The next ':'-token from *at, which moves behind it: leading ':' skipped,
 // then up to the next ':' or the end (a final newline included); empty when
@@ -27,11 +85,96 @@ constexpr std::string_view kBannerMark = "=-=-=-=-=-=";
 std::string_view next_token(const char** at, const char* end) {
   const char* start = *at;
   while (start < end && *start == ':') ++start;
-  std::string_view rest(start, static_cast<std::size_t>(end - start));
-  std::string_view token = rest.substr(0, rest.find(':'));
-  *at = start + token.size();
-  return token;
+  const char* stop = find_byte(start, end, ':');
+  *at = stop;
+  return std::string_view(start, static_cast<std::size_t>(stop - start));
 }
+
+// Copies size bytes in blocks the compiler inlines: at least 32 bytes, and
+// up to 15 more than size, are read from in and written at out (room the
+// callers keep). Most lines
+// of a dump fit the first block.
+char* copy_blocks(char* out, const char* in, std::size_t size) {
+  std::memcpy(out, in, 32);
+  for (std::size_t at = 32; at < size; at += 16) std::memcpy(out + at, in + at, 16);
+  return out + size;
+}
+
+// The counter and value of a data line of size bytes, the last its line end:
+// of its first field (tabs skipped, up to the next tab or the end), the
+// first ':'-token and the second, the latter behind its first blank. Byte
+// loops rather than searches: the fields are a few characters long.
+struct DataFields {
+  const char* counter;
+  std::size_t counter_size;
+  const char* value;
+  std::size_t value_size;
+};
+inline DataFields data_fields(const char* begin, std::size_t size) {
+  const char* end = begin + size;
+  const char* field = begin;
+  while (field < end && *field == '\t') ++field;
+  const char* field_end = field;
+  while (field_end < end && *field_end != '\t') ++field_end;
+  const char* at = field;
+  while (at < field_end && *at == ':') ++at;
+  const char* counter = at;
+  while (at < field_end && *at != ':') ++at;
+  const char* counter_end = at;
+  while (at < field_end && *at == ':') ++at;
+  const char* value = at;
+  while (at < field_end && *at != ':') ++at;
+  const char* value_end = at;
+  for (const char* c = value; c < value_end; ++c) {
+    if (*c == ' ') {
+      value = c + 1;
+      break;
+    }
+  }
+  return {counter, static_cast<std::size_t>(counter_end - counter), value,
+          static_cast<std::size_t>(value_end - value)};
+}
+
+#if defined(__SSE2__)
+// data_fields of a line of at most 32 bytes, its '\n' included, of which 32
+// bytes may be read: the same fields, found in masks of its bytes.
+inline DataFields short_data_fields(const char* begin, std::size_t size) {
+  const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(begin));
+  const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(begin + 16));
+  const std::uint64_t stop = std::uint64_t{1} << size;
+  const std::uint64_t in_line = stop - 1;
+  auto bits = [&](char c) {
+    const __m128i lane = _mm_set1_epi8(c);
+    return (static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, lane)))) |
+            static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, lane))))
+                << 16) &
+           in_line;
+  };
+  auto from = [](unsigned at) { return ~((std::uint64_t{1} << at) - 1); };
+  const std::uint64_t tabs = bits('\t');
+  // Most data lines read "\tcounter: value": one tab, one ':' and a blank
+  // behind it, found at once rather than field by field.
+  const std::uint64_t all_colons = bits(':');
+  const std::uint64_t all_blanks = bits(' ');
+  const unsigned colon = static_cast<unsigned>(__builtin_ctzll(all_colons | stop));
+  if (tabs == 1 && colon >= 2 && (all_colons & (all_colons - 1)) == 0 && ((all_blanks >> (colon + 1)) & 1) != 0) {
+    return {begin + 1, colon - 1, begin + colon + 2, size - colon - 2};
+  }
+  const unsigned field = static_cast<unsigned>(__builtin_ctzll((~tabs & in_line) | stop));
+  const unsigned field_end = static_cast<unsigned>(__builtin_ctzll((tabs & from(field)) | stop));
+  const std::uint64_t field_stop = std::uint64_t{1} << field_end;
+  const std::uint64_t in_field = from(field) & (field_stop - 1);
+  const std::uint64_t colons = all_colons & in_field;
+  const std::uint64_t others = ~colons & in_field;
+  const unsigned counter = static_cast<unsigned>(__builtin_ctzll(others | field_stop));
+  const unsigned counter_end = static_cast<unsigned>(__builtin_ctzll((colons & from(counter)) | field_stop));
+  unsigned value = static_cast<unsigned>(__builtin_ctzll((others & from(counter_end)) | field_stop));
+  const unsigned value_end = static_cast<unsigned>(__builtin_ctzll((colons & from(value)) | field_stop));
+  const std::uint64_t blanks = all_blanks & from(value) & ((std::uint64_t{1} << value_end) - 1);
+  if (blanks != 0) value = static_cast<unsigned>(__builtin_ctzll(blanks)) + 1;
+  return {begin + counter, counter_end - counter, begin + value, value_end - value};
+}
+#endif
 
 bool holds(std::string_view text, char c) { return text.find(c) != std::string_view::npos; }
 
@@ -58,97 +201,169 @@ void print_stats_section_head(const ControllerRecord& controller, const std::str
 }
 
 StatsDumpReformatter::StatsDumpReformatter(const ControllerRecord& controller, long long elapsed)
-    : controller_(controller), elapsed_(elapsed), out_(kWritePiece + 4096) {}
+    : controller_(controller),
+      elapsed_(elapsed),
+      // Where standard output stands, for writes of whole pages; 0 when it
+      // cannot tell (a pipe, a console).
+      start_offset_(std::max(0L, std::ftell(stdout))),
+      out_(kWritePiece + kWordRoom) {}
 
 void StatsDumpReformatter::feed(char* data, std::size_t size) {
-  std::size_t at = 0;
+  char* rest = data;
+  char* end = data + size;
   if (!carry_.empty()) {
     void* newline = std::memchr(data, '\n', size);
     if (newline == nullptr) {
       carry_.append(data, size);
       return;
     }
-    at = static_cast<std::size_t>(static_cast<char*>(newline) - data) + 1;
-    carry_.append(data, at);
-    readable_end_ = nullptr;
-    line(carry_.data(), carry_.data() + carry_.size(), false);
+    rest = static_cast<char*>(newline) + 1;
+    carry_.append(data, static_cast<std::size_t>(rest - data));
+    line(carry_.data(), carry_.data() + carry_.size());
     carry_.clear();
   }
-  char* rest = data + at;
-  readable_end_ = data + size;
-  std::size_t rest_size = size - at;
-  marks_.mark(rest, rest_size);
-  std::size_t begin = 0;
-  for (std::size_t word = 0; word < marks_.words(); ++word) {
-    for (std::uint64_t ends = marks_.newlines(word); ends != 0; ends &= ends - 1) {
-      std::size_t end = word * 64 + static_cast<std::size_t>(__builtin_ctzll(ends)) + 1;
-      piece_line(rest, begin, end);
-      begin = end;
-    }
-  }
-  if (begin < rest_size) carry_.assign(rest + begin, rest_size - begin);
-  // The piece's buffer is the caller's again once we return.
-  end_copy();
+  char* open = scan(rest, end);
+  if (open < end) carry_.assign(open, static_cast<std::size_t>(end - open));
   write_if_full();
 }
 
 void StatsDumpReformatter::finish() {
   if (!carry_.empty()) {
-    readable_end_ = nullptr;
-    line(carry_.data(), carry_.data() + carry_.size(), false);
+    line(carry_.data(), carry_.data() + carry_.size());
     carry_.clear();
   }
-  end_copy();
   out_.write();
 }
 
 // Most lines of a dump are counter lines of the object last headed, and
-// most others data lines: both are told apart here by the marks and a prefix
-// test, without a search per line; counter lines are copied in runs.
-void StatsDumpReformatter::piece_line(char* piece, std::size_t begin, std::size_t end) {
-  char* b = piece + begin;
-  char* e = piece + end;
-  bool crlf = end - begin >= 2 && e[-2] == '\r';
-  if (marks_.tab_between(begin, end)) {
-    if (crlf) {
-      e[-2] = '\n';
-      --e;
+// most others data lines under the header before them: both are told apart
+// by the marks and a prefix test and written without a call. Every other
+// line, and any near the piece's end or long, takes line().
+char* StatsDumpReformatter::scan(char* const begin, char* const end) {
+  // Locals, not members: the bytes stored into the text may alias members,
+  // which would then be read again at every line.
+  char* out;
+  char* out_full;
+  auto load_out = [&] {
+    if (out_.size() >= kWritePiece) out_.write_pages(start_offset_);
+    std::size_t pending = std::min(out_.size(), kWritePiece);
+    out = out_.reserve(kWritePiece - pending + kWordRoom);
+    out_full = out + (kWritePiece - pending);
+  };
+  // Near the end of the piece the fast paths would read behind it: there
+  // every line takes line().
+  char* const fast_end = end - begin > kTail ? end - kTail : begin;
+  bool fast = true;
+  std::uint64_t headed_pattern[2];
+  std::uint64_t headed_mask[2];
+  std::size_t headed_size;  // no line is longer when counter lines are not fast
+  const char* data_head;    // null when data lines are not fast
+  std::size_t data_head_size;
+  auto load_state = [&] {
+    headed_size = fast && object_is_headed_ && headed_fits_ ? headed_.size() : SIZE_MAX;
+    std::memcpy(headed_pattern, headed_pattern_, sizeof headed_pattern);
+    std::memcpy(headed_mask, headed_mask_, sizeof headed_mask);
+    data_head = fast && object_is_headed_ && data_head_valid_ && data_head_size_ <= kDataHead
+                    ? data_head_.data()
+                    : nullptr;
+    data_head_size = data_head_size_;
+  };
+  load_out();
+  load_state();
+
+  char* line_begin = begin;
+  std::uint64_t open_tab = 0;  // 1: a tab lies in the line begun before this word
+  for (char* word = begin; word < end; word += kWordBytes) {
+    if (word >= fast_end && fast) {
+      fast = false;
+      load_state();
     }
-    end_copy();
-    data_line(b, e);
-    return;
-  }
-  const char* text_end = crlf ? e - 2 : e - 1;
-  if (text_end > b && text_end[-1] != ':' && starts_with_headed(b, text_end)) {
-    if (!object_is_headed_) {
-      object_ = headed_;
-      object_is_headed_ = true;
-      data_head_valid_ = false;
+    if (out >= out_full) {
+      out_.commit(out);
+      load_out();
     }
-    if (crlf) {
-      e[-2] = '\n';
-      end_copy();
-      emit(b, end - begin - 1);
+    std::size_t left = static_cast<std::size_t>(end - word);
+    LineMarks marks = left >= kWordBytes ? mark_word(word) : mark_bytes(word, left);
+    // A tab in the open line counts as one at the first byte of this word,
+    // which belongs to that line.
+    std::uint64_t tabs = marks.tabs | open_tab;
+    // Words without a tab, most of them, skip the tab tests of their lines.
+    auto read_lines = [&](auto with_tabs) {
+      for (std::uint64_t newlines = marks.newlines; newlines != 0; newlines &= newlines - 1) {
+        std::uint64_t at_end = newlines & (~newlines + 1);
+        bool tab = false;
+        if constexpr (decltype(with_tabs)::value) {
+          std::uint64_t up_to_end = at_end | (at_end - 1);
+          tab = (tabs & up_to_end) != 0;
+          tabs &= ~up_to_end;
+        }
+        char* b = line_begin;
+        char* e = word + __builtin_ctzll(newlines) + 1;
+        line_begin = e;
+
+        std::size_t size = static_cast<std::size_t>(e - b);
+        char* text_end = size >= 2 && e[-2] == '\r' ? e - 2 : e - 1;
+        std::size_t text_size = static_cast<std::size_t>(text_end - b);
+        if (size <= kFastLine) {
+          if (!tab) {
+            if (text_size > 0 && text_end[-1] == ':') {
+              if (text_size >= kWordBytes || end - b < static_cast<std::ptrdiff_t>(kWordBytes) ||
+                  !short_header(b, text_size, byte_bits(b, ':'), byte_bits(b, '\r'))) {
+                *text_end = '\n';
+                header_line(b, text_end + 1);
+              }
+              // Now, not at the next data line: it saves that line a detour.
+              if (!data_head_valid_) make_data_head();
+              load_state();
+              continue;
+            }
+            if (text_size > headed_size) {
+              std::uint64_t start[2];
+              std::memcpy(start, b, sizeof start);
+              if ((((start[0] ^ headed_pattern[0]) & headed_mask[0]) |
+                   ((start[1] ^ headed_pattern[1]) & headed_mask[1])) == 0) {
+                out = copy_blocks(out, b, text_size);
+                *out++ = '\n';
+                continue;
+              }
+            }
+          } else if (data_head != nullptr) {
+            // The line end is read as one '\n' but left as it is in the piece:
+            // a store there would stall the wide loads that follow it.
+  #if defined(__SSE2__)
+            DataFields fields = text_size < 32 ? short_data_fields(b, text_size + 1)
+                                               : data_fields(b, text_size + 1);
+  #else
+            DataFields fields = data_fields(b, text_size + 1);
+  #endif
+            out = copy_blocks(out, data_head, data_head_size);
+            out = copy_blocks(out, fields.counter, fields.counter_size);
+            if (fields.counter_size > 0 && fields.counter + fields.counter_size == text_end + 1) out[-1] = '\n';
+            *out++ = ':';
+            out = copy_blocks(out, fields.value, fields.value_size);
+            if (fields.value_size > 0 && fields.value + fields.value_size == text_end + 1) out[-1] = '\n';
+            tokens_ = 0;
+            continue;
+          }
+        }
+        out_.commit(out);
+        line(b, e);
+        load_out();
+        load_state();
+      }
+    };
+    if (tabs == 0) {
+      read_lines(std::false_type{});
     } else {
-      copy(b, e, true);
+      read_lines(std::true_type{});
     }
-    return;
+    open_tab = tabs != 0 ? 1 : 0;
   }
-  line(b, e, true);
+  out_.commit(out);
+  return line_begin;
 }
 
-// Whether the first ':'-token of the text is the last headed object.
-bool StatsDumpReformatter::starts_with_headed(const char* text, const char* text_end) const {
-  std::size_t size = headed_.size();
-  if (size == 0 || static_cast<std::size_t>(text_end - text) <= size || text[size] != ':') return false;
-  const char* headed = headed_.data();
-  for (std::size_t i = 0; i < size; ++i) {
-    if (text[i] != headed[i]) return false;
-  }
-  return true;
-}
-
-void StatsDumpReformatter::line(char* begin, char* end, bool in_piece) {
+void StatsDumpReformatter::line(char* begin, char* end) {
   // CR LF reads as LF, as the controller's text lines are meant.
   if (end - begin >= 2 && end[-1] == '\n' && end[-2] == '\r') {
     end[-2] = '\n';
@@ -160,74 +375,39 @@ void StatsDumpReformatter::line(char* begin, char* end, bool in_piece) {
   } else if (text.size() >= 2 && end[-1] == '\n' && end[-2] == ':') {
     header_line(begin, end);
   } else {
-    other_line(begin, end, in_piece);
+    other_line(begin, end);
   }
 }
 
-// Byte loops rather than searches: the fields of a data line are a few
-// characters long.
 void StatsDumpReformatter::data_line(const char* begin, const char* end) {
-  const char* field = begin;
-  while (field < end && *field == '\t') ++field;
-  const char* field_end = field;
-  while (field_end < end && *field_end != '\t') ++field_end;
-  const char* at = field;
-  while (at < field_end && *at == ':') ++at;
-  const char* counter = at;
-  while (at < field_end && *at != ':') ++at;
-  const char* counter_end = at;
-  while (at < field_end && *at == ':') ++at;
-  const char* value = at;
-  while (at < field_end && *at != ':') ++at;
-  const char* value_end = at;
-  for (const char* c = value; c < value_end; ++c) {
-    if (*c == ' ') {
-      value = c + 1;
-      break;
-    }
-  }
-
-  end_copy();
-  if (!object_is_headed_) {
-    headed_ = object_;
-    object_is_headed_ = true;
-    head(headed_);
-  }
-  if (!data_head_valid_) {
-    // Padded so that a short head can be copied by append_short.
-    data_head_.clear();
-    data_head_ += object_;
-    data_head_ += ':';
-    data_head_ += instance_;
-    data_head_ += ':';
-    data_head_ += prefix_;
-    data_head_ += '.';
-    data_head_size_ = data_head_.size();
-    data_head_.append(PendingText::kShort, '\0');
-    data_head_valid_ = true;
-  }
-  if (data_head_size_ <= PendingText::kShort) {
-    out_.append_short(data_head_.data(), data_head_size_);
-  } else {
-    out_.append(data_head_.data(), data_head_size_);
-  }
-  emit(counter, static_cast<std::size_t>(counter_end - counter));
+  DataFields fields = data_fields(begin, static_cast<std::size_t>(end - begin));
+  if (!object_is_headed_) head_object();
+  if (!data_head_valid_) make_data_head();
+  out_.append(data_head_.data(), data_head_size_);
+  out_.append(fields.counter, fields.counter_size);
   out_.push(':');
-  emit(value, static_cast<std::size_t>(value_end - value));
+  out_.append(fields.value, fields.value_size);
   tokens_ = 0;
   write_if_full();
 }
 
 void StatsDumpReformatter::header_line(const char* begin, const char* end) {
+  // Compared before assigned: consecutive headers mostly repeat the object
+  // and the label, and a comparison costs less than a copy.
   const char* at = begin;
-  object_ = next_token(&at, end);
-  object_is_headed_ = object_ == headed_;
-  instance_ = next_token(&at, end);
+  std::string_view object = next_token(&at, end);
+  if (!same(object, object_)) object_ = object;
+  object_is_headed_ = same(object, headed_);
+  std::string_view instance = next_token(&at, end);
+  if (!same(instance, instance_)) instance_ = instance;
   data_head_valid_ = false;
   for (std::string_view token = next_token(&at, end); !token.empty(); token = next_token(&at, end)) {
-    if (!holds(token, '\n') && !holds(token, '\r')) {
+    // The line's one '\n' is its last byte.
+    const char* token_end = token.data() + token.size();
+    bool line_end = token_end == end || find_byte(token.data(), token_end, '\r') != token_end;
+    if (!line_end) {
       if (tokens_ == 0) {
-        prefix_ = token;
+        if (!same(token, prefix_)) prefix_ = token;
       } else {
         prefix_ += ':';
         prefix_ += token;
@@ -237,45 +417,97 @@ void StatsDumpReformatter::header_line(const char* begin, const char* end) {
   }
 }
 
-void StatsDumpReformatter::other_line(const char* begin, const char* end, bool in_piece) {
+// header_line for the common header of less than 64 bytes: an object, an
+// instance, labels and no '\r', its tokens read from the marks of its ':'.
+bool StatsDumpReformatter::short_header(const char* text, std::size_t size, std::uint64_t colons,
+                                        std::uint64_t crs) {
+  const std::uint64_t in_text = (std::uint64_t{1} << size) - 1;
+  if ((crs & in_text) != 0) return false;
+  const std::uint64_t others = ~colons & in_text;
+  std::uint64_t starts = others & ~(others << 1);
+  std::uint64_t ends = others & ~(others >> 1);  // the last byte of each token
+  if (__builtin_popcountll(starts) < 2) return false;
+  auto next = [&] {
+    unsigned first = static_cast<unsigned>(__builtin_ctzll(starts));
+    unsigned last = static_cast<unsigned>(__builtin_ctzll(ends));
+    starts &= starts - 1;
+    ends &= ends - 1;
+    return std::string_view(text + first, last - first + 1);
+  };
+  std::string_view object = next();
+  if (!same(object, object_)) object_ = object;
+  object_is_headed_ = same(object, headed_);
+  std::string_view instance = next();
+  if (!same(instance, instance_)) instance_ = instance;
+  data_head_valid_ = false;
+  while (starts != 0) {
+    std::string_view token = next();
+    if (tokens_ == 0) {
+      if (!same(token, prefix_)) prefix_ = token;
+    } else {
+      prefix_ += ':';
+      prefix_ += token;
+    }
+    ++tokens_;
+  }
+  ++tokens_;  // the line end's own token
+  return true;
+}
+
+void StatsDumpReformatter::other_line(const char* begin, const char* end) {
   const char* at = begin;
   std::string_view object = next_token(&at, end);
   object_ = object;
   data_head_valid_ = false;
   object_is_headed_ = object == headed_;
   if (object_is_headed_) {
-    copy(begin, end, in_piece);
+    copy(begin, end);
     return;
   }
   if (object == kIdObject || object.find(kBannerMark) != std::string_view::npos) return;
-  end_copy();
-  headed_ = object_;
-  object_is_headed_ = true;
-  head(headed_);
-  copy(begin, end, in_piece);
+  head_object();
+  copy(begin, end);
 }
 
-void StatsDumpReformatter::copy(const char* begin, const char* end, bool in_piece) {
-  if (in_piece && begin == copy_end_) {
-    copy_end_ = end;
-    return;
-  }
-  end_copy();
-  if (in_piece) {
-    copy_begin_ = begin;
-    copy_end_ = end;
-    return;
-  }
+void StatsDumpReformatter::copy(const char* begin, const char* end) {
   out_.append(begin, static_cast<std::size_t>(end - begin));
   write_if_full();
 }
 
-void StatsDumpReformatter::head(const std::string& object) {
-  out_.append(stats_section_head(controller_, object, elapsed_));
+void StatsDumpReformatter::head_object() {
+  headed_ = object_;
+  object_is_headed_ = true;
+  headed_fits_ = !headed_.empty() && headed_.size() + 1 <= sizeof headed_pattern_;
+  if (headed_fits_) {
+    unsigned char pattern[sizeof headed_pattern_] = {};
+    unsigned char mask[sizeof headed_mask_] = {};
+    std::memcpy(pattern, headed_.data(), headed_.size());
+    pattern[headed_.size()] = ':';
+    std::memset(mask, 0xff, headed_.size() + 1);
+    std::memcpy(headed_pattern_, pattern, sizeof pattern);
+    std::memcpy(headed_mask_, mask, sizeof mask);
+  }
+  out_.append(stats_section_head(controller_, headed_, elapsed_));
+}
+
+void StatsDumpReformatter::make_data_head() {
+  data_head_size_ = object_.size() + instance_.size() + prefix_.size() + 3;
+  // Padded so that it can be copied in blocks; never shrunk, so that it is
+  // seldom filled.
+  if (data_head_.size() < data_head_size_ + PendingText::kShort) {
+    data_head_.resize(data_head_size_ + PendingText::kShort);
+  }
+  char* at = &data_head_[0];
+  for (const std::string* part : {&object_, &instance_, &prefix_}) {
+    std::memcpy(at, part->data(), part->size());
+    at += part->size();
+    *at++ = part == &prefix_ ? '.' : ':';
+  }
+  data_head_valid_ = true;
 }
 
 void StatsDumpReformatter::write_if_full() {
-  if (out_.size() >= kWritePiece) out_.write();
+  if (out_.size() >= kWritePiece) out_.write_pages(start_offset_);
 }
 
 MaybeEnd reformat_stats_dump(const ControllerRecord& controller) {

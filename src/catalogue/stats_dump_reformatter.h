@@ -4,10 +4,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "catalogue/line_marks.h"
 #include "catalogue/pending_text.h"
 #include "core/run_end.h"
 #include "orvex/controller.h"
@@ -45,49 +45,39 @@ class StatsDumpReformatter {
   void finish();
 
  private:
-  // The line [begin, end) of the piece being fed, marked in marks_.
-  void piece_line(char* piece, std::size_t begin, std::size_t end);
-  bool starts_with_headed(const char* text, const char* text_end) const;
-  // in_piece: the line lies in the piece being fed, not in carry_.
-  void line(char* begin, char* end, bool in_piece);
+  // Reads the whole lines of [begin, end), the common ones on fast paths and
+  // the rest through line(); returns where the unfinished last line begins.
+  char* scan(char* begin, char* end);
+  void line(char* begin, char* end);
   void data_line(const char* begin, const char* end);
   void header_line(const char* begin, const char* end);
-  void other_line(const char* begin, const char* end, bool in_piece);
-  void copy(const char* begin, const char* end, bool in_piece);
-  // Inlined: both run once or twice a line.
-  __attribute__((always_inline)) void end_copy() {
-    if (copy_begin_ != copy_end_) out_.append(copy_begin_, static_cast<std::size_t>(copy_end_ - copy_begin_));
-    copy_begin_ = copy_end_ = nullptr;
-  }
-  // Appends text of the line being read.
-  __attribute__((always_inline)) void emit(const char* text, std::size_t size) {
-    if (size <= PendingText::kShort && readable_end_ != nullptr &&
-        readable_end_ - text >= static_cast<std::ptrdiff_t>(PendingText::kShort)) {
-      out_.append_short(text, size);
-    } else {
-      out_.append(text, size);
-    }
-  }
-  void head(const std::string& object);
+  bool short_header(const char* text, std::size_t size, std::uint64_t colons, std::uint64_t crs);
+  void other_line(const char* begin, const char* end);
+  void copy(const char* begin, const char* end);
+  // The current object becomes the headed one, under a new section head.
+  void head_object();
+  void make_data_head();
   void write_if_full();
 
   const ControllerRecord& controller_;
   long long elapsed_;
+  long long start_offset_;  // of standard output when the text began
   std::string object_;    // current object
   std::string instance_;  // current instance
   std::string prefix_;    // label prefix of the headers so far
   int tokens_ = 0;        // header tokens since the last data line
   std::string headed_;    // last object a head was printed for
   bool object_is_headed_ = true;  // object_ == headed_
+  // headed_ + ':' and the mask of its bytes, when they fit, for the prefix
+  // test of counter lines.
+  bool headed_fits_ = false;
+  std::uint64_t headed_pattern_[2] = {};
+  std::uint64_t headed_mask_[2] = {};
   std::string data_head_;         // "object:instance:prefix." of data lines, padded
   std::size_t data_head_size_ = 0;
   bool data_head_valid_ = false;
   std::string carry_;     // a line begun in an earlier piece
-  LineMarks marks_;       // of the piece being fed
   PendingText out_;       // text not yet written
-  const char* readable_end_ = nullptr;  // end of the piece being read; null in carry_
-  const char* copy_begin_ = nullptr;  // unchanged lines of the piece, not yet in out_
-  const char* copy_end_ = nullptr;
 };
 
 // Copies the controller's stats.out into the report reformatted. The end of

@@ -90,7 +90,7 @@ TEST(ListingNames, OnlyNamesSafeOnTheHostAndTheController) {
   for (const char* bad :
        {"", ".", "..", "a..b", "gmon out", "gmon&calc", "x|y", "a<b", "a>b", "a^b", "a%PATH%",
         "a;b", "a\\b", "a/b", "c:gmon", "a\"b", "a*b", "a?b", "gmon.", "CON", "nul.gmon",
-        "com1", "LPT9.txt", "gmon\tx", "gmon\x01"}) {
+        "com1", "LPT9.txt", "COM\xb9", "lpt\xb2.out", "gmon\tx", "gmon\x01"}) {
     EXPECT_FALSE(is_listing_name(bad)) << bad;
   }
 }

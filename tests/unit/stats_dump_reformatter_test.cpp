@@ -138,6 +138,64 @@ TEST_F(StatsDumpTest, LongLinesAndFieldsAreKeptWhole) {
   EXPECT_EQ(reformat_pieces(dump, 4096), expected);
 }
 
+// Lines of every kind, many times over: long enough that most lines are
+// read in large pieces, where counter, data and header lines are taken
+// apart in blocks and masks, the rest line by line.
+std::string mixed_dump(const std::string& eol) {
+  const std::string objects[] = {"volume", "processor", "an_object_named_beyond_16", "nfsv3"};
+  std::string dump = "StatisticsID: orvex_stats_1" + eol;
+  for (int round = 0; round < 30; ++round) {
+    const std::string n = std::to_string(round);
+    for (const std::string& object : objects) {
+      const std::string at = object + ":" + object + n + ":";
+      dump += at + "ops:" + n + eol;
+      dump += at + "domain_busy:" + eol;
+      dump += "\tidle: 1" + n + eol;
+      dump += "\t\tread: 1\tignored" + eol;
+      dump += "\twrite:" + eol + "\tno_colon" + eol + "\tv: a:b" + eol + "\t::odd:: x y" + eol;
+      dump += "\t::\tx" + eol + "\t\t" + eol + "\t" + eol;
+      // Data lines either side of 32 bytes, and a long one.
+      for (int size = 26; size <= 36; ++size) dump += "\t" + std::string(size - 4, 'c') + ": " + n + eol;
+      dump += "\t" + std::string(60, 'k') + ": " + std::string(40, 'v') + eol;
+      dump += at + "by_size:" + eol + at + "latency:" + eol + "\tread: 2" + eol;
+      dump += at + eol + at + "after_no_label:" + eol + "\tz: 3" + eol;
+      dump += ":" + at + "leading:1" + eol;
+      dump += at + "long:" + std::string(1500 + round, 'z') + eol;
+      dump += eol;
+      dump += at + "cr\rinside:1" + eol;
+      dump += at + std::string(round, 'p') + ":" + n + eol;
+      dump += object + eol;
+      dump += object + ":" + eol + "::" + eol + ":x::" + eol;
+    }
+    dump += "=-=-=-=-=-= PERF c1 POSTSTATS =-=-=-=-=-=" + eol;
+  }
+  return dump;
+}
+
+// Read in pieces of one byte every line goes the line-by-line way; in other
+// pieces, cut anywhere (a line across two reads, a CR LF split between
+// them, a line at a piece's very end), the text must be the same, and with
+// CR LF ends the same as with LF.
+TEST_F(StatsDumpTest, LargePiecesReadAsLineByLine) {
+  const std::string lf = mixed_dump("\n");
+  const std::string expected = reformat_pieces(lf, 1);
+  EXPECT_THAT(expected, ::testing::HasSubstr(head("orvex_processor") + "processor:processor0:ops:0\n"
+                                             "processor:processor0:domain_busy.idle:10\n"
+                                             "processor:processor0:domain_busy.read:1"
+                                             "processor:processor0:domain_busy.write:\n"));
+  EXPECT_THAT(expected, ::testing::HasSubstr("nfsv3:nfsv329:by_size:latency.read:2\n"));
+  EXPECT_THAT(expected, ::testing::HasSubstr("an_object_named_beyond_16:an_object_named_beyond_1629:"
+                                             "domain_busy.cccccccccccccccccccccccccccccccc:29\n"));
+  for (const std::string& eol : {std::string("\n"), std::string("\r\n")}) {
+    const std::string dump = mixed_dump(eol);
+    SCOPED_TRACE(eol.size() == 1 ? "LF" : "CR LF");
+    EXPECT_EQ(reformat_file(dump), expected);
+    for (std::size_t piece : {64, 95, 96, 97, 100, 1000, 1537, 4096, 65536}) {
+      EXPECT_EQ(reformat_pieces(dump, piece), expected) << "pieces of " << piece;
+    }
+  }
+}
+
 TEST_F(StatsDumpTest, UnreadableDumpEndsTheRunAfterAFatalLine) {
   controller();
   const std::string path = stats_dump_path(controller());

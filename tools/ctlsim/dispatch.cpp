@@ -138,6 +138,7 @@ void run_command(const CommandContext& context, const std::string& command) {
   answer(context, spelled);
   if (plan.huge_lines > 0) write_huge_lines(context.controller, spelled, plan.huge_lines);
   fflush(stdout);
+  if (plan.hang_after) hang(context.controller, spelled);
 }
 
 }  // namespace ctlsim

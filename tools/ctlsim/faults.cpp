@@ -47,6 +47,9 @@ FaultPlan plan_faults(const Controller& controller, const std::string& command) 
   if (controller.read("faults\\hang", &hangs))
     for (const std::string& line : text_lines(hangs))
       if (!trim(line).empty() && pattern_matches(line, command)) plan.hang = true;
+  if (controller.read("faults\\hang_after", &hangs))
+    for (const std::string& line : text_lines(hangs))
+      if (!trim(line).empty() && pattern_matches(line, command)) plan.hang_after = true;
   for_each_counted_line(controller, "faults\\slow", [&](double seconds, const std::string& pattern) {
     if (pattern_matches(pattern, command)) plan.slow_seconds = seconds;
   });

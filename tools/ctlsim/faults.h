@@ -11,6 +11,7 @@ namespace ctlsim {
 // What the faults folder asks of one command.
 struct FaultPlan {
   bool hang = false;          // faults\hang: never answer
+  bool hang_after = false;    // faults\hang_after: answer in full, then never end
   double slow_seconds = 0.0;  // faults\slow: simulated seconds before answering
   long long huge_lines = 0;   // faults\huge: extra lines after the answer
 };

@@ -1,0 +1,474 @@
+// orvex.exe over the real remote shell: PuTTY's plink (the Linux build,
+// reached through the plink.exe bridge of tools/plinkbridge) against an
+// OpenSSH server on loopback whose forced command answers as the simulated
+// controller (tests/remote/README.md).
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "harness.h"
+#include "orvex_options.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+// The server's accounts. Every fixture on the host sets the same passwords,
+// so servers of tests running side by side agree.
+const char kLogin[] = "orvexssh";
+const char kPassword[] = "Orvex-Pw1";
+const char kOddLogin[] = "Jane Doe&Co|50%";
+const char kOddPassword[] = "p&ss |w%rd 1";
+const char kWrongPassword[] = "Wr0ng-Pw9";
+
+std::string remote_dir() { return e2e::source_dir() + "/tests/remote"; }
+
+// What this tier needs that a host may lack; empty when nothing is missing.
+std::string missing_requirements() {
+  std::string missing;
+  for (const char* tool : {"/usr/sbin/sshd", "/usr/bin/plink", "/usr/bin/puttygen", "/usr/bin/nc",
+                           "/usr/bin/ssh-keygen"}) {
+    if (!fs::exists(tool)) missing += std::string(" ") + tool;
+  }
+  if (!missing.empty()) {
+    return "the real remote shell is not installed (missing" + missing +
+           "; scripts/packages/remote.list: putty-tools openssh-server netcat-openbsd)";
+  }
+  if (geteuid() != 0) return "the test server needs root: it makes a local account and runs sshd";
+  if (!e2e::windows_build_has("plinkbridge/plink.exe")) return "the Windows build has no plinkbridge/plink.exe";
+  return "";
+}
+
+struct Command {
+  int status = -1;
+  std::string output;  // standard output and standard error
+};
+
+Command run_command(const std::vector<std::string>& argv) {
+  Command result;
+  int pipe_fds[2];
+  if (pipe(pipe_fds) != 0) return result;
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(pipe_fds[1], 1);
+    dup2(pipe_fds[1], 2);
+    close(pipe_fds[0]);
+    close(pipe_fds[1]);
+    int null_fd = open("/dev/null", O_RDONLY);
+    dup2(null_fd, 0);
+    std::vector<char*> args;
+    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    execv(args[0], args.data());
+    _exit(127);
+  }
+  close(pipe_fds[1]);
+  char buffer[4096];
+  ssize_t got;
+  while ((got = read(pipe_fds[0], buffer, sizeof buffer)) > 0) result.output.append(buffer, got);
+  close(pipe_fds[0]);
+  int status = 0;
+  if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) result.status = WEXITSTATUS(status);
+  return result;
+}
+
+std::string read_text(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// The OpenSSH server of one test, serving the workspace's controller under
+// its name, and the client home of the real plink that reaches it.
+class RemoteShell {
+ public:
+  // time_scale: the simulator's, on the server.
+  RemoteShell(e2e::Workspace& ws, const std::string& host, bool seed_host_key = true,
+              const std::string& time_scale = "0.01")
+      : scratch_(ws.path() + "/remote") {
+    std::vector<std::string> argv = {remote_dir() + "/sshd-start.sh",
+                                     "--scratch", scratch_,
+                                     "--host", host,
+                                     "--controllers", ws.controllers_path(),
+                                     "--simbin", e2e::windows_build_dir() + "/simbin",
+                                     "--server-wine", e2e::windows_build_dir() + "/remote-server",
+                                     "--account", std::string(kLogin) + ":" + kPassword,
+                                     "--account", std::string(kOddLogin) + ":" + kOddPassword,
+                                     "--time-scale", time_scale,
+                                     "--owner-pid", std::to_string(getpid())};
+    if (!seed_host_key) argv.push_back("--no-host-key");
+    Command started = run_command(argv);
+    started_ = started.status == 0;
+    start_output_ = started.output;
+  }
+  RemoteShell(const RemoteShell&) = delete;
+  RemoteShell& operator=(const RemoteShell&) = delete;
+  ~RemoteShell() { run_command({remote_dir() + "/sshd-stop.sh", scratch_}); }
+
+  bool started() const { return started_; }
+  const std::string& start_output() const { return start_output_; }
+
+  // orvex's usual test options, with the bridge first on the path.
+  e2e::RunOptions options(std::vector<std::string> args) const {
+    e2e::RunOptions o = e2e::orvex_options(std::move(args));
+    const std::string build = e2e::windows_build_dir();
+    o.env["WINEPATH"] = e2e::windows_path(build + "/plinkbridge") + ";" +
+                        e2e::windows_path(build + "/winetools");
+    o.env["ORVEX_PLINK_BRIDGE"] = client_folder();
+    return o;
+  }
+
+  // The authorised key, in a folder without and with a blank (Windows paths).
+  std::string key_file() const { return e2e::windows_path(scratch_ + "/keys/id.ppk"); }
+  std::string key_file_with_blank() const { return e2e::windows_path(scratch_ + "/keys/key folder/id.ppk"); }
+
+  std::string server_log() const { return read_text(scratch_ + "/server/sshd.log"); }
+
+  // Linux plink processes started from this client home.
+  std::vector<int> plink_pids() const {
+    std::vector<int> pids;
+    const std::string home = "HOME=" + client_folder() + "/home";
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator("/proc", ignored)) {
+      const std::string name = entry.path().filename().string();
+      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+      std::error_code error;
+      if (fs::read_symlink(entry.path() / "exe", error) != "/usr/bin/plink") continue;
+      std::string environ = read_text(entry.path().string() + "/environ");
+      std::stringstream variables(environ);
+      for (std::string variable; std::getline(variables, variable, '\0');) {
+        if (variable == home) pids.push_back(std::stoi(name));
+      }
+    }
+    return pids;
+  }
+
+ private:
+  std::string client_folder() const { return scratch_ + "/client"; }
+
+  std::string scratch_;
+  bool started_ = false;
+  std::string start_output_;
+};
+
+#define START_REMOTE_SHELL(shell)                                       \
+  do {                                                                  \
+    std::string missing = missing_requirements();                       \
+    if (!missing.empty()) GTEST_SKIP() << missing;                      \
+    ASSERT_TRUE((shell).started()) << (shell).start_output();          \
+  } while (0)
+
+bool alive(int pid) { return kill(pid, 0) == 0 && fs::exists("/proc/" + std::to_string(pid) + "/exe"); }
+
+// Waits until none of the processes is left; false after the limit.
+bool all_gone(const std::vector<int>& pids, int seconds) {
+  for (int i = 0; i < seconds * 10; ++i) {
+    bool any = false;
+    for (int pid : pids) any = any || alive(pid);
+    if (!any) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return false;
+}
+
+bool wait_for_err(e2e::RunningProgram& program, const std::string& text, int seconds) {
+  for (int i = 0; i < seconds * 10; ++i) {
+    if (program.err_so_far().find(text) != std::string::npos) return true;
+    if (!program.running()) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return false;
+}
+
+void expect_hidden(const e2e::RunResult& r, const std::string& secret) {
+  EXPECT_THAT(r.out, Not(HasSubstr(secret)));  // the report, with the error log copied in
+  EXPECT_THAT(r.err, Not(HasSubstr(secret)));
+}
+
+// ------------------------------------------------------------------ probe
+
+struct LoginCase {
+  const char* name;
+  std::vector<std::string> args;  // KEY and KEY_WITH_BLANK stand for the key files
+  int exit_code;
+  std::string server_saw;  // in the server's log
+};
+
+void PrintTo(const LoginCase& c, std::ostream* os) { *os << c.name; }
+
+class RemoteShellLoginTest : public ::testing::TestWithParam<LoginCase> {};
+
+// -i 0: the probe at start-up, then the end of the run.
+TEST_P(RemoteShellLoginTest, ProbeLogsInOverRealPlinkOrEndsTheRun) {
+  const LoginCase& c = GetParam();
+  e2e::Workspace ws(std::string("Remote_Login_") + c.name);
+  ws.controller("c1");
+  RemoteShell shell(ws, "c1");
+  START_REMOTE_SHELL(shell);
+  std::vector<std::string> args = {"-f", "c1"};
+  for (const std::string& arg : c.args) {
+    if (arg == "kf:KEY") args.push_back("kf:" + shell.key_file());
+    else if (arg == "kf:KEY_WITH_BLANK") args.push_back("kf:" + shell.key_file_with_blank());
+    else args.push_back(arg);
+  }
+  args.insert(args.end(), {"-i", "0", "-F"});
+  e2e::RunOptions o = shell.options(args);
+  o.timeout_seconds = 180;
+  e2e::RunResult r = e2e::run(ws, o);
+  ASSERT_FALSE(r.timed_out);
+  EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
+  if (c.exit_code == 0) {
+    EXPECT_THAT(r.out, HasSubstr("FILEROS,\tc1,\tVALDOS7.2.3\r\n"));
+    // The memory statistics came back over the connection.
+    EXPECT_THAT(r.out, HasSubstr("Memory statistics baseline recorded on c1.\r\n"));
+    EXPECT_THAT(r.out, HasSubstr("=-=-= Orvex Execution Statistics -=-=-=-=\r\n"));
+  } else {
+    EXPECT_THAT(r.err, HasSubstr("SSH to filer c1 fails! Quitting.\r\n"));
+    EXPECT_THAT(r.out, Not(HasSubstr("FILEROS")));
+  }
+  // plink's own complaints went where the probe sent them: "2> NUL".
+  EXPECT_THAT(r.out + r.err, Not(HasSubstr("FATAL ERROR")));
+  EXPECT_THAT(shell.server_log(), HasSubstr(c.server_saw));
+  for (const char* secret : {kPassword, kOddPassword, kWrongPassword}) expect_hidden(r, secret);
+  // Nothing was split off at a "&" or "|" of the credentials.
+  for (const char* stray : {"Co", "50%", "ss", "w%rd"}) EXPECT_FALSE(ws.exists(stray)) << stray;
+  EXPECT_TRUE(shell.plink_pids().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RemoteShellLoginTest,
+    ::testing::Values(
+        LoginCase{"Password", {"-l", kLogin, "-S", std::string("pw:") + kPassword}, 0,
+                  "Accepted password for orvexssh from 127.0.0.1"},
+        LoginCase{"WrongPassword", {"-l", kLogin, "-S", std::string("pw:") + kWrongPassword}, 1,
+                  "Failed password for orvexssh from 127.0.0.1"},
+        LoginCase{"KeyFile", {"-l", kLogin, "-S", "kf:KEY"}, 0, "Accepted publickey for orvexssh from 127.0.0.1"},
+        LoginCase{"KeyFileInAFolderWithABlank", {"-l", kLogin, "-S", "kf:KEY_WITH_BLANK"}, 0,
+                  "Accepted publickey for orvexssh from 127.0.0.1"},
+        LoginCase{"LoginAndPasswordWithInterpreterSyntax",
+                  {"-l", kOddLogin, "-S", std::string("pw:") + kOddPassword}, 0,
+                  std::string("Accepted password for ") + kOddLogin + " from 127.0.0.1"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Without the host key in plink's cache, -batch refuses to ask: the probe
+// fails at once instead of waiting for an answer that never comes.
+TEST(RemoteShell, UnknownHostKeyFailsTheProbeWithoutHanging) {
+  e2e::Workspace ws("Remote_UnknownHostKey");
+  ws.controller("c1");
+  RemoteShell shell(ws, "c1", /*seed_host_key=*/false);
+  START_REMOTE_SHELL(shell);
+  e2e::RunOptions o = shell.options({"-f", "c1", "-l", kLogin, "-S", std::string("pw:") + kPassword, "-i", "0", "-F"});
+  o.timeout_seconds = 120;
+  e2e::RunResult r = e2e::run(ws, o);
+  ASSERT_FALSE(r.timed_out);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_THAT(r.err, HasSubstr("SSH to filer c1 fails! Quitting.\r\n"));
+  EXPECT_THAT(shell.server_log(), Not(HasSubstr("Accepted")));
+  // plink said why on the capture's standard error, which is NUL.
+  EXPECT_THAT(r.out + r.err, Not(HasSubstr("host key")));
+  expect_hidden(r, kPassword);
+  EXPECT_TRUE(shell.plink_pids().empty());
+}
+
+// A command that never answers is killed at -C with its tree; the real
+// plink behind the bridge must end with it, not talk on to the server.
+TEST(RemoteShell, HangingCommandIsKilledAtTheTimeOutWithItsPlink) {
+  e2e::Workspace ws("Remote_HangingCommand");
+  e2e::Controller& c1 = ws.controller("c1");
+  c1.hang("uptime");
+  RemoteShell shell(ws, "c1");
+  START_REMOTE_SHELL(shell);
+  e2e::RunOptions o =
+      shell.options({"-f", "c1", "-l", kLogin, "-S", std::string("pw:") + kPassword, "-c", "-F", "-C", "5", "-d"});
+  e2e::RunningProgram program = e2e::start(ws, o);
+  // The simulator behind sshd records the hang.
+  for (int i = 0; i < 2400 && c1.hanging_pids().empty() && program.running(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  if (c1.hanging_pids().empty()) {
+    e2e::RunResult early = program.wait(60);
+    FAIL() << "the hang never reached the server\n" << early.err << "\n" << early.out;
+  }
+  std::vector<int> plinks = shell.plink_pids();
+  ASSERT_FALSE(plinks.empty());
+  ASSERT_TRUE(wait_for_err(program, "DEBUG: WARNING: Timed out on command: ", 120)) << program.err_so_far();
+  // The server never ends that command: only the wrapper can end its plink.
+  EXPECT_TRUE(all_gone(plinks, 30));
+  e2e::RunResult r = program.wait(400);
+  ASSERT_FALSE(r.timed_out);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_THAT(r.out, HasSubstr("=-=-=-=-=-= CONFIG c1 PRESTATS =-=-=-=-=-= uptime\r\n"
+                               "Killing process tree at PID: "));
+  EXPECT_THAT(r.out, HasSubstr(" : Successfully killed process tree at root PID: "));
+  // The run went on over plink.
+  EXPECT_THAT(r.out, HasSubstr("=-=-=-=-=-= CONFIG c1 PRESTATS =-=-=-=-=-= nis info \r\n"));
+  EXPECT_THAT(r.out, HasSubstr("=-=-=-=-=-= CONFIG WINHOST POSTSTATS =-=-=-=-=-= ERROR LOG\r\n"));
+  expect_hidden(r, kPassword);
+  EXPECT_TRUE(shell.plink_pids().empty());
+}
+
+// Fault in orvex, left for the owners of src/ (see the tier's notes): cmd
+// expands "%NAME%" of a defined variable inside the quoted password of the
+// plink command line, so a password such as "Pw%os%1" reaches plink as
+// "PwWindows_NT1" and the login is refused. Shown with the simulator's
+// plink, which checks the password it receives; enable once the command
+// line keeps such a password whole (or orvex refuses it, as it refuses a
+// temp folder with "%").
+TEST(RemoteShellPassword, DISABLED_PercentNameInThePasswordReachesPlinkUnexpanded) {
+  e2e::Workspace ws("Remote_PercentPassword");
+  ws.controller("c1").set_login("root", "Pw%os%1");
+  e2e::RunResult r = e2e::run(ws, e2e::orvex_options({"-f", "c1", "-S", "pw:Pw%os%1", "-i", "0", "-F"}));
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_THAT(r.out, HasSubstr("FILEROS,\tc1,\tVALDOS7.2.3\r\n"));
+}
+
+// ------------------------------------------------------------- whole runs
+
+// Banners without their clock readings (stamps, the stats instance's name):
+// the report's outline, which the same controller must give over either
+// remote shell.
+std::vector<std::string> outline(const std::string& out) {
+  static const std::regex kInstance("orvex_stats_[0-9]+");
+  std::vector<std::string> banners;
+  for (const std::string& line : e2e::lines(out)) {
+    if (line.rfind("=-=-=-=-=-= ", 0) != 0 || line.find(" GMT ") != std::string::npos) continue;
+    banners.push_back(std::regex_replace(line, kInstance, "orvex_stats_N"));
+  }
+  return banners;
+}
+
+// What the report shows of a sampler's file: the lines after its type
+// banner, up to the command's closing lines.
+std::string typed_text(const std::string& out, const std::string& file) {
+  size_t banner = out.find("\\c1\\" + file + "\r\n");
+  if (banner == std::string::npos) return "";
+  size_t begin = out.find('\n', banner) + 1;
+  size_t end = out.find("\r\nEXE-TIME of: ", begin);
+  return out.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+}
+
+int count_lines_starting(const std::string& out, const std::string& prefix) {
+  int n = 0;
+  for (const std::string& line : e2e::lines(out)) n += line.rfind(prefix, 0) == 0 ? 1 : 0;
+  return n;
+}
+
+// A controller with samplers of every kind: stats, iscsi (lun stats), an
+// interface whose vif stat ends by itself.
+void sampling_controller(e2e::Workspace& ws, bool plink_login) {
+  e2e::Controller& c1 = ws.controller("c1");
+  c1.set_licences({"nfs", "iscsi"});
+  c1.set_vifs({"vif0"});
+  ws.write_file("controllers/c1/vif_stat_rounds", "5");
+  // The simulator playing plink itself takes the login; behind sshd the
+  // login was sshd's business and the simulator sees its default.
+  if (plink_login) c1.add_login(kLogin);
+}
+
+TEST(RemoteShell, WholeRunWithTheSamplersGivesTheSimulatorTiersReport) {
+  e2e::Workspace ws("Remote_WholeRun");
+  e2e::Workspace sim_ws("Remote_WholeRun_Simulator");
+  sampling_controller(ws, false);
+  sampling_controller(sim_ws, true);
+  RemoteShell shell(ws, "c1");
+  START_REMOTE_SHELL(shell);
+  const std::vector<std::string> args = {"-f", "c1", "-l", kLogin, "-S", std::string("pw:") + kPassword,
+                                         "-t", "1", "-F"};
+  e2e::RunOptions o = shell.options(args);
+  o.timeout_seconds = 500;
+  e2e::RunOptions sim_o = e2e::orvex_options(args);
+  sim_o.timeout_seconds = 500;
+  auto began = std::chrono::steady_clock::now();
+  e2e::RunningProgram program = e2e::start(ws, o);
+  e2e::RunResult sim = e2e::run(sim_ws, sim_o);
+  e2e::RunResult r = program.wait(500);
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+  ASSERT_FALSE(r.timed_out);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  ASSERT_EQ(sim.exit_code, 0) << sim.err;
+
+  EXPECT_THAT(r.err, Not(HasSubstr("WARNING")));
+  EXPECT_THAT(r.out, HasSubstr("FILEROS,\tc1,\tVALDOS7.2.3\r\n"));
+  EXPECT_EQ(outline(r.out), outline(sim.out));
+  // The samplers' output came over plink into their files ("... >> file
+  // 2> NUL" given to plink.exe), and from there into the report.
+  const struct {
+    const char* file;
+    const char* text;
+  } kSamplers[] = {{"sysstat.out", "CPU"}, {"sysstatM.out", "ANY"}, {"lun_stats.out", "/vol/vol1/lun0"},
+                   {"vifstat_vif0.out", "Virtual interface (trunk) vif0"}, {"statit.out", "Elapsed: "}};
+  for (const auto& sampler : kSamplers) {
+    EXPECT_THAT(typed_text(r.out, sampler.file), HasSubstr(sampler.text)) << sampler.file;
+  }
+  size_t vif = r.out.find("Virtual interface (trunk) vif0");
+  EXPECT_EQ(r.out.find("Virtual interface (trunk) vif0", vif + 1), std::string::npos);
+  // A controller command's standard error reached the error log ("2>>").
+  size_t error_log = r.out.find(" POSTSTATS =-=-=-=-=-= ERROR LOG");
+  ASSERT_NE(error_log, std::string::npos);
+  EXPECT_THAT(r.out.substr(error_log), HasSubstr("rdfile: Unable to open /etc/nsswitch.conf"));
+  expect_hidden(r, kPassword);
+  EXPECT_TRUE(all_gone(shell.plink_pids(), 30));
+
+  int commands = count_lines_starting(r.out, "EXE-TIME of: ");
+  RecordProperty("foreground_commands", commands);
+  RecordProperty("run_seconds", static_cast<int>(seconds));
+  printf("whole -t 1 run over plink: %d foreground commands, %.0f s\n", commands, seconds);
+}
+
+// Ctrl-C in the sampling period ends the samplers' bridges (kill by module
+// name); their plinks must go with them, and the poststats still run over
+// plink. The handler ends every plink.exe on the host: a prefix of its own.
+TEST(RemoteShell, CtrlCDuringARunOverPlink) {
+  e2e::Workspace ws("Remote_CtrlC");
+  sampling_controller(ws, false);
+  // Real-time sampling on the server: the samplers still talk when Ctrl-C comes.
+  RemoteShell shell(ws, "c1", true, "1");
+  START_REMOTE_SHELL(shell);
+  e2e::RunOptions o =
+      shell.options({"-f", "c1", "-l", kLogin, "-S", std::string("pw:") + kPassword, "-p", "-t", "5", "-F", "-d"});
+  o.env["WINEPREFIX"] = e2e::isolated_wine_prefix("remote-ctrl-c");
+  // Started directly, not through a batch file: Ctrl-C goes to orvex itself.
+  o.windows_env.clear();
+  o.timeout_seconds = 500;
+  e2e::RunningProgram program = e2e::start(ws, o);
+  ASSERT_TRUE(wait_for_err(program, "DEBUG: Main thread sleeping", 300)) << program.err_so_far();
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  std::vector<int> samplers = shell.plink_pids();
+  ASSERT_FALSE(samplers.empty());
+  program.interrupt();
+  e2e::RunResult r = program.wait(300);
+  ASSERT_FALSE(r.timed_out);
+
+  EXPECT_THAT(r.err, HasSubstr("Caught signal; quitting...\r\nKilling background processes...\r\n"
+                               "Woke between prestats and poststats- attempting poststats\r\n"));
+  EXPECT_THAT(r.err, ::testing::EndsWith("Done!\r\n"));
+  EXPECT_TRUE(all_gone(samplers, 30));
+  std::string out = r.out;
+  size_t poststats = out.find("=-=-=-=-=-= BEGIN POSTSTATS =-=-=-=-=-= c1");
+  size_t error_log = out.find(" POSTSTATS =-=-=-=-=-= ERROR LOG");
+  ASSERT_NE(poststats, std::string::npos);
+  ASSERT_NE(error_log, std::string::npos);
+  EXPECT_LT(poststats, error_log);
+  // A poststats command answered over plink after the kill.
+  EXPECT_THAT(out.substr(poststats), HasSubstr("c1: "));
+  EXPECT_THAT(out, HasSubstr(" : Orvex caught signal; quitting... \r\n"));
+  expect_hidden(r, kPassword);
+  EXPECT_TRUE(all_gone(shell.plink_pids(), 30));
+}
+
+}  // namespace

@@ -1,0 +1,223 @@
+// orvex-view on reports the simulator helps to make, seen as a person would
+// see them: each page opened in headless Chromium, every chart drawn and no
+// script error; the JSON document says what kind of run it was.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "harness.h"
+#include "orvex_options.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+const char* const kChromium = "/usr/bin/chromium";
+
+std::string read_all(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string quoted(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+// Exit status of a shell command line.
+int shell(const std::string& command) {
+  int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// An attribute of the page's body as the browser left it, or "".
+std::string body_attribute(const std::string& dom, const std::string& name) {
+  std::smatch body;
+  if (!std::regex_search(dom, body, std::regex("<body[^>]*>"))) return "";
+  std::smatch value;
+  std::string tag = body.str();
+  if (!std::regex_search(tag, value, std::regex(name + "=\"([^\"]*)\""))) return "";
+  return value[1];
+}
+
+enum class Make { kRun, kInterrupt };
+
+struct Case {
+  const char* name;
+  std::vector<std::string> controllers;
+  std::vector<std::string> args;  // after -f
+  Make make;
+  const char* status;             // the JSON document's run status
+  std::vector<std::string> series;  // ids that must be plotted
+  bool charts;                    // at least one chart expected
+};
+
+// A controller with every sampler (iscsi for LUN stats, two interfaces) and
+// a tanvel.
+void sampling_controller(e2e::Workspace& ws, const std::string& host) {
+  e2e::Controller& c = ws.controller(host);
+  c.set_licences({"nfs", "cifs", "iscsi", "tanvel"});
+  c.set_vifs({"vif1", "e0b"});
+  c.set_tanvels({{"tv1", "/vol/vol1/tv1"}});
+  ws.write_file("controllers/" + host + "/vif_stat_rounds", "5");
+}
+
+// The case's name in test output.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+class ViewPage : public ::testing::TestWithParam<Case> {};
+
+TEST_P(ViewPage, EveryChartIsDrawnWithoutAScriptError) {
+#ifndef ORVEX_VIEW_BINARY
+  GTEST_SKIP() << "orvex-view is not built (libjs-dygraphs missing at configure time)";
+#else
+  const Case& c = GetParam();
+  if (!fs::exists(kChromium)) GTEST_SKIP() << "chromium is not installed (" << kChromium << ")";
+  e2e::Workspace ws(std::string("View_") + c.name);
+  std::string list;
+  for (const std::string& host : c.controllers) {
+    sampling_controller(ws, host);
+    list += (list.empty() ? "" : ",") + host;
+  }
+  std::vector<std::string> args = {"-f", list};
+  args.insert(args.end(), c.args.begin(), c.args.end());
+  e2e::RunOptions o = e2e::orvex_options(args);
+  o.timeout_seconds = 540;  // a five-minute period is waited out in real time
+  e2e::RunResult r;
+  if (c.make == Make::kRun) {
+    r = e2e::run(ws, o);
+    ASSERT_FALSE(r.timed_out) << r.err;
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+  } else {
+    // Started directly (no batch file for the host name) so that Ctrl-C
+    // reaches it; the handler ends every rsh.exe on the host, so a prefix
+    // of its own.
+    o.windows_env.clear();
+    o.env["WINEPREFIX"] = e2e::isolated_wine_prefix("view-ctrl-c");
+    e2e::RunningProgram program = e2e::start(ws, o);
+    bool sleeping = false;
+    for (int i = 0; i < 1200 && !sleeping && program.running(); ++i) {
+      sleeping = program.err_so_far().find("DEBUG: Main thread sleeping") != std::string::npos;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_TRUE(sleeping) << program.err_so_far();
+    // The samplers are done by then (their simulated period is scaled); the
+    // statit worker keeps the main thread in its sampling wait.
+    std::this_thread::sleep_for(std::chrono::seconds(10));
+    program.interrupt();
+    r = program.wait(300);
+    ASSERT_FALSE(r.timed_out);
+  }
+  ws.write_file("orvex.out", r.out);
+
+  // The viewer writes beside the report.
+  const std::string dir = ws.path();
+  const std::string log = dir + "/view.err";
+  int rc = shell(quoted(ORVEX_VIEW_BINARY) + " " + quoted(dir + "/orvex.out") + " 2> " + quoted(log));
+  EXPECT_EQ(rc, 0) << read_all(log);
+  const std::string json = read_all(dir + "/orvex.json");
+  const std::string html = read_all(dir + "/orvex.html");
+  ASSERT_FALSE(html.empty()) << read_all(log);
+  EXPECT_THAT(json, HasSubstr(std::string("\"status\":\"") + c.status + "\""));
+  for (const std::string& id : c.series) {
+    EXPECT_THAT(json, HasSubstr("\"id\":\"" + id + "\"")) << id;
+    EXPECT_TRUE(fs::exists(dir + "/orvex-csv/" + id + ".csv")) << id;
+  }
+  for (const std::string& host : c.controllers) {
+    EXPECT_THAT(json, HasSubstr("{\"name\":\"" + host + "\",\"release\":\"VALDOS7.2.3\"")) << host;
+  }
+  if (c.charts) {
+    EXPECT_THAT(json, HasSubstr("\"tanvels\":[\"tv1\"],\"interfaces\":[\"vif1\",\"e0b\"]"));
+  } else if (std::string(c.status) == "configuration only") {
+    // Interfaces from the configuration's vif status, with no sampler files.
+    EXPECT_THAT(json, HasSubstr("\"interfaces\":[\"vif1\",\"e0b\"]"));
+  }
+
+  // The page as the browser draws it.
+  const std::string profile = dir + "/chromium-profile";
+  const std::string dom_path = dir + "/orvex.dom.html";
+  const std::string console = dir + "/chromium.err";
+  int browser = shell("timeout 180 " + std::string(kChromium) +
+                      " --headless --no-sandbox --disable-gpu --no-first-run --user-data-dir=" + quoted(profile) +
+                      " --enable-logging=stderr --v=0 --dump-dom " + quoted("file://" + dir + "/orvex.html") +
+                      " > " + quoted(dom_path) + " 2> " + quoted(console));
+  ASSERT_EQ(browser, 0) << read_all(console);
+  const std::string dom = read_all(dom_path);
+  const std::string expected = body_attribute(dom, "data-charts-expected");
+  ASSERT_FALSE(expected.empty()) << dom.substr(0, 2000);
+  EXPECT_EQ(body_attribute(dom, "data-charts-done"), "yes") << read_all(console);
+  EXPECT_EQ(body_attribute(dom, "data-charts-drawn"), expected);
+  EXPECT_EQ(body_attribute(dom, "data-script-errors"), "");
+  std::size_t divs = 0;
+  for (std::size_t at = html.find("<div class=\"chart\""); at != std::string::npos;
+       at = html.find("<div class=\"chart\"", at + 1)) {
+    ++divs;
+  }
+  EXPECT_EQ(std::to_string(divs), expected);
+  if (c.charts) {
+    EXPECT_GT(divs, 0u);
+  } else {
+    EXPECT_EQ(divs, 0u);
+  }
+  // A drawn chart holds its canvas.
+  EXPECT_EQ(dom.find("<canvas") != std::string::npos, c.charts);
+  std::string messages = read_all(console);
+  EXPECT_THAT(messages, Not(HasSubstr("Uncaught")));
+  EXPECT_THAT(messages, Not(HasSubstr(":ERROR:CONSOLE")));
+#endif
+}
+
+std::vector<std::string> ids(const std::vector<std::string>& hosts, const std::vector<std::string>& files) {
+  std::vector<std::string> out;
+  for (const std::string& h : hosts) {
+    for (const std::string& f : files) out.push_back(h + "_" + f);
+  }
+  return out;
+}
+
+const std::vector<std::string> kSamplerIds = {"sysstat", "sysstatM", "lun_stats_vol_vol1_lun0",
+                                               "vifstat_vif1", "vifstat_e0b"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Reports, ViewPage,
+    ::testing::Values(
+        // With the host: its system monitor is plotted too.
+        Case{"OneControllerOneMinute", {"vw1"}, {"-t", "1"}, Make::kRun, "completed",
+             [] {
+               std::vector<std::string> v = ids({"vw1"}, kSamplerIds);
+               v.push_back("WINHOST_system_perfmon");
+               return v;
+             }(),
+             true},
+        Case{"FourControllersOneMinute", {"vw4a", "vw4b", "vw4c", "vw4d"}, {"-t", "1", "-F", "-p"}, Make::kRun,
+             "completed", ids({"vw4a", "vw4b", "vw4c", "vw4d"}, kSamplerIds), true},
+        // The protocol counters sample every ten seconds here.
+        Case{"OneControllerFiveMinutes", {"vw5"}, {"-t", "5", "-F", "-p"}, Make::kRun, "completed",
+             [] {
+               std::vector<std::string> v = ids({"vw5"}, kSamplerIds);
+               v.push_back("vw5_sysstat_1sec");
+               v.push_back("vw5_protocol_stats_system_system");
+               return v;
+             }(),
+             true},
+        Case{"Interrupted", {"vwint"}, {"-t", "5", "-F", "-p", "-d"}, Make::kInterrupt, "interrupted",
+             ids({"vwint"}, {"sysstat", "sysstatM"}), true},
+        Case{"Pretend", {"vwx"}, {"-x", "-t", "1"}, Make::kRun, "completed", {}, false},
+        Case{"ConfigurationOnly", {"vwc"}, {"-c"}, Make::kRun, "configuration only", {}, false}),
+    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# One job of the plink.exe bridge (tools/plinkbridge/job.h has the files):
+# runs the real plink with the bridge's arguments, its streams into the
+# job's files, in the client home next to this script, and ends plink as
+# soon as the bridge is gone.
+set -u
+job=$1
+here=$(cd "$(dirname "$0")" && pwd)
+export PATH=/usr/local/bin:/usr/bin:/bin:$PATH
+export HOME=$here/home
+
+args=()
+while IFS= read -r -d '' arg; do args+=("$arg"); done < "$job/args"
+: > "$job/out"
+: > "$job/err"
+
+plink "${args[@]}" < /dev/null > "$job/out" 2> "$job/err" &
+plink_pid=$!
+# Wine deletes "alive" when the bridge ends, however it ends.
+(
+  while [ -e "$job/alive" ] && kill -0 "$plink_pid" 2> /dev/null; do sleep 0.1; done
+  [ -e "$job/alive" ] || kill -TERM "$plink_pid" 2> /dev/null
+) &
+watcher=$!
+echo "$$" > "$job/started.tmp" && mv "$job/started.tmp" "$job/started"
+
+wait "$plink_pid"
+status=$?
+kill "$watcher" 2> /dev/null
+wait "$watcher" 2> /dev/null
+if [ -e "$job/alive" ]; then
+  echo "$status" > "$job/status.tmp" && mv "$job/status.tmp" "$job/status"
+else
+  rm -rf "$job"
+fi

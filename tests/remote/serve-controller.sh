@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# sshd's forced command: hands the remote command to the controller
+# simulator, which answers as the controller named in serve.env.
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/serve.env"
+export HOME=$SERVER_HOME WINEPREFIX=$SERVER_PREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export ORVEX_CTLSIM_ROOT ORVEX_CTLSIM_TIME_SCALE
+# The session's process group, listed while the command runs, for
+# sshd-stop.sh: a session outlives its client when the command never ends.
+read -r -a stat < /proc/$$/stat
+session=$here/sessions/${stat[4]}
+: > "$session"
+wine "$SIMBIN/rsh.exe" "$CONTROLLER" -n "${SSH_ORIGINAL_COMMAND-}"
+status=$?
+rm -f "$session"
+exit $status

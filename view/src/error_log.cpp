@@ -1,0 +1,169 @@
+#include "error_log.h"
+
+#include <vector>
+
+#include "stamp.h"
+#include "text.h"
+
+namespace orvex_view {
+namespace {
+
+// "<stamp> : <message> " splits into its parts.
+bool split_stamped(std::string_view line, long long* when, std::string_view* message) {
+  std::size_t sep = line.find(" : ");
+  if (sep == std::string_view::npos || sep > 40) return false;
+  std::optional<long long> t = parse_gmt_stamp(line.substr(0, sep));
+  if (!t) return false;
+  *when = *t;
+  std::string_view m = line.substr(sep + 3);
+  if (!m.empty() && m.back() == ' ') m.remove_suffix(1);
+  *message = m;
+  return true;
+}
+
+std::string after(std::string_view text, std::string_view prefix) {
+  return std::string(trim(text.substr(prefix.size())));
+}
+
+}  // namespace
+
+CommandNote describe_command_line(std::string_view line, const std::string& host) {
+  CommandNote note;
+  std::string_view l = trim(line);
+  for (std::string_view exe : {"rsh.exe ", "plink.exe "}) {
+    std::size_t at = l.find(exe);
+    if (at == std::string_view::npos) continue;
+    std::string_view rest = l.substr(at + exe.size());
+    std::size_t q = rest.find('"');
+    std::string_view args = rest.substr(0, q);
+    std::vector<Token> w = tokens(args);
+    if (!w.empty()) {
+      // rsh names the host first; plink last, after its options.
+      note.target = std::string(exe == "rsh.exe " ? w.front().text : w.back().text);
+    }
+    if (q != std::string_view::npos) {
+      std::size_t q2 = rest.find('"', q + 1);
+      note.command = std::string(trim(rest.substr(q + 1, q2 == std::string_view::npos ? q2 : q2 - q - 1)));
+    }
+    return note;
+  }
+  note.target = host;
+  if (starts_with(l, "cmd /C \"")) l.remove_prefix(8);
+  std::size_t redirect = l.rfind(" 2>>");
+  if (redirect != std::string_view::npos) l = l.substr(0, redirect);
+  if (!l.empty() && l.back() == '"') l.remove_suffix(1);
+  note.command = std::string(trim(l));
+  return note;
+}
+
+void ErrorLogReader::close_command() {
+  if (have_command_ && !first_error_.empty()) {
+    CommandNote n = command_;
+    n.detail = first_error_;
+    problems_->failed.add(std::move(n));
+  }
+  have_command_ = false;
+  first_error_.clear();
+}
+
+void ErrorLogReader::line(std::string_view line) {
+  long long when = 0;
+  std::string_view m;
+  if (!split_stamped(line, &when, &m)) {
+    // Standard error of the command started last.
+    std::string_view t = trim(line);
+    if (have_command_ && first_error_.empty() && !t.empty()) first_error_ = std::string(t);
+    return;
+  }
+  last_stamp_ = when;
+  if (in_long_report_) {
+    if (starts_with(m, "=== End Command Report")) {
+      in_long_report_ = false;
+      return;
+    }
+    // target, iteration, seconds, command; separated by two tabs
+    std::vector<std::string> parts;
+    std::size_t b = 0;
+    for (;;) {
+      std::size_t t = m.find("\t\t", b);
+      parts.emplace_back(m.substr(b, t == std::string_view::npos ? t : t - b));
+      if (t == std::string_view::npos) break;
+      b = t + 2;
+    }
+    if (parts.size() >= 4 && parts[0] != "Host") {
+      problems_->long_running.add({parts[0], parts[3], parts[2] + " in iteration " + parts[1]});
+    }
+    return;
+  }
+  if (starts_with(m, "=== Report of Commands that took longer than")) {
+    close_command();
+    in_long_report_ = true;
+    return;
+  }
+  if (starts_with(m, "Command excluded: ")) {
+    close_command();
+    CommandNote n = describe_command_line(m.substr(18), host_);
+    n.detail = "excluded by -E";
+    problems_->excluded.add(std::move(n));
+    return;
+  }
+  if (starts_with(m, "ERROR (") && contains(m, "Failed to create process to execute command ")) {
+    std::string_view cmd = m.substr(m.find("execute command ") + 16);
+    CommandNote n = describe_command_line(cmd, host_);
+    n.detail = "could not be started: " + std::string(m.substr(0, m.find(':')));
+    have_command_ = false;
+    first_error_.clear();
+    problems_->failed.add(std::move(n));
+    return;
+  }
+  if (starts_with(m, "WARNING: Timed out on command: ")) return;  // the kill line follows
+  if (starts_with(m, "Successfully killed process tree at root PID: ")) {
+    CommandNote n = have_command_ ? command_ : CommandNote{};
+    n.detail = "timed out; process tree " + after(m, "Successfully killed process tree at root PID: ") +
+               " killed";
+    problems_->timed_out.add(std::move(n));
+    have_command_ = false;
+    first_error_.clear();
+    return;
+  }
+  if (starts_with(m, "FATAL (errno")) {
+    CommandNote n = have_command_ ? command_ : CommandNote{};
+    n.detail = std::string(m);
+    problems_->timed_out.add(std::move(n));
+    have_command_ = false;
+    return;
+  }
+  if (starts_with(m, "Ended the process tree of a hung background command at PID ")) {
+    problems_->workers_ended.add({"", "", std::string(m)});
+    return;
+  }
+  if (starts_with(m, "WARNING: A hung background thread")) {
+    problems_->workers_ended.add({"", "", std::string(m)});
+    return;
+  }
+  if (starts_with(m, "Orvex caught signal")) {
+    close_command();
+    interrupted_ = true;
+    return;
+  }
+  if (starts_with(m, "Enable collection of all stats data on: ")) {
+    stats_modes_[after(m, "Enable collection of all stats data on: ")] = "all objects";
+    return;
+  }
+  if (starts_with(m, "Enable selective stats objects (legacy_mode) on: ")) {
+    stats_modes_[after(m, "Enable selective stats objects (legacy_mode) on: ")] = "selective";
+    return;
+  }
+  if (starts_with(m, "cmd /C ") || contains(m, "rsh.exe ") || contains(m, "plink.exe ")) {
+    close_command();
+    command_ = describe_command_line(m, host_);
+    have_command_ = true;
+    return;
+  }
+  // The program's own notes (iteration marks, warnings) end a command's output.
+  close_command();
+}
+
+void ErrorLogReader::finish() { close_command(); }
+
+}  // namespace orvex_view

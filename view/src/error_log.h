@@ -1,0 +1,47 @@
+// Reads the report's error-log section: time-stamped lines of the program,
+// every foreground command it started, and the standard error of those
+// commands in between. Fills the run's problem lists.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "report.h"
+
+namespace orvex_view {
+
+class ErrorLogReader {
+ public:
+  ErrorLogReader(Problems* problems, std::string host) : problems_(problems), host_(std::move(host)) {}
+
+  void line(std::string_view line);
+  // Call at the end of the section.
+  void finish();
+
+  bool interrupted() const { return interrupted_; }
+  std::optional<long long> last_stamp() const { return last_stamp_; }
+  // Stats mode by controller, as the release identification logged it.
+  const std::map<std::string, std::string>& stats_modes() const { return stats_modes_; }
+
+ private:
+  void close_command();
+
+  Problems* problems_;
+  std::string host_;
+  bool interrupted_ = false;
+  bool in_long_report_ = false;
+  std::optional<long long> last_stamp_;
+  std::map<std::string, std::string> stats_modes_;
+  // The last command started and what it wrote to standard error.
+  bool have_command_ = false;
+  CommandNote command_;
+  std::string first_error_;
+};
+
+// Target and command of a logged command line: `cmd /C "rsh.exe c1 -l root
+// -n " df " 2>>...` gives c1 and "df"; a host command gives the host.
+CommandNote describe_command_line(std::string_view line, const std::string& host);
+
+}  // namespace orvex_view

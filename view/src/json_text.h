@@ -1,0 +1,16 @@
+// Text escaped for JSON strings and for HTML.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace orvex_view {
+
+// A JSON string literal with its quotes; bytes that are not valid UTF-8
+// become U+FFFD, and "</" is written "<\/" so the text can sit in a page.
+std::string json_string(std::string_view text);
+// A number, or null for NaN and infinities.
+std::string json_number(double value);
+std::string html_escape(std::string_view text);
+
+}  // namespace orvex_view

@@ -1,0 +1,16 @@
+// The whole report as one JSON document: run metadata, the controllers, the
+// sections index, every series, what was not plotted, the problem lists and
+// the before/after changes.
+#pragma once
+
+#include <string>
+
+#include "report.h"
+
+namespace orvex_view {
+
+std::string report_json(const Report& report);
+// The series alone, as the page's script reads them.
+std::string series_json(const Report& report);
+
+}  // namespace orvex_view

@@ -1,0 +1,40 @@
+#include "series.h"
+
+#include <cctype>
+
+namespace orvex_view {
+
+std::vector<ColumnGroup> column_groups(const Series& series) {
+  std::vector<ColumnGroup> groups;
+  for (std::size_t i = 0; i < series.columns.size(); ++i) {
+    const std::string& g = series.columns[i].group;
+    ColumnGroup* found = nullptr;
+    for (ColumnGroup& cg : groups) {
+      if (cg.group == g) found = &cg;
+    }
+    if (!found) {
+      groups.push_back({g, {}});
+      found = &groups.back();
+    }
+    found->columns.push_back(i);
+  }
+  return groups;
+}
+
+std::string file_safe(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    unsigned char u = static_cast<unsigned char>(c);
+    bool keep = std::isalnum(u) || c == '-' || c == '_' || c == '.';
+    if (keep) {
+      out += c;
+    } else if (out.empty() || out.back() != '_') {
+      out += '_';
+    }
+  }
+  while (!out.empty() && out.back() == '_') out.pop_back();
+  while (!out.empty() && (out.front() == '_' || out.front() == '.')) out.erase(out.begin());
+  return out.empty() ? "series" : out;
+}
+
+}  // namespace orvex_view

@@ -1,0 +1,195 @@
+// A whole small report through the collector, and the damaged forms of it:
+// truncated, interrupted, configuration-only, empty, binary junk.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "viewer.h"
+
+namespace orvex_view {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+const char* const kHead =
+    "*------------- Orvex v7.33_p1 -------------*\r\n"
+    "CONFIG_ONLY,         default,    \"FALSE\"\r\n"
+    "ITERATIONS,          default,    \"1\"\r\n"
+    "\r\n"
+    "SOURCE_HOST_NAME,    WINHOST\r\n"
+    "COMMAND_LINE,       -f c1 -t 1 -l root:******** \r\n"
+    "SAMPLE_INTERVAL,    5\r\n"
+    "FILEROS,\tc1,\tVALDOS7.2.3\r\n"
+    "=-=-=-=-=-= PERF WINHOST PRESTATS =-=-=-=-=-= date\r\n"
+    "Tue Dec 22 11:00:00 GMT 2026\r\n"
+    "=-=-=-=-=-= BEGIN PRESTATS =-=-=-=-=-= c1\r\n"
+    "=-=-=-=-=-= CONFIG c1 PRESTATS =-=-=-=-=-= license\r\n"
+    "\tnfs site 9LCA3VE\r\n"
+    "\tcifs not licensed\r\n"
+    "\tiscsi site 4BXW2NF\r\n"
+    "\r\nEXE-TIME of: license : 0 seconds\r\nORVEX_EPOCH: 1797937200\r\n\r\n"
+    "=-=-=-=-=-= CONFIG c1 PRESTATS =-=-=-=-=-= vif status\r\n"
+    "default: transmit 'IP Load balancing', VIF Type 'multi_mode', fail 'log'\r\n"
+    "vif9: 2 links, transmit 'IP Load balancing', VIF Type 'multi_mode' fail 'default'\r\n"
+    "\t VIF Status\tUp\tAddr_set\r\n"
+    "=-=-=-=-=-= CONFIG c1 PRESTATS =-=-=-=-=-= df\r\n"
+    "/vol/vol0/ 100 50\r\n"
+    "/vol/vol1/ 200 10\r\n"
+    "\r\nEXE-TIME of: df : 0 seconds\r\nORVEX_EPOCH: 1797937201\r\n\r\n"
+    "=-=-=-=-=-= CONFIG c1:[TL]:tv1 PRESTATS =-=-=-=-=-= tanvel run tv1 qtree status\r\n"
+    "=-=-=-=-=-= END PRESTATS =-=-=-=-=-= c1\r\n";
+
+const char* const kPost =
+    "=-=-=-=-=-= BEGIN POSTSTATS =-=-=-=-=-= c1\r\n"
+    "=-=-=-=-=-= PERF c1 POSTSTATS =-=-=-=-=-= df\r\n"
+    "/vol/vol0/ 100 50\r\n"
+    "/vol/vol1/ 200 90\r\n"
+    "\r\nEXE-TIME of: df : 3 seconds\r\nORVEX_EPOCH: 1797937300\r\n\r\n"
+    "=-=-=-=-=-= PERF c1 POSTSTATS =-=-=-=-=-= type ...\\c1\\sysstat.out\r\n"
+    "Begin: Tue Dec 22 11:00:10 GMT 2026 \r\n"
+    "  CPU    NFS\r\n"
+    "       ops/s\r\n"
+    "  48%   2809\r\n"
+    "  22%   2489\r\n"
+    "  30%   2000\r\n"
+    "Begin: Tue Dec 22 11:00:25 GMT 2026 \r\n"
+    "\r\nEXE-TIME of: type C:\\t\\c1\\sysstat.out : 0 seconds\r\nORVEX_EPOCH: 1797937301\r\n\r\n"
+    "=-=-=-=-=-= PERF c1 POSTSTATS =-=-=-=-=-= type ...\\c1\\vifstat_e0a.out\r\n"
+    "Begin: Tue Dec 22 11:00:10 GMT 2026 \r\n"
+    "vif: no such interface\r\n"
+    "Begin: Tue Dec 22 11:00:25 GMT 2026 \r\n"
+    "\r\nEXE-TIME of: type C:\\t\\c1\\vifstat_e0a.out : 0 seconds\r\nORVEX_EPOCH: 1797937301\r\n\r\n"
+    "=-=-=-=-=-= END POSTSTATS =-=-=-=-=-= c1\r\n"
+    "=-=-=-=-=-= PERF WINHOST POSTSTATS =-=-=-=-=-= date\r\n"
+    "Tue Dec 22 11:01:45 GMT 2026\r\n";
+
+const char* const kErrorLog =
+    "=-=-=-=-=-= CONFIG WINHOST POSTSTATS =-=-=-=-=-= ERROR LOG\r\n"
+    "Tue Dec 22 11:00:00 GMT 2026 : Enable collection of all stats data on: c1 \r\n"
+    "Tue Dec 22 11:00:01 GMT 2026 : cmd /C \"rsh.exe c1 -l root:******** -n \" df \" 2>>C:\\t\\error.log\" \r\n"
+    "Tue Dec 22 11:00:02 GMT 2026 : cmd /C \"rsh.exe c1 -l root:******** -n \" bogus -x \" 2>>C:\\t\\error.log\" \r\n"
+    "bogus: command not found\r\n"
+    "Tue Dec 22 11:00:03 GMT 2026 : Command excluded: cmd /C \"rsh.exe c1 -l root -n \" wafl_susp \" 2>>C:\\t\\e\" \r\n"
+    "Tue Dec 22 11:00:04 GMT 2026 : cmd /C \"rsh.exe c1 -l root -n \" hangs \" 2>>C:\\t\\error.log\" \r\n"
+    "Tue Dec 22 11:01:14 GMT 2026 : Successfully killed process tree at root PID: 321 \r\n"
+    "Tue Dec 22 11:01:20 GMT 2026 : Ended the process tree of a hung background command at PID 77 \r\n"
+    "Tue Dec 22 11:01:50 GMT 2026 : === Report of Commands that took longer than 60 seconds to execute === \r\n"
+    "Tue Dec 22 11:01:50 GMT 2026 : Host\t\tIteration\t\tTotal_Time\t\tCommand \r\n"
+    "Tue Dec 22 11:01:50 GMT 2026 : c1\t\t1\t\t70s\t\thangs \r\n"
+    "Tue Dec 22 11:01:50 GMT 2026 : === End Command Report === \r\n"
+    "Tue Dec 22 11:01:50 GMT 2026 : cmd /C \"type C:\\t\\error.log\" \r\n";
+
+const char* const kStatistics = "=-=-= Orvex Execution Statistics -=-=-=-=\r\n  Total Running Time: 110 seconds\r\n";
+
+Report read_text(const std::string& text) {
+  std::FILE* f = std::tmpfile();
+  std::fwrite(text.data(), 1, text.size(), f);
+  std::rewind(f);
+  Report r = read_report(f);
+  std::fclose(f);
+  return r;
+}
+
+TEST(Collector, ACompleteRunGivesItsSummarySeriesChangesAndProblems) {
+  Report r = read_text(std::string(kHead) + kPost + kErrorLog + kStatistics);
+  EXPECT_EQ(r.run.status(), "completed");
+  EXPECT_EQ(r.run.version, "7.33_p1");
+  EXPECT_EQ(r.run.host, "WINHOST");
+  EXPECT_EQ(r.run.command_line, "-f c1 -t 1 -l root:********");
+  EXPECT_EQ(r.run.total_running_seconds.value_or(-1), 110);
+  ASSERT_TRUE(r.run.start.has_value());
+  EXPECT_EQ(*r.run.start, 1797937200);  // the first stamp, 11:00:00
+
+  ASSERT_EQ(r.controllers.size(), 1u);
+  const ControllerInfo& c = r.controllers[0];
+  EXPECT_EQ(c.release, "VALDOS7.2.3");
+  EXPECT_THAT(c.services, ElementsAre("nfs", "iscsi"));
+  EXPECT_EQ(c.stats_mode, "all objects");
+  EXPECT_THAT(c.tanvels, ElementsAre("tv1"));
+  EXPECT_THAT(c.interfaces, ElementsAre("vif9", "e0a"));
+
+  // Rows every SAMPLE_INTERVAL after the first Begin stamp.
+  ASSERT_EQ(r.series.size(), 1u);
+  const Series& s = r.series[0];
+  EXPECT_EQ(s.id, "c1_sysstat");
+  EXPECT_THAT(s.times, ElementsAre(1797937215, 1797937220, 1797937225));
+  EXPECT_EQ(s.columns[0].group, "%");
+
+  ASSERT_EQ(r.not_plotted.size(), 1u);
+  EXPECT_EQ(r.not_plotted[0].file, "vifstat_e0a.out");
+  EXPECT_THAT(r.not_plotted[0].reason, HasSubstr("no rows of numbers"));
+
+  ASSERT_EQ(r.changes.size(), 1u);
+  EXPECT_EQ(r.changes[0].command, "df");
+  EXPECT_THAT(r.changes[0].removed, ElementsAre("/vol/vol1/ 200 10"));
+  EXPECT_THAT(r.changes[0].added, ElementsAre("/vol/vol1/ 200 90"));
+
+  ASSERT_EQ(r.problems.failed.count, 1) << r.problems.failed.items.back().command << "/" << r.problems.failed.items.back().detail;
+  EXPECT_EQ(r.problems.failed.items[0].command, "bogus -x");
+  EXPECT_EQ(r.problems.failed.items[0].detail, "bogus: command not found");
+  ASSERT_EQ(r.problems.excluded.count, 1);
+  EXPECT_EQ(r.problems.excluded.items[0].command, "wafl_susp");
+  ASSERT_EQ(r.problems.timed_out.count, 1);
+  EXPECT_EQ(r.problems.timed_out.items[0].command, "hangs");
+  EXPECT_EQ(r.problems.long_running.count, 1);
+  EXPECT_EQ(r.problems.workers_ended.count, 1);
+
+  ASSERT_GE(r.sections.size(), 4u);
+  EXPECT_EQ(r.sections[0].command, "date");
+  auto post_df = std::find_if(r.sections.begin(), r.sections.end(), [](const Section& s) {
+    return s.command == "df" && s.phase == Phase::kPoststats;
+  });
+  ASSERT_NE(post_df, r.sections.end());
+  EXPECT_EQ(post_df->exe_seconds, 3);
+  EXPECT_EQ(post_df->target, "c1");
+}
+
+TEST(Collector, DamagedAndPartialReportsSayWhatTheyAre) {
+  struct Case {
+    std::string text;
+    const char* status;
+    const char* verdict;
+  };
+  const std::string interrupted = std::string(kHead) + kPost +
+                                  "=-=-=-=-=-= CONFIG WINHOST POSTSTATS =-=-=-=-=-= ERROR LOG\r\n"
+                                  "Tue Dec 22 11:00:30 GMT 2026 : Orvex caught signal; quitting... \r\n";
+  std::string junk;
+  for (int i = 0; i < 5000; ++i) junk += static_cast<char>((i * 7919) % 256);
+  const Case cases[] = {
+      {std::string(kHead) + "=-=-=-=-=-= CONFIG c1 PRESTATS =-=-=-=-=-= sysconfig -av\r\nsys", "incomplete",
+       "ends without its error log"},
+      {interrupted, "interrupted", "interrupted"},
+      {"CONFIG_ONLY,         set,        \"TRUE\"\r\n"
+       "=-=-=-=-=-= CONFIG WINHOST POSTSTATS =-=-=-=-=-= ERROR LOG\r\n",
+       "configuration only", "configuration-only"},
+      {"", "not a report", "empty"},
+      {junk, "not a report", "binary"},
+      {"hello\nworld\n", "not a report", "no orvex banner"},
+  };
+  for (const Case& c : cases) {
+    Report r = read_text(c.text);
+    EXPECT_EQ(r.run.status(), c.status) << c.verdict;
+    EXPECT_THAT(r.run.verdict(), HasSubstr(c.verdict));
+  }
+}
+
+TEST(Collector, SeriesOfSeveralIterationsJoinInTimeOrder) {
+  std::string block = [](const char* begin, const char* figures) {
+    return std::string("=-=-=-=-=-= PERF c1 POSTSTATS =-=-=-=-=-= type ...\\c1\\sysstatM.out\r\nBegin: ") + begin +
+           " \r\n  ANY  AVG\r\n" + figures + "\r\n";
+  }("Tue Dec 22 11:00:00 GMT 2026", "  40%  20%");
+  std::string second = "=-=-=-=-=-= BEGIN Iteration 2 =-=-=-=-=-= Tue Dec 22 11:10:00 GMT 2026\r\n"
+                       "=-=-=-=-=-= PERF c1 POSTSTATS =-=-=-=-=-= type ...\\c1\\sysstatM.out\r\n"
+                       "Begin: Tue Dec 22 11:10:00 GMT 2026 \r\n  ANY  AVG\r\n  50%  30%\r\n  60%  35%\r\n";
+  Report r = read_text(std::string(kHead) + block + second);
+  ASSERT_EQ(r.series.size(), 1u);
+  EXPECT_EQ(r.series[0].rows.size(), 3u);
+  EXPECT_EQ(r.run.iterations_seen, 2);
+  EXPECT_LT(r.series[0].times[0], r.series[0].times[1]);
+}
+
+}  // namespace
+}  // namespace orvex_view
