@@ -1,6 +1,5 @@
 #include "app/lanes.h"
 
-#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -45,7 +44,10 @@ struct LaneSet {
   bool stopped = false;
 };
 
-std::atomic<LaneSet*> g_running{nullptr};
+// The set the lanes of the running phase belong to, for the Ctrl-C handler;
+// the lock keeps it alive while the handler copies from it.
+std::mutex g_running_lock;
+LaneSet* g_running = nullptr;
 
 const char* client_module() { return settings().ssh ? "plink.exe" : "rsh.exe"; }
 
@@ -169,10 +171,16 @@ MaybeEnd for_each_controller(const ControllerBody& body) {
   set->body = body;
   set->slots.resize(records.size());
   for (std::size_t k = 0; k < records.size(); ++k) set->slots[k].record = &records[k];
-  g_running = set;
+  {
+    std::lock_guard<std::mutex> hold(g_running_lock);
+    g_running = set;
+  }
   MaybeEnd end = run_in_lanes(*set, settings().parallel);
   if (end) return end;
-  g_running = nullptr;
+  {
+    std::lock_guard<std::mutex> hold(g_running_lock);
+    g_running = nullptr;
+  }
   // Later parts read the last controller's records, as after a run one by one.
   LaneSlot& last = set->slots.back();
   state.current = last.record;
@@ -183,7 +191,8 @@ MaybeEnd for_each_controller(const ControllerBody& body) {
 }
 
 void stop_lanes_and_copy() {
-  LaneSet* set = g_running.load();
+  std::lock_guard<std::mutex> running(g_running_lock);
+  LaneSet* set = g_running;
   if (set == nullptr || set->slots.empty() || !set->slots.front().output->holds_when_interrupted()) {
     return;
   }
