@@ -79,6 +79,8 @@ mkdir -p "$scratch/server" "$scratch/client/home/.putty/sessions" "$scratch/clie
 mkdir -p "$scratch/server/sessions"
 chmod 755 "$scratch" "$scratch/server" "$scratch/keys"
 chmod 1777 "$scratch/server/sessions"
+: > "$scratch/server/commands.log"
+chmod 666 "$scratch/server/commands.log"
 cp "$here/serve-controller.sh" "$scratch/server/"
 cp "$here/plink-wrapper.sh" "$scratch/client/"
 # The simulator keeps its state in the controller folders, as the account.
