@@ -68,6 +68,11 @@ prefix=$server_wine/prefix
       WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i > /dev/null 2>&1 || true
     runuser -u "$primary" -- env HOME="$server_wine" WINEPREFIX="$prefix" wineserver -w || true
     [ -d "$prefix/drive_c/windows" ] || fail "wineboot failed for $prefix"
+    # A first program start finishes the prefix's first-use work here,
+    # before any session of any server meets it.
+    runuser -u "$primary" -- env HOME="$server_wine" WINEPREFIX="$prefix" WINEDEBUG=-all \
+      WINEDLLOVERRIDES="mscoree,mshtml=" wine cmd /c exit > /dev/null 2>&1 || true
+    runuser -u "$primary" -- env HOME="$server_wine" WINEPREFIX="$prefix" wineserver -w || true
     touch "$server_wine/.ready"
   fi
 ) 9> "$server_wine.lock"
