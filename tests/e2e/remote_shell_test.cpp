@@ -138,6 +138,8 @@ class RemoteShell {
   std::string key_file_with_blank() const { return e2e::windows_path(scratch_ + "/keys/key folder/id.ppk"); }
 
   std::string server_log() const { return read_text(scratch_ + "/server/sshd.log"); }
+  // The commands the server ran, each after the simulator's exit status.
+  std::string server_commands() const { return read_text(scratch_ + "/server/commands.log"); }
 
   // Linux plink processes started from this client home.
   std::vector<int> plink_pids() const {
@@ -233,7 +235,7 @@ TEST_P(RemoteShellLoginTest, ProbeLogsInOverRealPlinkOrEndsTheRun) {
   ASSERT_FALSE(r.timed_out);
   EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
   if (c.exit_code == 0) {
-    EXPECT_THAT(r.out, HasSubstr("FILEROS,\tc1,\tVALDOS7.2.3\r\n"));
+    EXPECT_THAT(r.out, HasSubstr("FILEROS,\tc1,\tVALDOS7.2.3\r\n")) << shell.server_commands();
     // The memory statistics came back over the connection.
     EXPECT_THAT(r.out, HasSubstr("Memory statistics baseline recorded on c1.\r\n"));
     EXPECT_THAT(r.out, HasSubstr("=-=-= Orvex Execution Statistics -=-=-=-=\r\n"));
@@ -399,12 +401,12 @@ TEST(RemoteShell, WholeRunWithTheSamplersGivesTheSimulatorTiersReport) {
   e2e::RunResult r = program.wait(500);
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
   ASSERT_FALSE(r.timed_out);
-  ASSERT_EQ(r.exit_code, 0) << r.err;
+  ASSERT_EQ(r.exit_code, 0) << r.err << shell.server_commands();
   ASSERT_EQ(sim.exit_code, 0) << sim.err;
 
   EXPECT_THAT(r.err, Not(HasSubstr("WARNING")));
   EXPECT_THAT(r.out, HasSubstr("FILEROS,\tc1,\tVALDOS7.2.3\r\n"));
-  EXPECT_EQ(outline(r.out), outline(sim.out));
+  EXPECT_EQ(outline(r.out), outline(sim.out)) << shell.server_commands();
   // The samplers' output came over plink into their files ("... >> file
   // 2> NUL" given to plink.exe), and from there into the report.
   const struct {

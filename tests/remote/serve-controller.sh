@@ -13,4 +13,6 @@ session=$here/sessions/${stat[4]}
 wine "$SIMBIN/rsh.exe" "$CONTROLLER" -n "${SSH_ORIGINAL_COMMAND-}"
 status=$?
 rm -f "$session"
+# Every command with its status, for a test that has to say what went wrong.
+printf '%s %s\n' "$status" "${SSH_ORIGINAL_COMMAND-}" >> "$here/commands.log"
 exit $status

@@ -68,6 +68,11 @@ prefix=$server_wine/prefix
       WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i > /dev/null 2>&1 || true
     runuser -u "$primary" -- env HOME="$server_wine" WINEPREFIX="$prefix" wineserver -w || true
     [ -d "$prefix/drive_c/windows" ] || fail "wineboot failed for $prefix"
+    # A first program start finishes the prefix's first-use work here,
+    # before any session of any server meets it.
+    runuser -u "$primary" -- env HOME="$server_wine" WINEPREFIX="$prefix" WINEDEBUG=-all \
+      WINEDLLOVERRIDES="mscoree,mshtml=" wine cmd /c exit > /dev/null 2>&1 || true
+    runuser -u "$primary" -- env HOME="$server_wine" WINEPREFIX="$prefix" wineserver -w || true
     touch "$server_wine/.ready"
   fi
 ) 9> "$server_wine.lock"
@@ -79,6 +84,8 @@ mkdir -p "$scratch/server" "$scratch/client/home/.putty/sessions" "$scratch/clie
 mkdir -p "$scratch/server/sessions"
 chmod 755 "$scratch" "$scratch/server" "$scratch/keys"
 chmod 1777 "$scratch/server/sessions"
+: > "$scratch/server/commands.log"
+chmod 666 "$scratch/server/commands.log"
 cp "$here/serve-controller.sh" "$scratch/server/"
 cp "$here/plink-wrapper.sh" "$scratch/client/"
 # The simulator keeps its state in the controller folders, as the account.
