@@ -193,9 +193,8 @@ MaybeEnd for_each_controller(const ControllerBody& body) {
 void stop_lanes_and_copy() {
   std::lock_guard<std::mutex> running(g_running_lock);
   LaneSet* set = g_running;
-  if (set == nullptr || set->slots.empty() || !set->slots.front().output->holds_when_interrupted()) {
-    return;
-  }
+  if (set == nullptr || set->slots.empty()) return;
+  if (!set->slots.front().output->holds_when_interrupted()) return;
   for (LaneSlot& slot : set->slots) slot.output->freeze();
   kill_processes_by_name(client_module());
   std::lock_guard<std::mutex> hold(set->copying);

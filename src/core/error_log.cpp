@@ -72,7 +72,9 @@ bool merge_lane_error_log(const std::string& lane_log) {
   std::string text;
   std::vector<char> buffer(1 << 16);
   std::size_t got;
-  while ((got = std::fread(buffer.data(), 1, buffer.size(), stream)) > 0) text.append(buffer.data(), got);
+  while ((got = std::fread(buffer.data(), 1, buffer.size(), stream)) > 0) {
+    text.append(buffer.data(), got);
+  }
   std::fclose(stream);
   return append_in_order(path, text);
 }

@@ -26,10 +26,10 @@ std::FILE* open_unbuffered(const std::string& path) {
 }  // namespace
 
 LaneOutput::LaneOutput(std::string prefix, bool holds_when_interrupted)
-    : folder_(std::move(prefix)),
-      report_path_(folder_ + "out"),
-      errors_path_(folder_ + "err"),
-      error_log_path_(folder_ + "error.log"),
+    : prefix_(std::move(prefix)),
+      report_path_(prefix_ + "out"),
+      errors_path_(prefix_ + "err"),
+      error_log_path_(prefix_ + "error.log"),
       holds_when_interrupted_(holds_when_interrupted) {}
 
 LaneOutput::~LaneOutput() { close(); }
@@ -87,8 +87,8 @@ const std::string& running_error_log() {
   return process_state().error_log;
 }
 
-std::string scratch_folder() {
-  if (t_lane != nullptr) return t_lane->folder();
+std::string scratch_prefix() {
+  if (t_lane != nullptr) return t_lane->prefix();
   return process_state().temp_dir;
 }
 

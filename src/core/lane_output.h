@@ -17,9 +17,10 @@ namespace orvex {
 
 class LaneOutput {
  public:
-  // The files, and the lane's scratch files, are named by a path prefix (a
-  // folder ending in a backslash, or a folder and the start of a name). A lane that holds when interrupted stops at its next write
-  // or child start once the Ctrl-C handler owns the run.
+  // The lane's files and scratch files are named by a path prefix: a folder
+  // ending in a backslash, or a folder and the start of a name. A lane that
+  // holds when interrupted stops at its next write or child start once the
+  // Ctrl-C handler owns the run.
   LaneOutput(std::string prefix, bool holds_when_interrupted);
   ~LaneOutput();
   LaneOutput(const LaneOutput&) = delete;
@@ -36,7 +37,7 @@ class LaneOutput {
   void close();
 
   ChildStreams child_streams() const { return {report_path_, errors_path_}; }
-  const std::string& folder() const { return folder_; }
+  const std::string& prefix() const { return prefix_; }
   const std::string& report_path() const { return report_path_; }
   const std::string& errors_path() const { return errors_path_; }
   // The lane's own error log: the command interpreter will not let two
@@ -51,7 +52,7 @@ class LaneOutput {
   const ServiceFlags* service_flags = nullptr;
 
  private:
-  std::string folder_;
+  std::string prefix_;
   std::string report_path_;
   std::string errors_path_;
   std::string error_log_path_;
@@ -89,9 +90,9 @@ const ServiceFlags& running_service_flags();
 // lane, the run's elsewhere.
 const std::string& running_error_log();
 
-// The folder of the running capture's scratch files (ends in a backslash):
-// the lane's own in a lane, the temp directory elsewhere.
-std::string scratch_folder();
+// Where the running capture's scratch files go, as a path prefix: the
+// lane's own in a lane, the temp directory elsewhere.
+std::string scratch_prefix();
 
 // Where a child started by the calling thread writes.
 ChildStreams current_child_streams();

@@ -44,14 +44,14 @@ void empty_file(const std::string& path) {
 }  // namespace
 
 Capture capture_output(const ControllerRecord& controller, const std::string& command) {
-  std::string path = scratch_folder() + "tmp.out";
+  std::string path = scratch_prefix() + "tmp.out";
   empty_file(path);
   return open_capture(controller, command, path,
                       shell_with_timeout(capture_line(controller, command, path), &controller));
 }
 
 Capture capture_listing(const ControllerRecord& controller, const std::string& path) {
-  std::string listing = scratch_folder() + "lsout";
+  std::string listing = scratch_prefix() + "lsout";
   empty_file(listing);
   return open_capture(controller, "ls " + path, listing,
                       shell_with_timeout(listing_line(controller, path, listing), &controller));
