@@ -5,6 +5,7 @@
 #include "core/output.h"
 #include "core/time_stamps.h"
 #include "exec/command_lines.h"
+#include "orvex/process_state.h"
 #include "platform/platform.h"
 
 namespace orvex {
@@ -44,11 +45,18 @@ bool become_busy(WorkerControl& control) {
   }
 }
 
+// Once the Ctrl-C handler owns the run it collects the workers' files and
+// removes the temp directory: a worker's later line would write into a
+// folder that is gone, after the handler's last message.
+bool run_is_ending(const WorkerControl& control) {
+  return control.stop.load() || process_state().handler_running.load();
+}
+
 }  // namespace
 
 bool worker_command(BackgroundWorker& worker, const std::string& line) {
   WorkerControl& control = worker.control;
-  if (control.stop.load()) return false;
+  if (run_is_ending(control)) return false;
   ChildStart start = platform().start_interpreter(line);
   if (!start.child) return !control.stop.load();
   control.child.store(start.child.get());
@@ -65,7 +73,7 @@ bool worker_command(BackgroundWorker& worker, const std::string& line) {
 
 bool worker_sleep(BackgroundWorker& worker, long long ms) {
   WorkerControl& control = worker.control;
-  if (control.stop.load()) return false;
+  if (run_is_ending(control)) return false;
   become_idle(control);
   while (ms > 0) {
     unsigned long piece = static_cast<unsigned long>(ms < kPieceMs ? ms : kPieceMs);

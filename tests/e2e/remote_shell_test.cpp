@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -175,13 +174,17 @@ class RemoteShell {
     ASSERT_TRUE((shell).started()) << (shell).start_output();          \
   } while (0)
 
-bool alive(int pid) { return kill(pid, 0) == 0 && fs::exists("/proc/" + std::to_string(pid) + "/exe"); }
+// A plink that still runs; a zombie, or a new process under a reused id, is not one.
+bool plink_alive(int pid) {
+  std::error_code error;
+  return fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", error) == "/usr/bin/plink";
+}
 
-// Waits until none of the processes is left; false after the limit.
+// Waits until none of the plinks is left; false after the limit.
 bool all_gone(const std::vector<int>& pids, int seconds) {
   for (int i = 0; i < seconds * 10; ++i) {
     bool any = false;
-    for (int pid : pids) any = any || alive(pid);
+    for (int pid : pids) any = any || plink_alive(pid);
     if (!any) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }

@@ -6,15 +6,17 @@
 set -u
 job=$1
 here=$(cd "$(dirname "$0")" && pwd)
-export PATH=/usr/local/bin:/usr/bin:/bin:$PATH
+export PATH=/usr/bin:/bin:$PATH
 export HOME=$here/home
+# Debian's putty-tools: the plink the tests look for.
+plink=/usr/bin/plink
 
 args=()
 while IFS= read -r -d '' arg; do args+=("$arg"); done < "$job/args"
 : > "$job/out"
 : > "$job/err"
 
-plink "${args[@]}" < /dev/null > "$job/out" 2> "$job/err" &
+"$plink" "${args[@]}" < /dev/null > "$job/out" 2> "$job/err" &
 plink_pid=$!
 # Wine deletes "alive" when the bridge ends, however it ends.
 (

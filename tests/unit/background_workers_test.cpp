@@ -163,6 +163,19 @@ TEST_F(WorkerFrameworkTest, MoreThanSixtyFourAreWaitedForInSetsUnderOneDeadline)
   EXPECT_LE(now_ms() - before, 90000 + 5000 + 500);
 }
 
+// The Ctrl-C handler collects the workers' files and removes the temp
+// directory; a worker line after that would write into a folder that is gone.
+TEST_F(WorkerFrameworkTest, NoWorkerLineRunsOnceTheCtrlCHandlerOwnsTheRun) {
+  BackgroundWorker worker;
+  ASSERT_TRUE(enter_worker(worker));
+  EXPECT_TRUE(worker_command(worker, "echo before >> w.out"));
+  ASSERT_EQ(fake().interpreted.size(), 1u);
+  process_state().handler_running = true;
+  EXPECT_FALSE(worker_command(worker, "echo after >> w.out"));
+  EXPECT_FALSE(worker_sleep(worker, 1000));
+  EXPECT_EQ(fake().interpreted.size(), 1u);
+}
+
 TEST_F(WorkerFrameworkTest, ARefusedThreadEndsTheRun) {
   fake().thread_script = [](std::size_t) {
     ThreadScript s;
