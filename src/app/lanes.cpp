@@ -109,14 +109,19 @@ bool copy_when_done(LaneSet& set, std::size_t k) {
   return true;
 }
 
-// A run that ends early ends the other lanes where they are.
+// A run that ends early ends the other lanes where they are, and the
+// children they wait for with their trees; nobody else's.
 void cancel(LaneSet& set) {
   {
     std::lock_guard<std::mutex> hold(set.mutex);
     set.cancelled = true;
   }
   for (LaneSlot& slot : set.slots) slot.output->freeze();
-  kill_processes_by_name(client_module());
+  for (LaneSlot& slot : set.slots) {
+    if (unsigned long pid = slot.output->child()) {
+      platform().run_interpreter(format("taskkill /PID %lu /T /F > NUL 2> NUL", pid));
+    }
+  }
 }
 
 MaybeEnd run_in_lanes(LaneSet& set, int width) {

@@ -46,6 +46,11 @@ class LaneOutput {
   const std::string& error_log_path() const { return error_log_path_; }
   bool holds_when_interrupted() const { return holds_when_interrupted_; }
 
+  // The child the lane waits for, 0 for none: a run that ends early ends
+  // the lanes' children, and theirs only.
+  void set_child(unsigned long pid) { child_ = pid; }
+  unsigned long child() const { return child_.load(); }
+
   // The banner label of the lane's running command group.
   std::string section_label;
   // The service flags of the lane's controller, once its run has them.
@@ -61,6 +66,7 @@ class LaneOutput {
   std::FILE* report_ = nullptr;
   std::FILE* errors_ = nullptr;
   std::atomic<bool> frozen_{false};
+  std::atomic<unsigned long> child_{0};
 };
 
 // The calling thread's lane; null outside lanes.

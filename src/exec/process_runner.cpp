@@ -18,6 +18,22 @@ namespace {
 
 constexpr unsigned long kKillSettleMs = 500;
 
+// Marks a lane's child as the one it waits for while it runs.
+class LaneChild {
+ public:
+  explicit LaneChild(const ChildProcess& child) : lane_(current_lane()) {
+    if (lane_ != nullptr) lane_->set_child(child.pid());
+  }
+  ~LaneChild() {
+    if (lane_ != nullptr) lane_->set_child(0);
+  }
+  LaneChild(const LaneChild&) = delete;
+  LaneChild& operator=(const LaneChild&) = delete;
+
+ private:
+  LaneOutput* lane_;
+};
+
 std::atomic<StatsCommandHook> g_stats_command_hook{nullptr};
 
 bool is_excluded(const std::string& line) {
@@ -83,6 +99,7 @@ RunOutcome start_and_wait(const std::function<ChildStart()>& start, const std::s
   for (std::size_t retry = 0;; ++retry) {
     ChildStart started = start_with_retries(start, display);
     if (!started.child) return RunOutcome::not_started;
+    LaneChild marked(*started.child);
     RunOutcome outcome = wait_or_kill(*started.child, display);
     if (!retry_unstarted || outcome != RunOutcome::completed ||
         started.child->exit_code() != kInterpreterCouldNotStart ||
@@ -102,6 +119,7 @@ int interpret(const std::string& line) {
   if (streams.inherited()) return platform().run_interpreter(line);
   ChildStart started = platform().start_interpreter(line, streams);
   if (!started.child) return -1;
+  LaneChild marked(*started.child);
   started.child->wait(kWaitForever);
   return static_cast<int>(started.child->exit_code().value_or(static_cast<unsigned long>(-1)));
 }

@@ -56,6 +56,22 @@ primary=$(login_of "${accounts[0]}")
   printf '%s\n' "${accounts[@]}" | chpasswd
 ) 9> /tmp/orvex-remote-accounts.lock
 
+# --- the account reaches the simulator, the controllers and its own prefix
+# through the folders above them, which must let others search them (a
+# clone below a private mktemp folder does not): search only, no reading.
+let_account_through() {
+  local dir
+  dir=$(cd "$1" && pwd)
+  while [ "$dir" != / ]; do
+    chmod o+x "$dir"
+    dir=$(dirname "$dir")
+  done
+}
+mkdir -p "$(dirname "$server_wine")" "$(dirname "$scratch")"
+for place in "$(dirname "$server_wine")" "$controllers" "$simbin" "$(dirname "$scratch")"; do
+  let_account_through "$place"
+done
+
 # --- the server side's Wine prefix, owned by the account, made once
 prefix=$server_wine/prefix
 (
