@@ -31,6 +31,7 @@ finish() { wineserver -k > /dev/null 2>&1 || true; rm -rf "$work"; }
 trap finish EXIT
 
 results="$work/results.md"
+load_at_start=$(cut -d' ' -f1-3 /proc/loadavg)
 section() { printf '\n## %s\n\n' "$1" | tee -a "$results"; }
 line() { printf '%s\n' "$*" | tee -a "$results"; }
 # Runs a benchmark script, its output into the results as a block.
@@ -155,7 +156,8 @@ done
   echo
   echo "Measured by \`bench/run.sh${1:+ $1}\` on $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores"
   echo "($(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(wine --version 2>/dev/null))."
-  echo "Each section's figures come from the same run, side by side."
+  echo "Each section's figures come from the same run, side by side; load average at the start"
+  echo "$load_at_start, at the end $(cut -d' ' -f1-3 /proc/loadavg) (wall times move with it)."
   cat "$results"
 } > "$here/RESULTS.md"
 echo
