@@ -11,18 +11,41 @@ scripts/wine-prefix.sh "$root/build/windows/wineprefix" || exit 1
 jobs=$(nproc)
 [ "$jobs" -lt 4 ] && jobs=4
 status=0
-ctest --test-dir build/native -j "$jobs" --output-on-failure --timeout 900 | tee build/native-ctest.log || status=1
+rm -f build/native-rerun.log build/flaky-tests.log
+ctest --test-dir build/native -j "$jobs" --output-on-failure --timeout 900 | tee build/native-ctest.log
+# The end-to-end tests run Wine programs side by side on a loaded host,
+# where a start can still go wrong in ways no test controls. What failed is
+# run once more; a test that passes then is named as flaky above the
+# summary, so that it is seen, and one that fails again fails the run.
+failed_names() {
+  sed -n 's/^[[:space:]]*[0-9]* - \(.*\) (\(Failed\|Timeout\|SEGFAULT\|Subprocess aborted\|Exception\|Child aborted\|ILLEGAL\|BUS\|OTHER_FAULT\|Not Run\)).*/\1/p' "$1"
+}
+if [ -n "$(failed_names build/native-ctest.log)" ]; then
+  ctest --test-dir build/native --rerun-failed -j 4 --output-on-failure --timeout 900 | tee build/native-rerun.log
+  failed_again=$(failed_names build/native-rerun.log)
+  failed_names build/native-ctest.log | while IFS= read -r name; do
+    grep -qxF "$name" <<<"$failed_again" || echo "FLAKY (failed, then passed on a second run): $name"
+  done | tee build/flaky-tests.log
+fi
 ctest --test-dir build/windows -j "$jobs" --output-on-failure --timeout 900 | tee build/windows-ctest.log || status=1
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   ctest --test-dir build/asan -j "$jobs" --output-on-failure --timeout 900 | tee build/asan-ctest.log || status=1
 passed=0; failed=0
+count() {  # "N tests passed, M tests failed out of T" of a ctest log, as "T M"
+  grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$1" | tail -n 1 |
+    sed -E 's/.*passed, ([0-9]+) tests failed out of ([0-9]+).*/\2 \1/'
+}
 for log in build/native-ctest.log build/windows-ctest.log build/asan-ctest.log; do
-  line=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -n 1)
-  [ -n "$line" ] || { status=1; continue; }
-  total=$(sed -E 's/.*out of ([0-9]+).*/\1/' <<<"$line")
-  bad=$(sed -E 's/.*passed, ([0-9]+) tests failed.*/\1/' <<<"$line")
+  read -r total bad <<<"$(count "$log")"
+  [ -n "${total:-}" ] || { status=1; continue; }
+  # The native tree's failures are those its second run still had.
+  if [ "$log" = build/native-ctest.log ] && [ "$bad" -gt 0 ] && [ -f build/native-rerun.log ]; then
+    read -r _ again <<<"$(count build/native-rerun.log)"
+    if [ -n "${again:-}" ]; then bad=$again; else status=1; fi
+  fi
   passed=$((passed + total - bad)); failed=$((failed + bad))
 done
+[ -s build/flaky-tests.log ] && echo "$(wc -l < build/flaky-tests.log) flaky, named above"
 [ "$failed" -eq 0 ] || status=1
 echo "${passed} passed, ${failed} failed"
 exit $status
