@@ -20,7 +20,10 @@ complete "$prefix" && exit 0
 if [ -n "$template" ]; then
   "$0" "$template"
   rm -rf "$prefix" "$prefix.copy"
-  cp -a "$template" "$prefix.copy"
+  # Runs in the template come and go in its temp folders while it is
+  # copied: what vanishes mid-copy is no loss, and none of it is kept.
+  cp -a "$template" "$prefix.copy" 2> /dev/null || true
+  rm -rf "$prefix.copy"/drive_c/users/*/Temp/*
   mv "$prefix.copy" "$prefix"
   complete "$prefix" && exit 0
 fi
