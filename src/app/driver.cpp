@@ -141,7 +141,7 @@ MaybeEnd run_iteration(int iteration, ConfigRhythm& rhythm) {
 int end_of_run() {
   ProcessState& state = process_state();
   const RunSettings& s = settings();
-  if (s.kill_all && kill_processes_by_name(s.ssh ? "plink.exe" : "rsh.exe") != 0) {
+  if (s.kill_all && kill_processes_by_name(client_module()) != 0) {
     trace("Killed rsh...");
   }
   report_long_commands();

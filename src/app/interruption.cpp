@@ -17,9 +17,9 @@ namespace {
 
 constexpr unsigned long kSelfKillSettleMs = 500;
 
-const char* client_module() { return settings().ssh ? "plink.exe" : "rsh.exe"; }
-
 }  // namespace
+
+const char* client_module() { return settings().ssh ? "plink.exe" : "rsh.exe"; }
 
 unsigned long kill_processes_by_name(const std::string& name) {
   unsigned long last = 0;

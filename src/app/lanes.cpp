@@ -49,8 +49,6 @@ struct LaneSet {
 std::mutex g_running_lock;
 LaneSet* g_running = nullptr;
 
-const char* client_module() { return settings().ssh ? "plink.exe" : "rsh.exe"; }
-
 // The slot's error log into the run's, its report file onto standard
 // output, then its progress onto standard error.
 void copy_slot(const LaneSlot& slot) {

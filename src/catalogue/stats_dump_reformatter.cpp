@@ -405,15 +405,19 @@ void StatsDumpReformatter::header_line(const char* begin, const char* end) {
     // The line's one '\n' is its last byte.
     const char* token_end = token.data() + token.size();
     bool line_end = token_end == end || find_byte(token.data(), token_end, '\r') != token_end;
-    if (!line_end) {
-      if (tokens_ == 0) {
-        if (!same(token, prefix_)) prefix_ = token;
-      } else {
-        prefix_ += ':';
-        prefix_ += token;
-      }
-    }
+    if (!line_end) add_label(token);
     ++tokens_;
+  }
+}
+
+// A header's label after its object and instance: the first starts the
+// prefix, the others join it after a ':'.
+void StatsDumpReformatter::add_label(std::string_view token) {
+  if (tokens_ == 0) {
+    if (!same(token, prefix_)) prefix_ = token;
+  } else {
+    prefix_ += ':';
+    prefix_ += token;
   }
 }
 
@@ -441,13 +445,7 @@ bool StatsDumpReformatter::short_header(const char* text, std::size_t size, std:
   if (!same(instance, instance_)) instance_ = instance;
   data_head_valid_ = false;
   while (starts != 0) {
-    std::string_view token = next();
-    if (tokens_ == 0) {
-      if (!same(token, prefix_)) prefix_ = token;
-    } else {
-      prefix_ += ':';
-      prefix_ += token;
-    }
+    add_label(next());
     ++tokens_;
   }
   ++tokens_;  // the line end's own token

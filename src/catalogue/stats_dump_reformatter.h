@@ -51,6 +51,7 @@ class StatsDumpReformatter {
   void line(char* begin, char* end);
   void data_line(const char* begin, const char* end);
   void header_line(const char* begin, const char* end);
+  void add_label(std::string_view token);
   bool short_header(const char* text, std::size_t size, std::uint64_t colons, std::uint64_t crs);
   void other_line(const char* begin, const char* end);
   void copy(const char* begin, const char* end);
