@@ -4,7 +4,13 @@ every brace list of string literals in a reader's test file becomes one
 input (lines joined, or arguments NUL-separated), and so does every single
 literal. Run from the source tree; files are named by their content's hash,
 so running it again adds only what is new. Answers taken from the simulator
-are added by hand (fuzz/README.md)."""
+are added by hand (fuzz/README.md).
+
+  make_seeds.py [--report REPORT]
+
+With --report, the viewer's seeds are cut from a report orvex wrote: its
+opening lines before the first banner, then runs of whole sections of at
+most a few kilobytes, each behind those opening lines, and the report whole."""
 import hashlib
 import os
 import re
@@ -74,8 +80,29 @@ TARGETS = {
 }
 
 
+def report_seeds(root, report):
+    data = open(report, 'rb').read()
+    folder = os.path.join(root, 'corpus', 'view_report')
+    lines = data.splitlines(keepends=True)
+    first = next((i for i, line in enumerate(lines) if line.startswith(b'=-=-=-=-=-= ')), len(lines))
+    opening = b''.join(lines[:first])
+    write(folder, opening)
+    write(folder, data)
+    piece = b''
+    for line in lines[first:]:
+        if line.startswith(b'=-=-=-=-=-= ') and len(piece) > 6000:
+            write(folder, opening + piece)
+            piece = b''
+        piece += line
+    if piece:
+        write(folder, opening + piece)
+
+
 def main():
     root = os.path.dirname(os.path.abspath(__file__))
+    if len(sys.argv) == 3 and sys.argv[1] == '--report':
+        report_seeds(root, sys.argv[2])
+        return 0
     tests = os.path.join(root, '..', 'tests', 'unit')
     for target, (files, joiner, prefixes) in TARGETS.items():
         folder = os.path.join(root, 'corpus', target)

@@ -66,7 +66,7 @@ class Collector {
   TextLines sampler_lines_;
   std::vector<long long> sampler_stamps_;
   std::map<std::string, std::size_t> series_index_;
-  std::set<std::string> series_ids_;
+  std::set<std::string> series_ids_;  // in lower case
 };
 
 }  // namespace orvex_view

@@ -7,13 +7,22 @@
 namespace orvex_view {
 namespace {
 
-// Length of the UTF-8 sequence at i, or 0 when it is not a valid one.
+// Length of the UTF-8 sequence at i, or 0 when it is not a valid one: an
+// overlong form, a surrogate or a code point beyond U+10FFFF is not, and a
+// strict reader of the document would refuse it.
 std::size_t utf8_length(std::string_view s, std::size_t i) {
   unsigned char c = static_cast<unsigned char>(s[i]);
-  std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+  if (c < 0x80) return 1;
+  std::size_t n = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
   if (n == 0 || i + n > s.size()) return 0;
   for (std::size_t k = 1; k < n; ++k) {
     if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return 0;
+  }
+  // The second byte's range after the leads that allow only part of it.
+  unsigned char second = static_cast<unsigned char>(s[i + 1]);
+  if ((c == 0xE0 && second < 0xA0) || (c == 0xED && second > 0x9F) || (c == 0xF0 && second < 0x90) ||
+      (c == 0xF4 && second > 0x8F)) {
+    return 0;
   }
   return n;
 }

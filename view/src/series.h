@@ -30,7 +30,8 @@ struct ColumnGroup {
 };
 std::vector<ColumnGroup> column_groups(const Series& series);
 
-// A name made of letters, digits, "-", "_" and "." only.
+// A name made of letters, digits, "-", "_" and "." only, never one that
+// Windows opens as a device (CON, NUL.csv...).
 std::string file_safe(const std::string& text);
 
 }  // namespace orvex_view

@@ -191,5 +191,25 @@ TEST(Collector, SeriesOfSeveralIterationsJoinInTimeOrder) {
   EXPECT_LT(r.series[0].times[0], r.series[0].times[1]);
 }
 
+// Each series is a CSV file of its own on Windows, where names differ only
+// if they differ whatever the case, and where CON or NUL.csv is a device.
+TEST(Collector, SeriesNamesAreDistinctWindowsFileNames) {
+  auto block = [](const char* file, const char* columns) {
+    return std::string("=-=-=-=-=-= PERF c1 POSTSTATS =-=-=-=-=-= type ...\\c1\\") + file +
+           "\r\nBegin: Tue Dec 22 11:00:00 GMT 2026 \r\n" + columns + "\r\n  40%  20%\r\n";
+  };
+  Report r = read_text(std::string(kHead) + block("sysstatM.out", "  ANY  AVG") +
+                       block("sysstatm.out", "  CPU  NFS"));
+  ASSERT_EQ(r.series.size(), 2u);
+  EXPECT_EQ(r.series[0].id, "c1_sysstatM");
+  EXPECT_EQ(r.series[1].id, "c1_sysstatm_2");
+
+  EXPECT_EQ(file_safe("nul"), "series_nul");
+  EXPECT_EQ(file_safe("_Com1.x"), "series_Com1.x");
+  EXPECT_EQ(file_safe("lpt9"), "series_lpt9");
+  EXPECT_EQ(file_safe("con_sysstat"), "con_sysstat");
+  EXPECT_EQ(file_safe("com10"), "com10");
+}
+
 }  // namespace
 }  // namespace orvex_view

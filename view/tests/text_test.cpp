@@ -91,6 +91,14 @@ TEST(Escaping, TextThatWouldBreakThePageOrTheDocument) {
   EXPECT_EQ(json_string(std::string("\x01", 1)), "\"\\u0001\"");
   EXPECT_EQ(json_string("\xff" "ok"), "\"\xEF\xBF\xBDok\"");
   EXPECT_EQ(json_string("\xc3\xa9"), "\"\xc3\xa9\"");
+  // What a strict reader refuses, each byte replaced: overlong forms,
+  // surrogates, code points beyond U+10FFFF.
+  for (const char* text : {"\xC0\x80", "\xE0\x80\xAF", "\xF0\x80\x80\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80"}) {
+    std::string replaced;
+    for (std::size_t i = 0; text[i] != 0; ++i) replaced += "\xEF\xBF\xBD";
+    EXPECT_EQ(json_string(text), "\"" + replaced + "\"") << text;
+  }
+  EXPECT_EQ(json_string("\xED\x9F\xBF\xF4\x8F\xBF\xBF"), "\"\xED\x9F\xBF\xF4\x8F\xBF\xBF\"");
   EXPECT_EQ(html_escape("<b>&\"\x02"), "&lt;b&gt;&amp;&quot;\xEF\xBF\xBD");
   EXPECT_EQ(json_number(std::nan("")), "null");
 }
