@@ -158,6 +158,19 @@ for count in 1 16 64; do
   line "$count controller(s):"
   block "$here/sampling_cpu.sh" "$win" "$count"
 done
+# What a waiting thread alone costs here, beside the workers' figures.
+x86_64-w64-mingw32-g++-posix -O2 -static -o "$work/idle_threads.exe" "$here/driver/idle_threads.cpp"
+idle_rss() {
+  local out="$work/idle-$1.txt" pid kb=
+  wine "$work/idle_threads.exe" "$1" > "$out" 2>&1 &
+  for _ in $(seq 100); do grep -q ready "$out" 2> /dev/null && break; sleep 0.1; done
+  pid=$(pgrep -f "idle_threads.exe $1\$" | head -n 1)
+  [ -n "$pid" ] && kb=$(awk '/^VmRSS:/ { print $2 }' "/proc/$pid/status" 2> /dev/null)
+  wait
+  echo "${kb:-0}"
+}
+idle_0=$(idle_rss 0); idle_112=$(idle_rss 112); idle_448=$(idle_rss 448)
+line "a bare program of waiting threads, same stack reservation: $((idle_0 / 1024)) MiB with none, $((idle_112 / 1024)) MiB with 112, $((idle_448 / 1024)) MiB with 448 ($(( (idle_448 - idle_0) / 448 )) KB a thread)"
 
 # ------------------------------------------------------------------
 for other in view_parse parallel; do
