@@ -40,7 +40,9 @@ std::string json_string(std::string_view s) {
     else if (c == '\n') out += "\\n";
     else if (c == '\t') out += "\\t";
     else if (c == '\r') out += "\\r";
-    else if (c == '/' && i > 0 && s[i - 1] == '<') out += "\\/";
+    // In a page's script every '<' could begin "</script" or "<!--", which
+    // would end the script or change how the page reads it.
+    else if (c == '<') out += "\\u003c";
     else if (c < 0x20) {
       char buf[8];
       std::snprintf(buf, sizeof buf, "\\u%04x", c);

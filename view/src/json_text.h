@@ -7,7 +7,8 @@
 namespace orvex_view {
 
 // A JSON string literal with its quotes; bytes that are not valid UTF-8
-// become U+FFFD, and "</" is written "<\/" so the text can sit in a page.
+// become U+FFFD, and '<' is written "\u003c" so the text can sit in a
+// page's script.
 std::string json_string(std::string_view text);
 // A number, or null for NaN and infinities.
 std::string json_number(double value);

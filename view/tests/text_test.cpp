@@ -87,7 +87,7 @@ TEST(Banner, EveryKindOfBannerLine) {
 }
 
 TEST(Escaping, TextThatWouldBreakThePageOrTheDocument) {
-  EXPECT_EQ(json_string("a\"b\\c\n</script>"), "\"a\\\"b\\\\c\\n<\\/script>\"");
+  EXPECT_EQ(json_string("a\"b\\c\n</script><!--<script"), "\"a\\\"b\\\\c\\n\\u003c/script>\\u003c!--\\u003cscript\"");
   EXPECT_EQ(json_string(std::string("\x01", 1)), "\"\\u0001\"");
   EXPECT_EQ(json_string("\xff" "ok"), "\"\xEF\xBF\xBDok\"");
   EXPECT_EQ(json_string("\xc3\xa9"), "\"\xc3\xa9\"");
