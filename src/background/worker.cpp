@@ -2,9 +2,11 @@
 
 #include <memory>
 
+#include "core/masking.h"
 #include "core/output.h"
 #include "core/time_stamps.h"
 #include "exec/command_lines.h"
+#include "exec/process_runner.h"
 #include "orvex/process_state.h"
 #include "platform/platform.h"
 
@@ -56,19 +58,24 @@ bool run_is_ending(const WorkerControl& control) {
 
 bool worker_command(BackgroundWorker& worker, const std::string& line) {
   WorkerControl& control = worker.control;
-  if (run_is_ending(control)) return false;
-  ChildStart start = platform().start_interpreter(line);
-  if (!start.child) return !control.stop.load();
-  control.child.store(start.child.get());
-  become_idle(control);
-  // The command time-out does not apply: a sampler lasts the whole period,
-  // and one that outlasts the main thread's limit is ended from there.
-  while (start.child->wait(static_cast<unsigned long>(kPieceMs)) ==
-         ChildProcess::Wait::timed_out) {
+  const std::string display = masked(line);
+  // Started as foreground commands are, so that a refused start under load
+  // loses no sampler's rows or stamps without a line in the error log.
+  for (std::size_t retry = 0;; ++retry) {
+    if (run_is_ending(control)) return false;
+    ChildStart start = start_with_retries([&] { return platform().start_interpreter(line); }, display);
+    if (!start.child) return !control.stop.load();
+    control.child.store(start.child.get());
+    become_idle(control);
+    // The command time-out does not apply: a sampler lasts the whole period,
+    // and one that outlasts the main thread's limit is ended from there.
+    while (start.child->wait(static_cast<unsigned long>(kPieceMs)) ==
+           ChildProcess::Wait::timed_out) {
+    }
+    bool go_on = become_busy(control);
+    control.child.store(nullptr);
+    if (!go_on || !again_after_unstarted_client(*start.child, retry, display)) return go_on;
   }
-  bool go_on = become_busy(control);
-  control.child.store(nullptr);
-  return go_on;
 }
 
 bool worker_sleep(BackgroundWorker& worker, long long ms) {

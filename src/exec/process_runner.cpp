@@ -71,18 +71,7 @@ RunOutcome wait_or_kill(ChildProcess& child, const std::string& display) {
 // (a full desktop heap, error 1359 under Wine) the next attempt often works.
 // Every failed attempt is logged.
 constexpr unsigned long kStartBackoffMs[] = {100, 300, 1000};
-
-ChildStart start_with_retries(const std::function<ChildStart()>& start,
-                              const std::string& display) {
-  for (std::size_t retry = 0;; ++retry) {
-    ChildStart started = start();
-    if (started.child) return started;
-    log_error(format("ERROR (%lu): Failed to create process to execute command %s", started.error,
-                     display.c_str()));
-    if (retry == sizeof kStartBackoffMs / sizeof kStartBackoffMs[0]) return started;
-    platform().sleep_ms(kStartBackoffMs[retry]);
-  }
-}
+constexpr std::size_t kStartRetries = sizeof kStartBackoffMs / sizeof kStartBackoffMs[0];
 
 // The interpreter's status when it could not start the command it was
 // given. A controller's client is there (the probe reached it through it),
@@ -92,8 +81,7 @@ constexpr unsigned long kInterpreterCouldNotStart = 9009;
 
 // Starts the child, retrying, and waits for it under the time-out. With
 // retry_unstarted, an interpreter that could not start the client is run
-// again after the same pauses; nothing of the client ran, so nothing is
-// done twice.
+// again after the same pauses.
 RunOutcome start_and_wait(const std::function<ChildStart()>& start, const std::string& display,
                           bool retry_unstarted = false) {
   for (std::size_t retry = 0;; ++retry) {
@@ -102,13 +90,9 @@ RunOutcome start_and_wait(const std::function<ChildStart()>& start, const std::s
     LaneChild marked(*started.child);
     RunOutcome outcome = wait_or_kill(*started.child, display);
     if (!retry_unstarted || outcome != RunOutcome::completed ||
-        started.child->exit_code() != kInterpreterCouldNotStart ||
-        retry == sizeof kStartBackoffMs / sizeof kStartBackoffMs[0]) {
+        !again_after_unstarted_client(*started.child, retry, display)) {
       return outcome;
     }
-    log_error(format("ERROR (%lu): Failed to create process to execute command %s",
-                     kInterpreterCouldNotStart, display.c_str()));
-    platform().sleep_ms(kStartBackoffMs[retry]);
   }
 }
 
@@ -125,6 +109,25 @@ int interpret(const std::string& line) {
 }
 
 }  // namespace
+
+ChildStart start_with_retries(const std::function<ChildStart()>& start, const std::string& display) {
+  for (std::size_t retry = 0;; ++retry) {
+    ChildStart started = start();
+    if (started.child) return started;
+    log_error(format("ERROR (%lu): Failed to create process to execute command %s", started.error,
+                     display.c_str()));
+    if (retry == kStartRetries) return started;
+    platform().sleep_ms(kStartBackoffMs[retry]);
+  }
+}
+
+bool again_after_unstarted_client(ChildProcess& child, std::size_t retry, const std::string& display) {
+  if (child.exit_code() != kInterpreterCouldNotStart || retry == kStartRetries) return false;
+  log_error(format("ERROR (%lu): Failed to create process to execute command %s",
+                   kInterpreterCouldNotStart, display.c_str()));
+  platform().sleep_ms(kStartBackoffMs[retry]);
+  return true;
+}
 
 MaybeEnd run_end_after(RunOutcome outcome) {
   if (outcome == RunOutcome::kill_failed) return RunEnd{1, true};

@@ -2,10 +2,13 @@
 // commands (time-out, exclusions, error-log lines), shell for everything else.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 
 #include "core/run_end.h"
 #include "orvex/controller.h"
+#include "platform/platform.h"
 
 namespace orvex {
 
@@ -33,8 +36,16 @@ RunOutcome shell_with_timeout(const std::string& command_line,
                               const ControllerRecord* controller = nullptr);
 
 // Kills the tree rooted at a child; true when the child is gone.
-class ChildProcess;
 bool kill_process_tree(ChildProcess& child);
+
+// The starts of every child, the background's included: start is tried again
+// after short pauses while the system refuses it, each refusal logged with
+// display (a masked line); a null child when it never started.
+ChildStart start_with_retries(const std::function<ChildStart()>& start, const std::string& display);
+// For the retry-th run of an interpreter that has ended: true, once logged
+// and after a pause, when it could not start the client it was given and
+// may run again (nothing of the client ran, so nothing is done twice).
+bool again_after_unstarted_client(ChildProcess& child, std::size_t retry, const std::string& display);
 
 // Sees every command line that run_process is about to start in selective
 // stats mode, with the record it is for (null for host commands). Installed

@@ -288,6 +288,33 @@ TEST_F(WorkerFrameworkTest, ControllerCommandWorkerLines) {
   EXPECT_EQ(fake().interpreted.size(), 2u);
 }
 
+// Under load the system refuses a start now and then, and Wine's cmd now and
+// then cannot start the client: neither may cost a stamp or a sampler's rows.
+TEST_F(WorkerFrameworkTest, RefusedStartsAndUnstartedClientsAreTriedAgainAndLogged) {
+  ControllerRecord& c = test::current_record();
+  const std::string path = "C:\\T\\orvex\\1\\c1\\sysstat.out";
+  auto worker = test::worker_for(&c, path, "sysstat -s -c 58 -x 1");
+  const std::string stamp = "echo Begin: " + format_gmt_stamp(fake().clock) + " >> " + path;
+  const std::string sampler = "rsh.exe c1 -l root -n \" sysstat -s -c 58 -x 1 \">> " + path + " 2> NUL";
+  fake().interpreter_start_failures = 2;  // the opening stamp, twice
+  int unstarted = 1;                      // the sampler's client, once
+  fake().interpreter_script = [&](const std::string& line) {
+    return line == sampler && unstarted-- > 0 ? 9009 : 0;
+  };
+  run_controller_command_worker(*worker);
+  EXPECT_THAT(fake().interpreted, ElementsAre(stamp, sampler, sampler, stamp));
+  EXPECT_THAT(fake().sleeps, ElementsAre(100, 300, 100));
+  const std::string log = error_log();
+  EXPECT_THAT(log, HasSubstr("ERROR (8): Failed to create process to execute command " + stamp + " \r\n"));
+  EXPECT_THAT(log, HasSubstr("ERROR (9009): Failed to create process to execute command " + sampler + " \r\n"));
+
+  // A start that never works gives up after the last pause and goes on.
+  fake().interpreted.clear();
+  fake().interpreter_start_fails = true;
+  run_controller_command_worker(*worker);
+  EXPECT_TRUE(fake().interpreted.empty());
+}
+
 HostMonitor g_ran[2];
 int g_runs = 0;
 
