@@ -17,8 +17,9 @@ ctest --test-dir build/native -j "$jobs" --output-on-failure --timeout 900 | tee
 # where a start can still go wrong in ways no test controls. What failed is
 # run once more; a test that passes then is named as flaky above the
 # summary, so that it is seen, and one that fails again fails the run.
+# The names of ctest's list of failed tests, whatever way each failed.
 failed_names() {
-  sed -n 's/^[[:space:]]*[0-9]* - \(.*\) (\(Failed\|Timeout\|SEGFAULT\|Subprocess aborted\|Exception\|Child aborted\|ILLEGAL\|BUS\|OTHER_FAULT\|Not Run\)).*/\1/p' "$1"
+  sed -n '/^The following tests FAILED:/,$ s/^[[:space:]]*[0-9]* - \(.*\) ([^()]*)$/\1/p' "$1"
 }
 if [ -n "$(failed_names build/native-ctest.log)" ]; then
   ctest --test-dir build/native --rerun-failed -j 4 --output-on-failure --timeout 900 | tee build/native-rerun.log
