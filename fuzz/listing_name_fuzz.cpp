@@ -12,20 +12,6 @@
 
 using namespace orvex;
 
-namespace {
-
-bool names_a_device(const std::string& name) {
-  std::string stem = name.substr(0, name.find('.'));
-  for (char& c : stem) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  for (const char* device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"})
-    if (stem == device) return true;
-  if (stem.size() != 4 || (stem.compare(0, 3, "COM") != 0 && stem.compare(0, 3, "LPT") != 0)) return false;
-  const unsigned char digit = static_cast<unsigned char>(stem[3]);
-  // Windows-1252 superscript one, two and three count as digits here.
-  return (digit >= '0' && digit <= '9') || digit == 0xb9 || digit == 0xb2 || digit == 0xb3;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string name = fuzz::text_of(data, size);
@@ -34,6 +20,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_REQUIRE(fuzz::safe_as_file_name(name, limits::kText), name);
   FUZZ_REQUIRE(name.find("..") == std::string::npos, name);
   FUZZ_REQUIRE(name.back() != '.', name);
-  FUZZ_REQUIRE(!names_a_device(name), name);
+  FUZZ_REQUIRE(!fuzz::names_a_device(name), name);
   return 0;
 }

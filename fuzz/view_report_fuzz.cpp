@@ -14,6 +14,7 @@
 #include "json_writer.h"
 #include "support/fuzz_support.h"
 #include "support/json_check.h"
+#include "support/name_rules.h"
 #include "viewer.h"
 
 using namespace orvex_view;
@@ -23,9 +24,8 @@ namespace {
 
 Report read_text(const std::string& text) {
   // fmemopen refuses an empty buffer on some C libraries.
-  std::string copy = text.empty() ? std::string(" ") : text;
-  std::FILE* in = fmemopen(&copy[0], text.empty() ? 0 : copy.size(), "rb");
-  if (in == nullptr) in = std::fopen("/dev/null", "rb");
+  std::string copy = text;
+  std::FILE* in = copy.empty() ? std::fopen("/dev/null", "rb") : fmemopen(&copy[0], copy.size(), "rb");
   Report report = read_report(in);
   std::fclose(in);
   return report;
@@ -36,19 +36,16 @@ long long lines_in(const std::string& text) {
   return n + (!text.empty() && text.back() != '\n' ? 1 : 0);
 }
 
+std::string lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
 std::size_t count_folded(const std::string& text, const std::string& what) {
-  std::string folded = text;
-  for (char& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string folded = lower(text);
   std::size_t n = 0;
   for (std::size_t at = folded.find(what); at != std::string::npos; at = folded.find(what, at + 1)) ++n;
   return n;
-}
-
-bool device_name(std::string stem) {
-  for (char& c : stem) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  if (stem == "CON" || stem == "PRN" || stem == "AUX" || stem == "NUL" || stem == "CONIN$" || stem == "CONOUT$") return true;
-  return stem.size() == 4 && (stem.compare(0, 3, "COM") == 0 || stem.compare(0, 3, "LPT") == 0) &&
-         std::isdigit(static_cast<unsigned char>(stem[3]));
 }
 
 bool safe_csv_name(const std::string& id) {
@@ -56,7 +53,7 @@ bool safe_csv_name(const std::string& id) {
   for (char c : id) {
     if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_' && c != '.') return false;
   }
-  return !device_name(id.substr(0, id.find('.')));
+  return !fuzz::names_a_device(id);
 }
 
 void check_bounds(const Report& r, const std::string& text, const std::string& shown) {
@@ -82,9 +79,7 @@ void check_bounds(const Report& r, const std::string& text, const std::string& s
     FUZZ_REQUIRE(static_cast<long long>(s.rows.size()) <= r.run.lines, shown + ", series " + s.id);
     for (const auto& row : s.rows) FUZZ_REQUIRE(row.size() == s.columns.size(), shown + ", series " + s.id);
     FUZZ_REQUIRE(safe_csv_name(s.id), shown + ", series id " + s.id);
-    std::string folded = s.id;
-    for (char& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    FUZZ_REQUIRE(folded_ids.insert(folded).second, shown + ", series id twice: " + s.id);
+    FUZZ_REQUIRE(folded_ids.insert(lower(s.id)).second, shown + ", series id twice: " + s.id);
   }
 }
 

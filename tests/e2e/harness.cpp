@@ -420,6 +420,15 @@ void RunningProgram::interrupt() {
 
 std::string RunningProgram::err_so_far() const { return read_whole_file(err_path_); }
 
+bool RunningProgram::wait_for_err(const std::string& text, int seconds) {
+  for (int i = 0; i < seconds * 10; ++i) {
+    if (err_so_far().find(text) != std::string::npos) return true;
+    if (!running()) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return false;
+}
+
 RunResult RunningProgram::wait(double timeout_seconds) {
   RunResult result;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout_seconds);

@@ -154,6 +154,9 @@ class RunningProgram {
   void interrupt();
   // Standard error written so far.
   std::string err_so_far() const;
+  // Waits until standard error holds the text; false when the program ends
+  // first or after the limit.
+  bool wait_for_err(const std::string& text, int seconds);
   // Waits at most timeout_seconds; then kills the process group and marks
   // the result timed out.
   RunResult wait(double timeout_seconds);

@@ -13,16 +13,6 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-// Waits until standard error holds the text; false after the limit.
-bool wait_for_err(e2e::RunningProgram& program, const std::string& text, int seconds) {
-  for (int i = 0; i < seconds * 10; ++i) {
-    if (program.err_so_far().find(text) != std::string::npos) return true;
-    if (!program.running()) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  return false;
-}
-
 class InterruptionTest : public ::testing::TestWithParam<bool> {};
 
 TEST_P(InterruptionTest, CtrlCInTheSamplingPeriodCollectsThePoststats) {
@@ -36,7 +26,7 @@ TEST_P(InterruptionTest, CtrlCInTheSamplingPeriodCollectsThePoststats) {
   if (quiet) o.args.push_back("-q");
   e2e::RunningProgram program = e2e::start(ws, o);
   // The debug trace marks the wait in both modes.
-  ASSERT_TRUE(wait_for_err(program, "DEBUG: Main thread sleeping", 120)) << program.err_so_far();
+  ASSERT_TRUE(program.wait_for_err("DEBUG: Main thread sleeping", 120)) << program.err_so_far();
   // The wait begins right after that line; give a loaded host time to get there.
   std::this_thread::sleep_for(std::chrono::seconds(2));
   program.interrupt();

@@ -191,15 +191,6 @@ bool all_gone(const std::vector<int>& pids, int seconds) {
   return false;
 }
 
-bool wait_for_err(e2e::RunningProgram& program, const std::string& text, int seconds) {
-  for (int i = 0; i < seconds * 10; ++i) {
-    if (program.err_so_far().find(text) != std::string::npos) return true;
-    if (!program.running()) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  return false;
-}
-
 void expect_hidden(const e2e::RunResult& r, const std::string& secret) {
   EXPECT_THAT(r.out, Not(HasSubstr(secret)));  // the report, with the error log copied in
   EXPECT_THAT(r.err, Not(HasSubstr(secret)));
@@ -311,7 +302,7 @@ TEST(RemoteShell, HangingCommandIsKilledAtTheTimeOutWithItsPlink) {
   }
   std::vector<int> plinks = shell.plink_pids();
   ASSERT_FALSE(plinks.empty());
-  ASSERT_TRUE(wait_for_err(program, "DEBUG: WARNING: Timed out on command: ", 120)) << program.err_so_far();
+  ASSERT_TRUE(program.wait_for_err("DEBUG: WARNING: Timed out on command: ", 120)) << program.err_so_far();
   // The server never ends that command: only the wrapper can end its plink.
   EXPECT_TRUE(all_gone(plinks, 30));
   e2e::RunResult r = program.wait(400);
@@ -451,7 +442,7 @@ TEST(RemoteShell, CtrlCDuringARunOverPlink) {
   o.windows_env.clear();
   o.timeout_seconds = 500;
   e2e::RunningProgram program = e2e::start(ws, o);
-  ASSERT_TRUE(wait_for_err(program, "DEBUG: Main thread sleeping", 300)) << program.err_so_far();
+  ASSERT_TRUE(program.wait_for_err("DEBUG: Main thread sleeping", 300)) << program.err_so_far();
   std::this_thread::sleep_for(std::chrono::seconds(3));
   std::vector<int> samplers = shell.plink_pids();
   ASSERT_FALSE(samplers.empty());

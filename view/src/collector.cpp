@@ -1,7 +1,6 @@
 #include "collector.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdlib>
 
@@ -330,13 +329,9 @@ void Collector::finish_sampler() {
       std::string base = file_safe(sampler_target_ + "_" + sampler_file_.substr(0, sampler_file_.rfind('.')) +
                                    (t.instance.empty() ? "" : "_" + t.instance));
       // Told apart as Windows tells file names apart: whatever the case.
-      auto folded = [](std::string text) {
-        for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        return text;
-      };
       std::string id = base;
-      for (int n = 2; series_ids_.count(folded(id)); ++n) id = base + "_" + std::to_string(n);
-      series_ids_.insert(folded(id));
+      for (int n = 2; series_ids_.count(lower(id)); ++n) id = base + "_" + std::to_string(n);
+      series_ids_.insert(lower(id));
       fresh.id = id;
       series_index_[key] = report_.series.size();
       report_.series.push_back(std::move(fresh));
