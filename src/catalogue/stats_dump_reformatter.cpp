@@ -27,11 +27,11 @@ constexpr std::size_t kReadPiece = 1 << 16;
 constexpr std::size_t kWritePiece = 1 << 16;
 constexpr std::size_t kWordBytes = 64;
 // Lines up to kFastLine bytes may take the fast paths, data lines if their
-// head has at most kDataHead bytes. The fast paths read up to 32 bytes
-// behind a line: words less than kTail bytes from a piece's end take none.
+// head has at most kDataHead bytes. The fast paths read up to 64 bytes from
+// a line's start: words less than kTail bytes from a piece's end take none.
 constexpr std::size_t kFastLine = 1024;
 constexpr std::size_t kDataHead = 128;
-constexpr std::ptrdiff_t kTail = kWordBytes + 32;
+constexpr std::ptrdiff_t kTail = kWordBytes + 64;
 // The most text the lines ending in one word add on the fast paths, with the
 // slack of block copies: the text of the lines, a head and two bytes more a
 // data line.
@@ -90,11 +90,25 @@ std::string_view next_token(const char** at, const char* end) {
   return std::string_view(start, static_cast<std::size_t>(stop - start));
 }
 
-// Copies size bytes in blocks the compiler inlines: at least 32 bytes, and
-// up to 15 more than size, are read from in and written at out (room the
-// callers keep). Most lines
-// of a dump fit the first block.
-char* copy_blocks(char* out, const char* in, std::size_t size) {
+// The helpers of the loop over the lines are always inlined: its build for
+// newer processors (scan_wide) would otherwise call them built for any.
+
+// Copies a line of size bytes: 64 bytes, or more in steps of 16 when it is
+// longer, are read from in and written at out (room the callers keep). One
+// fixed block for almost every line of a dump, where a loop would guess
+// its end wrong at every other line.
+inline __attribute__((always_inline)) char* copy_line(char* out, const char* in, std::size_t size) {
+  std::memcpy(out, in, 64);
+  if (__builtin_expect(size > 64, 0)) {
+    for (std::size_t at = 64; at < size; at += 16) std::memcpy(out + at, in + at, 16);
+  }
+  return out + size;
+}
+
+// Copies size bytes in blocks: at least 32 bytes, and up to 15 more than
+// size, are read from in and written at out. For the short fields of data
+// lines.
+inline __attribute__((always_inline)) char* copy_blocks(char* out, const char* in, std::size_t size) {
   std::memcpy(out, in, 32);
   for (std::size_t at = 32; at < size; at += 16) std::memcpy(out + at, in + at, 16);
   return out + size;
@@ -110,7 +124,7 @@ struct DataFields {
   const char* value;
   std::size_t value_size;
 };
-inline DataFields data_fields(const char* begin, std::size_t size) {
+inline __attribute__((always_inline)) DataFields data_fields(const char* begin, std::size_t size) {
   const char* end = begin + size;
   const char* field = begin;
   while (field < end && *field == '\t') ++field;
@@ -138,7 +152,7 @@ inline DataFields data_fields(const char* begin, std::size_t size) {
 #if defined(__SSE2__)
 // data_fields of a line of at most 32 bytes, its '\n' included, of which 32
 // bytes may be read: the same fields, found in masks of its bytes.
-inline DataFields short_data_fields(const char* begin, std::size_t size) {
+inline __attribute__((always_inline)) DataFields short_data_fields(const char* begin, std::size_t size) {
   const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(begin));
   const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(begin + 16));
   const std::uint64_t stop = std::uint64_t{1} << size;
@@ -175,6 +189,42 @@ inline DataFields short_data_fields(const char* begin, std::size_t size) {
   return {begin + counter, counter_end - counter, begin + value, value_end - value};
 }
 #endif
+
+// The test whether a line starts with the headed object and its ':': the
+// first 16 bytes of the line, masked, against those of the object. In
+// vector registers where there are: the loop that runs it needs every other.
+class HeadedPrefix {
+ public:
+  HeadedPrefix() = default;
+  HeadedPrefix(const std::uint64_t (&pattern)[2], const std::uint64_t (&mask)[2]) {
+#if defined(__SSE2__)
+    pattern_ = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pattern));
+    mask_ = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mask));
+#else
+    std::memcpy(pattern_, pattern, sizeof pattern_);
+    std::memcpy(mask_, mask, sizeof mask_);
+#endif
+  }
+  __attribute__((always_inline)) bool starts(const char* line) const {
+#if defined(__SSE2__)
+    __m128i start = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line)), mask_);
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(start, pattern_)) == 0xffff;
+#else
+    std::uint64_t start[2];
+    std::memcpy(start, line, sizeof start);
+    return (((start[0] ^ pattern_[0]) & mask_[0]) | ((start[1] ^ pattern_[1]) & mask_[1])) == 0;
+#endif
+  }
+
+ private:
+#if defined(__SSE2__)
+  __m128i pattern_;
+  __m128i mask_;
+#else
+  std::uint64_t pattern_[2];
+  std::uint64_t mask_[2];
+#endif
+};
 
 bool holds(std::string_view text, char c) { return text.find(c) != std::string_view::npos; }
 
@@ -239,12 +289,31 @@ void StatsDumpReformatter::finish() {
 // most others data lines under the header before them: both are told apart
 // by the marks and a prefix test and written without a call. Every other
 // line, and any near the piece's end or long, takes line().
-char* StatsDumpReformatter::scan(char* const begin, char* const end) {
+char* StatsDumpReformatter::scan(char* begin, char* end) {
+#if defined(__x86_64__) || defined(__i386__)
+  static const bool wide = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2") &&
+                           __builtin_cpu_supports("popcnt");
+  if (wide) return scan_wide(begin, end);
+#endif
+  return scan_words(begin, end);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// The same loop in the three-operand forms and the bit instructions that
+// almost every processor of the last ten years has: a twentieth faster.
+__attribute__((target("avx2,bmi,bmi2,popcnt,lzcnt"))) char* StatsDumpReformatter::scan_wide(char* begin,
+                                                                                            char* end) {
+  return scan_words(begin, end);
+}
+#endif
+
+inline __attribute__((always_inline)) char* StatsDumpReformatter::scan_words(char* const begin,
+                                                                             char* const end) {
   // Locals, not members: the bytes stored into the text may alias members,
   // which would then be read again at every line.
   char* out;
   char* out_full;
-  auto load_out = [&] {
+  auto load_out = [&]() __attribute__((always_inline)) {
     if (out_.size() >= kWritePiece) out_.write_pages(start_offset_);
     std::size_t pending = std::min(out_.size(), kWritePiece);
     out = out_.reserve(kWritePiece - pending + kWordRoom);
@@ -254,15 +323,13 @@ char* StatsDumpReformatter::scan(char* const begin, char* const end) {
   // every line takes line().
   char* const fast_end = end - begin > kTail ? end - kTail : begin;
   bool fast = true;
-  std::uint64_t headed_pattern[2];
-  std::uint64_t headed_mask[2];
+  HeadedPrefix headed;
   std::size_t headed_size;  // no line is longer when counter lines are not fast
   const char* data_head;    // null when data lines are not fast
   std::size_t data_head_size;
-  auto load_state = [&] {
+  auto load_state = [&]() __attribute__((always_inline)) {
     headed_size = fast && object_is_headed_ && headed_fits_ ? headed_.size() : SIZE_MAX;
-    std::memcpy(headed_pattern, headed_pattern_, sizeof headed_pattern);
-    std::memcpy(headed_mask, headed_mask_, sizeof headed_mask);
+    headed = HeadedPrefix(headed_pattern_, headed_mask_);
     data_head = fast && object_is_headed_ && data_head_valid_ && data_head_size_ <= kDataHead
                     ? data_head_.data()
                     : nullptr;
@@ -288,7 +355,7 @@ char* StatsDumpReformatter::scan(char* const begin, char* const end) {
     // which belongs to that line.
     std::uint64_t tabs = marks.tabs | open_tab;
     // Words without a tab, most of them, skip the tab tests of their lines.
-    auto read_lines = [&](auto with_tabs) {
+    auto read_lines = [&](auto with_tabs) __attribute__((always_inline)) {
       for (std::uint64_t newlines = marks.newlines; newlines != 0; newlines &= newlines - 1) {
         std::uint64_t at_end = newlines & (~newlines + 1);
         bool tab = false;
@@ -318,11 +385,8 @@ char* StatsDumpReformatter::scan(char* const begin, char* const end) {
               continue;
             }
             if (text_size > headed_size) {
-              std::uint64_t start[2];
-              std::memcpy(start, b, sizeof start);
-              if ((((start[0] ^ headed_pattern[0]) & headed_mask[0]) |
-                   ((start[1] ^ headed_pattern[1]) & headed_mask[1])) == 0) {
-                out = copy_blocks(out, b, text_size);
+              if (headed.starts(b)) {
+                out = copy_line(out, b, text_size);
                 *out++ = '\n';
                 continue;
               }
@@ -430,7 +494,7 @@ bool StatsDumpReformatter::short_header(const char* text, std::size_t size, std:
   const std::uint64_t others = ~colons & in_text;
   std::uint64_t starts = others & ~(others << 1);
   std::uint64_t ends = others & ~(others >> 1);  // the last byte of each token
-  if (__builtin_popcountll(starts) < 2) return false;
+  if ((starts & (starts - 1)) == 0) return false;  // fewer than two tokens
   auto next = [&] {
     unsigned first = static_cast<unsigned>(__builtin_ctzll(starts));
     unsigned last = static_cast<unsigned>(__builtin_ctzll(ends));

@@ -48,6 +48,10 @@ class StatsDumpReformatter {
   // Reads the whole lines of [begin, end), the common ones on fast paths and
   // the rest through line(); returns where the unfinished last line begins.
   char* scan(char* begin, char* end);
+  // scan's loop: built once for any processor, and once as scan_wide for
+  // those with the newer instructions, which scan picks when it may.
+  char* scan_words(char* begin, char* end);
+  char* scan_wide(char* begin, char* end);
   void line(char* begin, char* end);
   void data_line(const char* begin, const char* end);
   void header_line(const char* begin, const char* end);
