@@ -1,6 +1,6 @@
 // The stats dump reformatter: its output is a function of the dump alone,
 // whatever pieces the dump arrives in and whether its lines end in LF or
-// CR LF, and it is bounded by the dump: at most one section head per line,
+// CR LF, and whichever build of its loop runs; and it is bounded by the dump: at most one section head per line,
 // each line's own bytes, and one data head of at most three times the dump;
 // no line but those of the dump and the heads.
 #include "catalogue/stats_dump_reformatter.h"
@@ -27,10 +27,11 @@ ControllerRecord stopped_controller() {
 
 // The report text of the dump fed in pieces of the sizes given, in turn.
 std::string reformatted(const ControllerRecord& controller, std::string dump,
-                        const std::vector<std::size_t>& pieces) {
+                        const std::vector<std::size_t>& pieces,
+                        StatsDumpReformatter::Loop loop = StatsDumpReformatter::Loop::kFastest) {
   fuzz::CaughtOutput output;
   {
-    StatsDumpReformatter reformatter(controller, kElapsed);
+    StatsDumpReformatter reformatter(controller, kElapsed, loop);
     std::size_t at = 0;
     for (std::size_t turn = 0; at < dump.size(); ++turn) {
       std::size_t piece = std::min(pieces[turn % pieces.size()], dump.size() - at);
@@ -57,6 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const std::string whole = reformatted(controller, dump, {dump.size() + 1});
   FUZZ_REQUIRE(reformatted(controller, dump, {1}) == whole, shown(dump) + ", byte by byte");
+  FUZZ_REQUIRE(reformatted(controller, dump, {dump.size() + 1}, StatsDumpReformatter::Loop::kAnyProcessor) == whole,
+               shown(dump) + ", by the loop for any processor");
   // Piece sizes taken from the dump itself, so each input cuts its own way.
   std::vector<std::size_t> pieces;
   for (std::size_t i = 0; i < std::min<std::size_t>(size, 8); ++i) pieces.push_back(1 + data[i] % 97);

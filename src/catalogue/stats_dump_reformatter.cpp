@@ -250,12 +250,24 @@ void print_stats_section_head(const ControllerRecord& controller, const std::str
   report(stats_section_head(controller, object, elapsed));
 }
 
-StatsDumpReformatter::StatsDumpReformatter(const ControllerRecord& controller, long long elapsed)
+namespace {
+bool processor_runs_wide_loop() {
+#if defined(__x86_64__) || defined(__i386__)
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
+#else
+  return false;
+#endif
+}
+}  // namespace
+
+StatsDumpReformatter::StatsDumpReformatter(const ControllerRecord& controller, long long elapsed, Loop loop)
     : controller_(controller),
       elapsed_(elapsed),
+      wide_(loop == Loop::kFastest && processor_runs_wide_loop()),
       // Where standard output stands, for writes of whole pages; 0 when it
       // cannot tell (a pipe, a console).
       start_offset_(std::max(0L, std::ftell(stdout))),
+      data_head_(kWordBytes + PendingText::kShort, '\0'),
       out_(kWritePiece + kWordRoom) {}
 
 void StatsDumpReformatter::feed(char* data, std::size_t size) {
@@ -291,9 +303,7 @@ void StatsDumpReformatter::finish() {
 // line, and any near the piece's end or long, takes line().
 char* StatsDumpReformatter::scan(char* begin, char* end) {
 #if defined(__x86_64__) || defined(__i386__)
-  static const bool wide = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2") &&
-                           __builtin_cpu_supports("popcnt");
-  if (wide) return scan_wide(begin, end);
+  if (wide_) return scan_wide(begin, end);
 #endif
   return scan_words(begin, end);
 }
@@ -495,6 +505,14 @@ bool StatsDumpReformatter::short_header(const char* text, std::size_t size, std:
   std::uint64_t starts = others & ~(others << 1);
   std::uint64_t ends = others & ~(others >> 1);  // the last byte of each token
   if ((starts & (starts - 1)) == 0) return false;  // fewer than two tokens
+  // Most headers follow a data line and hold an object, an instance and one
+  // label, each behind one ':': their own text, the last ':' read as '.',
+  // is the head of the data lines below.
+  std::uint64_t from_third = starts & (starts - 1);
+  from_third &= from_third - 1;
+  const bool one_label = from_third != 0 && (from_third & (from_third - 1)) == 0;
+  const bool own_head = tokens_ == 0 && one_label && (starts & 1) != 0 &&
+                        (colons & in_text) == ((ends << 1) & in_text);
   auto next = [&] {
     unsigned first = static_cast<unsigned>(__builtin_ctzll(starts));
     unsigned last = static_cast<unsigned>(__builtin_ctzll(ends));
@@ -513,6 +531,12 @@ bool StatsDumpReformatter::short_header(const char* text, std::size_t size, std:
     ++tokens_;
   }
   ++tokens_;  // the line end's own token
+  if (own_head) {
+    std::memcpy(&data_head_[0], text, kWordBytes);
+    data_head_[size - 1] = '.';
+    data_head_size_ = size;
+    data_head_valid_ = true;
+  }
   return true;
 }
 

@@ -34,8 +34,12 @@ void print_stats_section_head(const ControllerRecord& controller, const std::str
 //                          banner lines that open a new object are dropped
 class StatsDumpReformatter {
  public:
+  // Which build of the loop over the lines runs: the fastest this processor
+  // can run, or the one for any processor (the tests run both).
+  enum class Loop { kFastest, kAnyProcessor };
+
   // Heads name the controller's stop; elapsed: seconds the instance ran.
-  StatsDumpReformatter(const ControllerRecord& controller, long long elapsed);
+  StatsDumpReformatter(const ControllerRecord& controller, long long elapsed, Loop loop = Loop::kFastest);
   StatsDumpReformatter(const StatsDumpReformatter&) = delete;
   StatsDumpReformatter& operator=(const StatsDumpReformatter&) = delete;
 
@@ -56,6 +60,7 @@ class StatsDumpReformatter {
   void data_line(const char* begin, const char* end);
   void header_line(const char* begin, const char* end);
   void add_label(std::string_view token);
+  // Of text, 64 bytes may be read.
   bool short_header(const char* text, std::size_t size, std::uint64_t colons, std::uint64_t crs);
   void other_line(const char* begin, const char* end);
   void copy(const char* begin, const char* end);
@@ -66,6 +71,7 @@ class StatsDumpReformatter {
 
   const ControllerRecord& controller_;
   long long elapsed_;
+  bool wide_;             // scan runs scan_wide
   long long start_offset_;  // of standard output when the text began
   std::string object_;    // current object
   std::string instance_;  // current instance

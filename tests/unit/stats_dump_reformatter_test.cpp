@@ -41,10 +41,11 @@ class StatsDumpTest : public CoreTest {
     return testing::internal::GetCapturedStdout();
   }
   // The report text of a dump fed in pieces of the given size.
-  std::string reformat_pieces(std::string dump, std::size_t piece) {
+  std::string reformat_pieces(std::string dump, std::size_t piece,
+                              StatsDumpReformatter::Loop loop = StatsDumpReformatter::Loop::kFastest) {
     testing::internal::CaptureStdout();
     {
-      StatsDumpReformatter reformatter(controller(), kStop - kStart);
+      StatsDumpReformatter reformatter(controller(), kStop - kStart, loop);
       for (std::size_t at = 0; at < dump.size(); at += piece) {
         reformatter.feed(&dump[at], std::min(piece, dump.size() - at));
       }
@@ -175,7 +176,7 @@ std::string mixed_dump(const std::string& eol) {
 // Read in pieces of one byte every line goes the line-by-line way; in other
 // pieces, cut anywhere (a line across two reads, a CR LF split between
 // them, a line at a piece's very end), the text must be the same, and with
-// CR LF ends the same as with LF.
+// CR LF ends the same as with LF, from both builds of the loop.
 TEST_F(StatsDumpTest, LargePiecesReadAsLineByLine) {
   const std::string lf = mixed_dump("\n");
   const std::string expected = reformat_pieces(lf, 1);
@@ -190,8 +191,10 @@ TEST_F(StatsDumpTest, LargePiecesReadAsLineByLine) {
     const std::string dump = mixed_dump(eol);
     SCOPED_TRACE(eol.size() == 1 ? "LF" : "CR LF");
     EXPECT_EQ(reformat_file(dump), expected);
-    for (std::size_t piece : {64, 95, 96, 97, 100, 1000, 1537, 4096, 65536}) {
+    for (std::size_t piece : {64, 95, 96, 97, 100, 127, 128, 129, 1000, 1537, 4096, 65536}) {
       EXPECT_EQ(reformat_pieces(dump, piece), expected) << "pieces of " << piece;
+      EXPECT_EQ(reformat_pieces(dump, piece, StatsDumpReformatter::Loop::kAnyProcessor), expected)
+          << "pieces of " << piece << ", the loop for any processor";
     }
   }
 }
