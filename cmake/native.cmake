@@ -28,8 +28,10 @@ if(ORVEX_WINDOWS_BUILD_DIR)
     ORVEX_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   target_link_libraries(orvex_e2e_tests PRIVATE GTest::gtest_main Threads::Threads)
   target_compile_options(orvex_e2e_tests PRIVATE -Wall -Wextra -Werror)
+  # The harness ends a hung run itself, after limits a slow host stretches;
+  # ctest's own limit is the last resort behind them.
   gtest_discover_tests(orvex_e2e_tests DISCOVERY_TIMEOUT 60
-    PROPERTIES FIXTURES_REQUIRED wine_prefix TIMEOUT 600)
+    PROPERTIES FIXTURES_REQUIRED wine_prefix TIMEOUT 1800)
   add_test(NAME wine_prefix_e2e
     COMMAND ${CMAKE_SOURCE_DIR}/scripts/wine-prefix.sh ${ORVEX_WINDOWS_BUILD_DIR}/wineprefix)
   set_tests_properties(wine_prefix_e2e PROPERTIES FIXTURES_SETUP wine_prefix)

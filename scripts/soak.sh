@@ -13,6 +13,8 @@ size=${1:-small}
 build=$(cd "${2:-$root/build/windows}" && pwd) || exit 1
 case "$size" in small|full) ;; *) echo "usage: $0 [small|full] [WINDOWS_BUILD_DIR]" >&2; exit 2 ;; esac
 [ -f "$build/orvex.exe" ] && [ -f "$build/simbin/rsh.exe" ] || { echo "no orvex.exe or simulator in $build" >&2; exit 1; }
+ORVEX_TEST_TIME_FACTOR=$("$root/scripts/host-speed.sh" "$build") || exit 1
+export ORVEX_TEST_TIME_FACTOR
 exec python3 - "$size" "$build" "$root" <<'PY'
 import os, random, re, shutil, signal, subprocess, sys, threading, time
 from concurrent.futures import ThreadPoolExecutor
@@ -24,6 +26,9 @@ TIME_SCALE = '0.1'
 COMMAND_TIMEOUT = 10          # -C of the hang cases, seconds
 PERIOD = 60                   # -t 1
 MARGIN = 60                   # for a loaded host
+# What the host does in a run (commands, starts) takes this many times as
+# long here as where the limits were set; the sampling period does not.
+FACTOR = float(os.environ.get('ORVEX_TEST_TIME_FACTOR', '1'))
 SEED = int(os.environ.get('ORVEX_SOAK_SEED', str(int(time.time()))))
 rng = random.Random(SEED)
 
@@ -36,6 +41,11 @@ RELEASES = [  # version text, the label orvex must read from it
     ('Quendal Release 7.2.1: Mon Jul 14 08:30:00 PDT 2008', 'VALDOS7.2.1'),
 ]
 SAMPLER_FILES = ['sysstat.out', 'sysstatM.out', 'protocol_stats.out', 'lun_stats.out', 'statit.out']
+
+
+def stretched(seconds):
+    """Seconds of host work on the host the limits were set on, here."""
+    return seconds * FACTOR
 
 
 # ---------------------------------------------------------------- controllers
@@ -233,8 +243,8 @@ def soak_case(iterations, controllers, wineprefix):
     for i, host in enumerate(hosts):
         controller(folder, host, release=RELEASES[i % 2][0], vifs=('vif0', 'e0b'))
     args = ['-f', ','.join(hosts), '-t', '1', '-i', str(iterations), '-I', '-P', 'kahuna', '-T', 'default', '-L']
-    per_iteration = PERIOD * 1.5 + 60 + 10 * controllers
-    limit = iterations * per_iteration + 2 * MARGIN
+    per_iteration = PERIOD + stretched(PERIOD * 0.5 + 60 + 10 * controllers)
+    limit = iterations * per_iteration + stretched(2 * MARGIN)
     run = Run(folder, wineprefix, args)
     status = run.wait(limit)
     seconds = run.elapsed()
@@ -284,8 +294,8 @@ def hang_case(point, pattern, extra, expected, penalty, wineprefix):
         controller(folder, host, hang=pattern if host == hung else None,
                    fault='hang_after' if point in AFTER_ANSWER else 'hang')
     args = ['-f', ','.join(hosts), '-t', '1', '-i', '1', '-F', '-C', str(COMMAND_TIMEOUT)] + extra
-    base = PERIOD * 1.5 + 60
-    limit = base + penalty + MARGIN
+    base = PERIOD + stretched(PERIOD * 0.5 + 60)
+    limit = base + penalty + stretched(MARGIN)
     run = Run(folder, wineprefix, args)
     problems = []
     if expected == 'holds':
@@ -302,7 +312,7 @@ def hang_case(point, pattern, extra, expected, penalty, wineprefix):
                 problems.append('ended while the client still hung (status %d)' % run.process.returncode)
             for pid in hanging_pids(folder, hung):
                 run.end_windows_process(pid)
-        limit = run.elapsed() + base + MARGIN
+        limit = run.elapsed() + base + stretched(MARGIN)
     status = run.wait(limit - run.elapsed())
     seconds = run.elapsed()
     if status is None:
@@ -344,7 +354,7 @@ def interrupt_case(number, delay, wineprefix):
         out, err = run.report()
         return note(name, 'finished', run.elapsed(), delay, [] if ended_whole(out) else ['an incomplete report'])
     os.kill(run.process.pid, signal.SIGINT)
-    limit = delay + 2 * PERIOD + MARGIN
+    limit = delay + PERIOD + stretched(PERIOD + MARGIN)
     status = run.wait(limit - run.elapsed())
     seconds = run.elapsed()
     if status is None:
@@ -398,7 +408,7 @@ def pressure_case(controllers, wineprefix):
     # Performance only: the licence-bound commands of that catalogue tell
     # which licences were read, without the long configuration phase.
     run = Run(folder, wineprefix, ['-f', ','.join(hosts), '-t', '1', '-i', '1', '-F', '-p', '-C', '60'])
-    limit = PERIOD * 1.5 + 15 * controllers + MARGIN
+    limit = PERIOD + stretched(PERIOD * 0.5 + 15 * controllers + MARGIN)
     status = run.wait(limit)
     stop.set()
     for t in churners:

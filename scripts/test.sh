@@ -8,6 +8,11 @@ cd "$root"
 scripts/install-deps.sh || exit 1
 scripts/build.sh || exit 1
 scripts/wine-prefix.sh "$root/build/windows/wineprefix" || exit 1
+# A slower host stretches the end-to-end tests' limits, so that a limit
+# still tells a hang from a run that is merely slow here.
+ORVEX_TEST_TIME_FACTOR=$(scripts/host-speed.sh build/windows) || exit 1
+export ORVEX_TEST_TIME_FACTOR
+echo "time limits of the end-to-end tests stretched by $ORVEX_TEST_TIME_FACTOR"
 jobs=$(nproc)
 [ "$jobs" -lt 4 ] && jobs=4
 status=0

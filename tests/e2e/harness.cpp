@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -420,8 +421,15 @@ void RunningProgram::interrupt() {
 
 std::string RunningProgram::err_so_far() const { return read_whole_file(err_path_); }
 
+double host_time_factor() {
+  const char* text = std::getenv("ORVEX_TEST_TIME_FACTOR");
+  double factor = text != nullptr ? std::atof(text) : 1.0;
+  return factor > 1.0 ? factor : 1.0;
+}
+
 bool RunningProgram::wait_for_err(const std::string& text, int seconds) {
-  for (int i = 0; i < seconds * 10; ++i) {
+  const int rounds = static_cast<int>(seconds * 10 * host_time_factor());
+  for (int i = 0; i < rounds; ++i) {
     if (err_so_far().find(text) != std::string::npos) return true;
     if (!running()) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -431,7 +439,8 @@ bool RunningProgram::wait_for_err(const std::string& text, int seconds) {
 
 RunResult RunningProgram::wait(double timeout_seconds) {
   RunResult result;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout_seconds);
+  auto deadline = std::chrono::steady_clock::now() +
+                  std::chrono::duration<double>(timeout_seconds * host_time_factor());
   while (pid_ > 0 && !reap(false)) {
     if (std::chrono::steady_clock::now() >= deadline) {
       kill(-pid_, SIGKILL);

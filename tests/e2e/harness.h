@@ -140,6 +140,11 @@ struct RunOptions {
   double timeout_seconds = 300;  // then the whole process group is killed
 };
 
+// How many times longer than the host they were set on waits may last here:
+// ORVEX_TEST_TIME_FACTOR (scripts/host-speed.sh measures it), at least 1.
+// Every limit of a RunningProgram is stretched by it.
+double host_time_factor();
+
 // A program started in the background (see start).
 class RunningProgram {
  public:
