@@ -3,7 +3,8 @@
 # runs controller commands under Wine: prints the factor (1 or more, one
 # decimal) that the end-to-end tests and the soak stretch their limits by.
 # Measured as orvex runs a command, a child of cmd /C started from one
-# cmd.exe, against the simulator; that host took 97 ms a command.
+# cmd.exe, against the simulator; that host took 97 ms a command (the best
+# of three rounds there, so a factor from the middle round errs long).
 #   scripts/host-speed.sh WINDOWS_BUILD_DIR     (in its prefix, made if need be)
 # ORVEX_TEST_TIME_FACTOR, when set, is printed as it is: nothing is measured.
 set -euo pipefail
@@ -27,13 +28,14 @@ commands=20
   for _ in $(seq "$commands"); do echo 'cmd /C "rsh.exe speed -l root -n " uptime " > NUL"'; done
 } | sed 's/$/\r/' > "$work/commands.bat"
 wine cmd /c exit < /dev/null > /dev/null 2>&1 || true  # the server and services up first
-best=
+# The middle of three rounds: the best would read the host as faster than it mostly is.
+rounds=()
 for _ in 1 2 3; do
   t0=$(date +%s%N)
   wine cmd /c "Z:${work//\//\\}\\commands.bat" < /dev/null > /dev/null 2>&1 || true
   t1=$(date +%s%N)
-  ms=$(( (t1 - t0) / 1000000 / commands ))
-  if [ -z "$best" ] || [ "$ms" -lt "$best" ]; then best=$ms; fi
+  rounds+=($(( (t1 - t0) / 1000000 / commands )))
 done
-echo "host speed: $best ms a controller command" >&2
-awk -v ms="$best" 'BEGIN { f = ms / 97; if (f < 1) f = 1; printf "%.1f\n", f }'
+ms=$(printf '%s\n' "${rounds[@]}" | sort -n | sed -n 2p)
+echo "host speed: $ms ms a controller command (rounds: ${rounds[*]})" >&2
+awk -v ms="$ms" 'BEGIN { f = ms / 97; if (f < 1) f = 1; printf "%.1f\n", f }'

@@ -242,6 +242,8 @@ TEST(Background, SixteenControllersLoseNoWorkerAndNoFile) {
   for (const std::string& h : hosts) list += (list.empty() ? "" : ",") + h;
   e2e::RunOptions o = e2e::orvex_options({"-f", list, "-t", "1", "-F", "-p", "-d"});
   o.sim_time_scale = 0.01;
+  // Sixteen snapshots twice and a minute of sampling: minutes on a busy host.
+  o.timeout_seconds = 600;
   e2e::RunResult r = e2e::run(ws, o);
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_THAT(r.err, Not(HasSubstr("WARNING")));

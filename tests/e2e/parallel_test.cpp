@@ -74,7 +74,10 @@ std::string fleet(e2e::Workspace& ws) {
 
 e2e::RunOptions with_lanes(std::vector<std::string> args, int lanes) {
   if (lanes > 1) args.push_back("--parallel=" + std::to_string(lanes));
-  return e2e::orvex_options(args);
+  e2e::RunOptions o = e2e::orvex_options(args);
+  // Eight whole snapshots one after another take minutes on a busy host.
+  o.timeout_seconds = 600;
+  return o;
 }
 
 // Each run on controllers of its own: a run leaves the simulator's state
