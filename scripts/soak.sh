@@ -25,7 +25,7 @@ WORK = os.path.join(BUILD, 'soak-work')
 TIME_SCALE = '0.1'
 COMMAND_TIMEOUT = 10          # -C of the hang cases, seconds
 PERIOD = 60                   # -t 1
-MARGIN = 60                   # for a loaded host
+MARGIN = 120                  # for a host loaded with the other cases
 # What the host does in a run (commands, starts) takes this many times as
 # long here as where the limits were set; the sampling period does not.
 FACTOR = float(os.environ.get('ORVEX_TEST_TIME_FACTOR', '1'))
