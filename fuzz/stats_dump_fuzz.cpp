@@ -1,8 +1,9 @@
 // The stats dump reformatter: its output is a function of the dump alone,
-// whatever pieces the dump arrives in and whether its lines end in LF or
-// CR LF, and whichever build of its loop runs; and it is bounded by the dump: at most one section head per line,
-// each line's own bytes, and one data head of at most three times the dump;
-// no line but those of the dump and the heads.
+// whatever pieces the dump arrives in, whether its lines end in LF or CR LF
+// and whichever build of its loop runs; and it is bounded by the dump: at
+// most one section head per line, each line's own bytes, and one data head
+// of at most three times the dump; no line but those of the dump and the
+// heads.
 #include "catalogue/stats_dump_reformatter.h"
 
 #include <algorithm>

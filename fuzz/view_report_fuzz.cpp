@@ -15,6 +15,7 @@
 #include "support/fuzz_support.h"
 #include "support/json_check.h"
 #include "support/name_rules.h"
+#include "text.h"
 #include "viewer.h"
 
 using namespace orvex_view;
@@ -34,11 +35,6 @@ Report read_text(const std::string& text) {
 long long lines_in(const std::string& text) {
   long long n = std::count(text.begin(), text.end(), '\n');
   return n + (!text.empty() && text.back() != '\n' ? 1 : 0);
-}
-
-std::string lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
 }
 
 std::size_t count_folded(const std::string& text, const std::string& what) {
