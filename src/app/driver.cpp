@@ -16,6 +16,7 @@
 #include "core/error_log.h"
 #include "core/main_thread_gate.h"
 #include "core/output.h"
+#include "core/thread_role.h"
 #include "core/time_stamps.h"
 #include "discovery/probe.h"
 #include "exec/long_commands.h"

@@ -23,8 +23,6 @@ const char* client_module();
 // Ends the program with every process it started; does not return.
 [[noreturn]] void kill_own_process_tree();
 
-// Remembers the calling thread as the main thread.
-void mark_main_thread();
 // On the main thread, once the handler has taken over the run, waits until
 // the process ends: the two must not run phases at the same time.
 void hold_if_interrupted();

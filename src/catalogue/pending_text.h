@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/output.h"
+#include "core/write_behind.h"
 
 namespace orvex {
 
@@ -17,7 +18,10 @@ class PendingText {
   // The room kept behind the text.
   static constexpr std::size_t kShort = 64;
 
-  explicit PendingText(std::size_t piece) : piece_(piece) { text_.resize(piece_ + kShort); }
+  // Written through behind when given, else at once.
+  explicit PendingText(std::size_t piece, WriteBehind* behind = nullptr) : piece_(piece), behind_(behind) {
+    text_.resize(piece_ + kShort);
+  }
 
   std::size_t size() const { return size_; }
 
@@ -58,7 +62,11 @@ class PendingText {
     std::size_t rest = size_ - size;
     if (rest > 0) rest_.assign(&text_[size], rest);
     text_.resize(size);
-    report(text_);
+    if (behind_ != nullptr) {
+      text_ = behind_->write(std::move(text_));
+    } else {
+      report(text_);
+    }
     written_ += size;
     text_.resize(std::max(piece_ + kShort, rest + kShort));
     if (rest > 0) std::memcpy(&text_[0], rest_.data(), rest);
@@ -70,6 +78,7 @@ class PendingText {
   }
 
   std::size_t piece_;
+  WriteBehind* behind_;
   std::string text_;      // the first size_ bytes wait to be written
   std::size_t size_ = 0;
   std::size_t written_ = 0;  // bytes written so far

@@ -11,6 +11,7 @@
 #include "catalogue/stats_instances.h"
 #include "core/error_log.h"
 #include "core/output.h"
+#include "core/read_ahead.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -20,11 +21,16 @@ namespace orvex {
 
 namespace {
 
-// Pieces of 64 KB: large enough that a write costs nothing per line, small
-// enough that the piece and the text made of it stay in the processor's
-// cache (1 MB pieces ran a fifth slower; 16 KB to 256 KB ran alike).
-constexpr std::size_t kReadPiece = 1 << 16;
-constexpr std::size_t kWritePiece = 1 << 16;
+// Pieces of 256 KB: large enough that a write costs nothing per line and
+// that a hand-over between threads is rare, small enough that the piece and
+// the text made of it stay in the processor's cache (1 MB pieces ran a fifth
+// slower; 16 KB to 256 KB ran alike on one thread). The dump is read and the
+// text written by helper threads, a few pieces ahead and behind: the
+// system's copies of them cost as much as the reformatting itself.
+constexpr std::size_t kReadPiece = 1 << 18;
+constexpr std::size_t kWritePiece = 1 << 18;
+constexpr std::size_t kReadAhead = 4;
+constexpr std::size_t kWriteBehind = 3;
 constexpr std::size_t kWordBytes = 64;
 // Lines up to kFastLine bytes may take the fast paths, data lines if their
 // head has at most kDataHead bytes. The fast paths read up to 64 bytes from
@@ -260,7 +266,8 @@ bool processor_runs_wide_loop() {
 }
 }  // namespace
 
-StatsDumpReformatter::StatsDumpReformatter(const ControllerRecord& controller, long long elapsed, Loop loop)
+StatsDumpReformatter::StatsDumpReformatter(const ControllerRecord& controller, long long elapsed, Loop loop,
+                                           WriteBehind* behind)
     : controller_(controller),
       elapsed_(elapsed),
       wide_(loop == Loop::kFastest && processor_runs_wide_loop()),
@@ -268,7 +275,7 @@ StatsDumpReformatter::StatsDumpReformatter(const ControllerRecord& controller, l
       // cannot tell (a pipe, a console).
       start_offset_(std::max(0L, std::ftell(stdout))),
       data_head_(kWordBytes + PendingText::kShort, '\0'),
-      out_(kWritePiece + kWordRoom) {}
+      out_(kWritePiece + kWordRoom, behind) {}
 
 void StatsDumpReformatter::feed(char* data, std::size_t size) {
   char* rest = data;
@@ -607,12 +614,17 @@ MaybeEnd reformat_stats_dump(const ControllerRecord& controller) {
     trace(message);
     return RunEnd{1, false};
   }
-  StatsDumpReformatter reformatter(controller, elapsed);
-  std::vector<char> piece(kReadPiece);
-  std::size_t got;
-  while ((got = std::fread(piece.data(), 1, piece.size(), in)) > 0) reformatter.feed(piece.data(), got);
+  {
+    ReadAhead dump(in, kReadPiece, kReadAhead);
+    WriteBehind behind(kWriteBehind);
+    StatsDumpReformatter reformatter(controller, elapsed, StatsDumpReformatter::Loop::kFastest, &behind);
+    for (ReadAhead::Piece* piece = &dump.next(); piece->size > 0; piece = &dump.next()) {
+      reformatter.feed(piece->bytes.data(), piece->size);
+    }
+    reformatter.finish();
+    behind.finish();
+  }
   std::fclose(in);
-  reformatter.finish();
   return std::nullopt;
 }
 

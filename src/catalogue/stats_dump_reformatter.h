@@ -10,6 +10,7 @@
 
 #include "catalogue/pending_text.h"
 #include "core/run_end.h"
+#include "core/write_behind.h"
 #include "orvex/controller.h"
 
 namespace orvex {
@@ -39,7 +40,10 @@ class StatsDumpReformatter {
   enum class Loop { kFastest, kAnyProcessor };
 
   // Heads name the controller's stop; elapsed: seconds the instance ran.
-  StatsDumpReformatter(const ControllerRecord& controller, long long elapsed, Loop loop = Loop::kFastest);
+  // The text is written through behind when given (finish() leaves it to
+  // finish), else at once.
+  StatsDumpReformatter(const ControllerRecord& controller, long long elapsed, Loop loop = Loop::kFastest,
+                       WriteBehind* behind = nullptr);
   StatsDumpReformatter(const StatsDumpReformatter&) = delete;
   StatsDumpReformatter& operator=(const StatsDumpReformatter&) = delete;
 
