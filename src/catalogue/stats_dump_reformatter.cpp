@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 #include <type_traits>
-#include <vector>
 
 #include "catalogue/line_marks.h"
 #include "catalogue/stats_instances.h"

@@ -64,11 +64,20 @@ void PrintTo(const DumpCase& c, std::ostream* os) { *os << c.name; }
 
 class StatsDumpCases : public StatsDumpTest, public ::testing::WithParamInterface<DumpCase> {};
 
-// Whole file, and the same dump cut into pieces of 1 and 5 bytes: a line
-// that spans pieces, or a CR LF cut between them, reads the same.
+// Whole file, read and written by helper threads or, where the system
+// refuses them, on the reformatter's own; and the same dump cut into pieces
+// of 1 and 5 bytes: a line that spans pieces, or a CR LF cut between them,
+// reads the same.
 TEST_P(StatsDumpCases, PrintsTheSectionsOfTheDump) {
   const DumpCase& c = GetParam();
   EXPECT_EQ(reformat_file(c.dump), c.expected);
+  fake().thread_script = [](std::size_t) {
+    ThreadScript script;
+    script.start = ThreadScript::Start::refused;
+    return script;
+  };
+  EXPECT_EQ(reformat_file(c.dump), c.expected);
+  fake().thread_script = nullptr;
   EXPECT_EQ(reformat_pieces(c.dump, 1), c.expected);
   EXPECT_EQ(reformat_pieces(c.dump, 5), c.expected);
 }
@@ -142,10 +151,10 @@ TEST_F(StatsDumpTest, LongLinesAndFieldsAreKeptWhole) {
 // Lines of every kind, many times over: long enough that most lines are
 // read in large pieces, where counter, data and header lines are taken
 // apart in blocks and masks, the rest line by line.
-std::string mixed_dump(const std::string& eol) {
+std::string mixed_dump(const std::string& eol, int rounds = 30) {
   const std::string objects[] = {"volume", "processor", "an_object_named_beyond_16", "nfsv3"};
   std::string dump = "StatisticsID: orvex_stats_1" + eol;
-  for (int round = 0; round < 30; ++round) {
+  for (int round = 0; round < rounds; ++round) {
     const std::string n = std::to_string(round);
     for (const std::string& object : objects) {
       const std::string at = object + ":" + object + n + ":";
@@ -197,6 +206,14 @@ TEST_F(StatsDumpTest, LargePiecesReadAsLineByLine) {
           << "pieces of " << piece << ", the loop for any processor";
     }
   }
+}
+
+// A dump of several megabytes is read and written in many pieces by the
+// helper threads, and reads as it does line by line.
+TEST_F(StatsDumpTest, ALargeDumpFileReadsAsLineByLine) {
+  const std::string dump = mixed_dump("\r\n", 500);
+  ASSERT_GT(dump.size(), std::size_t{2} << 20) << "more than eight pieces";
+  EXPECT_EQ(reformat_file(dump), reformat_pieces(dump, 1));
 }
 
 TEST_F(StatsDumpTest, UnreadableDumpEndsTheRunAfterAFatalLine) {
