@@ -95,9 +95,10 @@ class StatsDumpReformatter {
   PendingText out_;       // text not yet written
 };
 
-// Copies the controller's stats.out into the report reformatted. The end of
-// the run (status 1, after a FATAL line in the error log) when the dump
-// cannot be opened.
+// Copies the controller's stats.out into the report reformatted, the dump
+// read ahead and the text written behind by helper threads where the system
+// gives them. The end of the run (status 1, after a FATAL line in the error
+// log) when the dump cannot be opened.
 MaybeEnd reformat_stats_dump(const ControllerRecord& controller);
 
 }  // namespace orvex
