@@ -24,11 +24,11 @@ namespace {
 // that a hand-over between threads is rare, small enough that the piece and
 // the text made of it stay in the processor's cache (1 MB pieces ran a fifth
 // slower; 16 KB to 256 KB ran alike on one thread). The dump is read and the
-// text written by helper threads, a few pieces ahead and behind: the
+// text written by helper threads, eight pieces ahead and three behind: the
 // system's copies of them cost as much as the reformatting itself.
 constexpr std::size_t kReadPiece = 1 << 18;
 constexpr std::size_t kWritePiece = 1 << 18;
-constexpr std::size_t kReadAhead = 4;
+constexpr std::size_t kReadAhead = 8;
 constexpr std::size_t kWriteBehind = 3;
 constexpr std::size_t kWordBytes = 64;
 // Lines up to kFastLine bytes may take the fast paths, data lines if their
