@@ -177,11 +177,7 @@ TEST_F(WorkerFrameworkTest, NoWorkerLineRunsOnceTheCtrlCHandlerOwnsTheRun) {
 }
 
 TEST_F(WorkerFrameworkTest, ARefusedThreadEndsTheRun) {
-  fake().thread_script = [](std::size_t) {
-    ThreadScript s;
-    s.start = ThreadScript::Start::refused;
-    return s;
-  };
+  test::refuse_threads(fake());
   testing::internal::CaptureStderr();
   MaybeEnd end = start_background_worker(WorkerKind::controller_command, "sysstat -s -c 58 -x 1",
                                          "sysstat.out", &test::current_record(), settings());

@@ -21,13 +21,7 @@ class HelperThreadsTest : public test::CoreTest, public ::testing::WithParamInte
  protected:
   void SetUp() override {
     CoreTest::SetUp();
-    if (refused()) {
-      fake().thread_script = [](std::size_t) {
-        ThreadScript script;
-        script.start = ThreadScript::Start::refused;
-        return script;
-      };
-    }
+    if (refused()) test::refuse_threads(fake());
   }
   bool refused() const { return GetParam(); }
 };

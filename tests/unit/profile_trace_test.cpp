@@ -277,11 +277,7 @@ TEST_F(ProfileTraceTest, ProfileStarterRemovesOldDataLastFirstThenStartsItsWorke
 TEST_F(ProfileTraceTest, RefusedThreadsEndTheRunWithTheirOwnMessages) {
   RunSettings& run = test::settings_after({"-f", "c1", "-t", "1", "-q", "-P", "flat", "-T", "SK"});
   ControllerRecord& c = add_controller("c1");
-  fake().thread_script = [](std::size_t) {
-    ThreadScript s;
-    s.start = ThreadScript::Start::refused;
-    return s;
-  };
+  test::refuse_threads(fake());
   struct Case {
     MaybeEnd (*starter)(ControllerRecord&, const RunSettings&);
     const char* message;

@@ -71,11 +71,7 @@ class StatsDumpCases : public StatsDumpTest, public ::testing::WithParamInterfac
 TEST_P(StatsDumpCases, PrintsTheSectionsOfTheDump) {
   const DumpCase& c = GetParam();
   EXPECT_EQ(reformat_file(c.dump), c.expected);
-  fake().thread_script = [](std::size_t) {
-    ThreadScript script;
-    script.start = ThreadScript::Start::refused;
-    return script;
-  };
+  test::refuse_threads(fake());
   EXPECT_EQ(reformat_file(c.dump), c.expected);
   fake().thread_script = nullptr;
   EXPECT_EQ(reformat_pieces(c.dump, 1), c.expected);

@@ -53,6 +53,16 @@ inline void write_file(const std::string& path, const std::string& text) {
 // lower floors never read it, their tests hand it in.
 inline ControllerRecord& current_record() { return *process_state().current; }
 
+// Every thread started from now on is refused, as a system out of threads
+// would.
+inline void refuse_threads(FakePlatform& fake) {
+  fake.thread_script = [](std::size_t) {
+    ThreadScript script;
+    script.start = ThreadScript::Start::refused;
+    return script;
+  };
+}
+
 // A catalogue walk of the current controller with the process-wide flags and lists.
 inline CatalogueTarget current_target() {
   ProcessState& state = process_state();
