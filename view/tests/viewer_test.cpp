@@ -32,13 +32,21 @@ const char* const kReport =
     "=-=-=-=-=-= CONFIG WINHOST POSTSTATS =-=-=-=-=-= ERROR LOG\n"
     "=-=-= Orvex Execution Statistics -=-=-=-=\n  Total Running Time: 3 seconds\n";
 
-// A folder of its own per test.
-fs::path fresh_folder(const std::string& name) {
-  fs::path p = fs::temp_directory_path() / ("orvex_view_test_" + name + "_" + std::to_string(getpid()));
-  fs::remove_all(p);
-  fs::create_directories(p);
-  return p;
-}
+// A folder of its own per test, gone when the test ends.
+struct FreshFolder {
+  explicit FreshFolder(const std::string& name)
+      : path(fs::temp_directory_path() / ("orvex_view_test_" + name + "_" + std::to_string(getpid()))) {
+    fs::remove_all(path);
+    fs::create_directories(path);
+  }
+  ~FreshFolder() {
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+  }
+  FreshFolder(const FreshFolder&) = delete;
+  FreshFolder& operator=(const FreshFolder&) = delete;
+  const fs::path path;
+};
 
 void write(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
 
@@ -65,7 +73,8 @@ int run(const std::vector<std::string>& args, std::string* err = nullptr) {
 }
 
 TEST(Viewer, OutputsGoBesideTheReportOrIntoTheFolderOfMinusO) {
-  fs::path dir = fresh_folder("beside");
+  FreshFolder folder("beside");
+  const fs::path& dir = folder.path;
   write(dir / "run1.out", kReport);
   ASSERT_EQ(run({(dir / "run1.out").string()}), 0);
   EXPECT_TRUE(fs::exists(dir / "run1.html"));
@@ -81,7 +90,8 @@ TEST(Viewer, OutputsGoBesideTheReportOrIntoTheFolderOfMinusO) {
 }
 
 TEST(Viewer, ExitStatusAndMessageForEachKindOfInput) {
-  fs::path dir = fresh_folder("status");
+  FreshFolder folder("status");
+  const fs::path& dir = folder.path;
   write(dir / "empty.out", "");
   write(dir / "junk.out", std::string("\x00\x01\x02\xff\xfe\x1a\n\x7f\x80", 9));
   write(dir / "good.out", kReport);
@@ -114,7 +124,8 @@ TEST(Viewer, ExitStatusAndMessageForEachKindOfInput) {
 }
 
 TEST(Viewer, MinusReadsStandardInputAndWritesIntoTheCurrentFolder) {
-  fs::path dir = fresh_folder("stdin");
+  FreshFolder folder("stdin");
+  const fs::path& dir = folder.path;
   write(dir / "in.txt", kReport);
   std::string cmd = "cd '" + dir.string() + "' && '" ORVEX_VIEW_BINARY "' - < in.txt 2> err.txt";
   int status = std::system(cmd.c_str());
