@@ -4,13 +4,16 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <thread>
 #include <type_traits>
 
 #include "catalogue/line_marks.h"
 #include "catalogue/stats_instances.h"
 #include "core/error_log.h"
+#include "core/line_pieces.h"
+#include "core/ordered_pieces.h"
 #include "core/output.h"
-#include "core/read_ahead.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -23,13 +26,13 @@ namespace {
 // Pieces of 256 KB: large enough that a write costs nothing per line and
 // that a hand-over between threads is rare, small enough that the piece and
 // the text made of it stay in the processor's cache (1 MB pieces ran a fifth
-// slower; 16 KB to 256 KB ran alike on one thread). The dump is read and the
-// text written by helper threads, eight pieces ahead and three behind: the
-// system's copies of them cost as much as the reformatting itself.
-constexpr std::size_t kReadPiece = 1 << 18;
+// slower; 16 KB to 256 KB ran alike on one thread).
+constexpr std::size_t kPiece = 1 << 18;
 constexpr std::size_t kWritePiece = 1 << 18;
-constexpr std::size_t kReadAhead = 8;
-constexpr std::size_t kWriteBehind = 3;
+// Helpers that each read a piece and reformat it, while the reformatter's
+// own thread writes the text: one alone is held up by the system's copies of
+// the dump and of the text, which cost as much as the reformatting.
+constexpr std::size_t kMostHelpers = 4;
 constexpr std::size_t kWordBytes = 64;
 // Lines up to kFastLine bytes may take the fast paths, data lines if their
 // head has at most kDataHead bytes. The fast paths read up to 64 bytes from
@@ -265,8 +268,7 @@ bool processor_runs_wide_loop() {
 }
 }  // namespace
 
-StatsDumpReformatter::StatsDumpReformatter(const ControllerRecord& controller, long long elapsed, Loop loop,
-                                           WriteBehind* behind)
+StatsDumpReformatter::StatsDumpReformatter(const ControllerRecord& controller, long long elapsed, Loop loop)
     : controller_(controller),
       elapsed_(elapsed),
       wide_(loop == Loop::kFastest && processor_runs_wide_loop()),
@@ -274,9 +276,29 @@ StatsDumpReformatter::StatsDumpReformatter(const ControllerRecord& controller, l
       // cannot tell (a pipe, a console).
       start_offset_(std::max(0L, std::ftell(stdout))),
       data_head_(kWordBytes + PendingText::kShort, '\0'),
-      out_(kWritePiece + kWordRoom, behind) {}
+      out_(kWritePiece + kWordRoom) {}
+
+StatsDumpReformatter::StatsDumpReformatter(const ControllerRecord& controller, long long elapsed, Loop loop,
+                                           OnePiece, std::string buffer)
+    : controller_(controller),
+      elapsed_(elapsed),
+      wide_(loop == Loop::kFastest && processor_runs_wide_loop()),
+      start_offset_(0),
+      data_head_(kWordBytes + PendingText::kShort, '\0'),
+      out_(kWritePiece + kWordRoom, std::move(buffer), kFront),
+      one_piece_(true) {
+  // Nothing of the lines before is known, and nothing is headed that a line
+  // could be tested against.
+  unknown_ = Unknown{true, true, true, true};
+  tokens_ = -1;
+  object_is_headed_ = false;
+}
 
 void StatsDumpReformatter::feed(char* data, std::size_t size) {
+  if (one_piece_) {
+    piece_ = data;
+    piece_size_ = size;
+  }
   char* rest = data;
   char* end = data + size;
   if (!carry_.empty()) {
@@ -295,12 +317,57 @@ void StatsDumpReformatter::feed(char* data, std::size_t size) {
   write_if_full();
 }
 
-void StatsDumpReformatter::finish() {
+void StatsDumpReformatter::last_line() {
   if (!carry_.empty()) {
     line(carry_.data(), carry_.data() + carry_.size());
+    if (depends_) replay_through(piece_size_);
     carry_.clear();
   }
-  out_.write();
+}
+
+void StatsDumpReformatter::finish() {
+  last_line();
+  if (!one_piece_) {
+    out_.write();
+    return;
+  }
+  // The bytes to be read again as they came.
+  for (char* where : changed_crs_) {
+    if (std::less_equal<const char*>()(piece_, where) && std::less<const char*>()(where, piece_ + replay_)) {
+      *where = '\r';
+    }
+  }
+  changed_crs_.clear();
+}
+
+void StatsDumpReformatter::replay_through(std::size_t offset) {
+  replay_ = offset;
+  out_.clear();
+  depends_ = false;
+}
+
+void StatsDumpReformatter::changed_cr(char* where) {
+  if (one_piece_) changed_crs_.push_back(where);
+}
+
+StatsDumpReformatter::End StatsDumpReformatter::end() const {
+  return End{object_, instance_, prefix_, headed_, tokens_, unknown_};
+}
+
+void StatsDumpReformatter::take_over(const End& end, char* text, std::size_t size) {
+  if (!end.unknown.object) object_ = end.object;
+  if (!end.unknown.instance) instance_ = end.instance;
+  if (!end.unknown.prefix) prefix_ = end.prefix;
+  if (end.tokens >= 0) tokens_ = end.tokens;
+  if (!end.unknown.headed) {
+    std::string object = std::move(object_);
+    object_ = end.headed;
+    adopt_headed();
+    object_ = std::move(object);
+  }
+  object_is_headed_ = object_ == headed_;
+  data_head_valid_ = false;
+  out_.write_pages_with(text, size, kFront, start_offset_);
 }
 
 // Most lines of a dump are counter lines of the object last headed, and
@@ -330,6 +397,11 @@ inline __attribute__((always_inline)) char* StatsDumpReformatter::scan_words(cha
   char* out;
   char* out_full;
   auto load_out = [&]() __attribute__((always_inline)) {
+    if (one_piece_) {
+      out = out_.reserve(kWritePiece + kWordRoom);
+      out_full = out + kWritePiece;
+      return;
+    }
     if (out_.size() >= kWritePiece) out_.write_pages(start_offset_);
     std::size_t pending = std::min(out_.size(), kWritePiece);
     out = out_.reserve(kWritePiece - pending + kWordRoom);
@@ -392,11 +464,16 @@ inline __attribute__((always_inline)) char* StatsDumpReformatter::scan_words(cha
             if (text_size > 0 && text_end[-1] == ':') {
               if (text_size >= kWordBytes || end - b < static_cast<std::ptrdiff_t>(kWordBytes) ||
                   !short_header(b, text_size, byte_bits(b, ':'), byte_bits(b, '\r'))) {
+                if (text_end + 1 != e) changed_cr(text_end);
                 *text_end = '\n';
                 header_line(b, text_end + 1);
               }
               // Now, not at the next data line: it saves that line a detour.
               if (!data_head_valid_) make_data_head();
+              if (depends_) {
+                replay_through(static_cast<std::size_t>(e - piece_));
+                load_out();
+              }
               load_state();
               continue;
             }
@@ -428,6 +505,7 @@ inline __attribute__((always_inline)) char* StatsDumpReformatter::scan_words(cha
         }
         out_.commit(out);
         line(b, e);
+        if (depends_) replay_through(static_cast<std::size_t>(e - piece_));
         load_out();
         load_state();
       }
@@ -446,6 +524,7 @@ inline __attribute__((always_inline)) char* StatsDumpReformatter::scan_words(cha
 void StatsDumpReformatter::line(char* begin, char* end) {
   // CR LF reads as LF, as the controller's text lines are meant.
   if (end - begin >= 2 && end[-1] == '\n' && end[-2] == '\r') {
+    changed_cr(end - 2);
     end[-2] = '\n';
     --end;
   }
@@ -460,6 +539,16 @@ void StatsDumpReformatter::line(char* begin, char* end) {
 }
 
 void StatsDumpReformatter::data_line(const char* begin, const char* end) {
+  if (unknown_.object || unknown_.instance || unknown_.prefix || unknown_.headed) {
+    // Its head, and whether a section head comes first, are the lines
+    // before's; the object is headed after it either way.
+    adopt_headed();
+    unknown_.headed = unknown_.object;
+    object_is_headed_ = !unknown_.headed;
+    tokens_ = 0;
+    depends_ = true;
+    return;
+  }
   DataFields fields = data_fields(begin, static_cast<std::size_t>(end - begin));
   if (!object_is_headed_) head_object();
   if (!data_head_valid_) make_data_head();
@@ -477,24 +566,33 @@ void StatsDumpReformatter::header_line(const char* begin, const char* end) {
   const char* at = begin;
   std::string_view object = next_token(&at, end);
   if (!same(object, object_)) object_ = object;
-  object_is_headed_ = same(object, headed_);
+  object_is_headed_ = !unknown_.headed && same(object, headed_);
   std::string_view instance = next_token(&at, end);
   if (!same(instance, instance_)) instance_ = instance;
+  unknown_.object = unknown_.instance = false;
   data_head_valid_ = false;
   for (std::string_view token = next_token(&at, end); !token.empty(); token = next_token(&at, end)) {
     // The line's one '\n' is its last byte.
     const char* token_end = token.data() + token.size();
     bool line_end = token_end == end || find_byte(token.data(), token_end, '\r') != token_end;
     if (!line_end) add_label(token);
-    ++tokens_;
+    count_token();
   }
 }
 
 // A header's label after its object and instance: the first starts the
 // prefix, the others join it after a ':'.
 void StatsDumpReformatter::add_label(std::string_view token) {
+  if (tokens_ < 0 || (tokens_ > 0 && unknown_.prefix)) {
+    // Whether it starts the prefix or joins it, or what it joins, is the
+    // lines before's.
+    unknown_.prefix = true;
+    depends_ = true;
+    return;
+  }
   if (tokens_ == 0) {
     if (!same(token, prefix_)) prefix_ = token;
+    unknown_.prefix = false;
   } else {
     prefix_ += ':';
     prefix_ += token;
@@ -528,16 +626,17 @@ bool StatsDumpReformatter::short_header(const char* text, std::size_t size, std:
   };
   std::string_view object = next();
   if (!same(object, object_)) object_ = object;
-  object_is_headed_ = same(object, headed_);
+  object_is_headed_ = !unknown_.headed && same(object, headed_);
   std::string_view instance = next();
   if (!same(instance, instance_)) instance_ = instance;
+  unknown_.object = unknown_.instance = false;
   data_head_valid_ = false;
   while (starts != 0) {
     add_label(next());
-    ++tokens_;
+    count_token();
   }
-  ++tokens_;  // the line end's own token
-  if (own_head) {
+  count_token();  // the line end's own token
+  if (own_head && !unknown_.prefix) {
     std::memcpy(&data_head_[0], text, kWordBytes);
     data_head_[size - 1] = '.';
     data_head_size_ = size;
@@ -550,13 +649,22 @@ void StatsDumpReformatter::other_line(const char* begin, const char* end) {
   const char* at = begin;
   std::string_view object = next_token(&at, end);
   object_ = object;
+  unknown_.object = false;
   data_head_valid_ = false;
+  const bool dropped_if_new = object == kIdObject || object.find(kBannerMark) != std::string_view::npos;
+  if (unknown_.headed) {
+    // Whether it is copied, dropped or opens a section is the lines
+    // before's; unless it is dropped, its object is headed after it.
+    if (!dropped_if_new) adopt_headed();
+    depends_ = true;
+    return;
+  }
   object_is_headed_ = object == headed_;
   if (object_is_headed_) {
     copy(begin, end);
     return;
   }
-  if (object == kIdObject || object.find(kBannerMark) != std::string_view::npos) return;
+  if (dropped_if_new) return;
   head_object();
   copy(begin, end);
 }
@@ -567,7 +675,13 @@ void StatsDumpReformatter::copy(const char* begin, const char* end) {
 }
 
 void StatsDumpReformatter::head_object() {
+  adopt_headed();
+  out_.append(stats_section_head(controller_, headed_, elapsed_));
+}
+
+void StatsDumpReformatter::adopt_headed() {
   headed_ = object_;
+  unknown_.headed = false;
   object_is_headed_ = true;
   headed_fits_ = !headed_.empty() && headed_.size() + 1 <= sizeof headed_pattern_;
   if (headed_fits_) {
@@ -579,10 +693,10 @@ void StatsDumpReformatter::head_object() {
     std::memcpy(headed_pattern_, pattern, sizeof pattern);
     std::memcpy(headed_mask_, mask, sizeof mask);
   }
-  out_.append(stats_section_head(controller_, headed_, elapsed_));
 }
 
 void StatsDumpReformatter::make_data_head() {
+  if (unknown_.object || unknown_.instance || unknown_.prefix) return;
   data_head_size_ = object_.size() + instance_.size() + prefix_.size() + 3;
   // Padded so that it can be copied in blocks; never shrunk, so that it is
   // seldom filled.
@@ -599,7 +713,47 @@ void StatsDumpReformatter::make_data_head() {
 }
 
 void StatsDumpReformatter::write_if_full() {
-  if (out_.size() >= kWritePiece) out_.write_pages(start_offset_);
+  if (!one_piece_ && out_.size() >= kWritePiece) out_.write_pages(start_offset_);
+}
+
+namespace {
+// A piece of the dump, from its reading to its writing.
+struct DumpPiece {
+  std::vector<char> bytes;
+  std::size_t size = 0;
+  std::size_t replay = 0;  // bytes from the start to be read again
+  std::string text;        // of the lines behind those: text_size bytes
+  std::size_t text_size = 0;
+  StatsDumpReformatter::End end;
+};
+}  // namespace
+
+void reformat_stats_pieces(std::FILE* in, const ControllerRecord& controller, long long elapsed,
+                           std::size_t piece_size, std::size_t helpers, StatsDumpReformatter::Loop loop) {
+  LinePieces lines(in, piece_size);
+  auto reformat_piece = [&](DumpPiece& piece) {
+    // The text of the piece before in this place is written: its room is
+    // taken over.
+    StatsDumpReformatter reformatter(controller, elapsed, loop, StatsDumpReformatter::OnePiece{},
+                                     std::move(piece.text));
+    reformatter.feed(piece.bytes.data(), piece.size);
+    reformatter.finish();
+    piece.replay = reformatter.replay_size();
+    piece.text = reformatter.take_text(&piece.text_size);
+    piece.end = reformatter.end();
+  };
+  OrderedPieces<DumpPiece> pieces(
+      helpers, [&](DumpPiece& piece) { return lines.read(piece.bytes, &piece.size); }, reformat_piece);
+  StatsDumpReformatter reformatter(controller, elapsed, loop);
+  while (DumpPiece* piece = pieces.next()) {
+    if (piece->replay > 0) {
+      reformatter.feed(piece->bytes.data(), piece->replay);
+      // The dump's last line may be among them, without its line end.
+      if (piece->replay == piece->size) reformatter.last_line();
+    }
+    reformatter.take_over(piece->end, &piece->text[StatsDumpReformatter::kFront], piece->text_size);
+  }
+  reformatter.finish();
 }
 
 MaybeEnd reformat_stats_dump(const ControllerRecord& controller) {
@@ -613,16 +767,9 @@ MaybeEnd reformat_stats_dump(const ControllerRecord& controller) {
     trace(message);
     return RunEnd{1, false};
   }
-  {
-    ReadAhead dump(in, kReadPiece, kReadAhead);
-    WriteBehind behind(kWriteBehind);
-    StatsDumpReformatter reformatter(controller, elapsed, StatsDumpReformatter::Loop::kFastest, &behind);
-    for (ReadAhead::Piece* piece = &dump.next(); piece->size > 0; piece = &dump.next()) {
-      reformatter.feed(piece->bytes.data(), piece->size);
-    }
-    reformatter.finish();
-    behind.finish();
-  }
+  const std::size_t processors = std::thread::hardware_concurrency();
+  const std::size_t helpers = std::min<std::size_t>(processors > 1 ? processors - 1 : 0, kMostHelpers);
+  reformat_stats_pieces(in, controller, elapsed, kPiece, helpers);
   std::fclose(in);
   return std::nullopt;
 }

@@ -43,7 +43,7 @@ bool LaneOutput::open() {
   return report_ != nullptr && errors_ != nullptr && log != nullptr;
 }
 
-void LaneOutput::write(bool to_error, const std::string& text) {
+void LaneOutput::write(bool to_error, std::string_view text) {
   std::unique_lock<std::mutex> hold(mutex_);
   if (frozen_.load()) {
     hold.unlock();

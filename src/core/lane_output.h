@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "orvex/service_flags.h"
 #include "platform/platform.h"
@@ -29,7 +30,7 @@ class LaneOutput {
   // Creates the lane's files empty; false when one cannot be made.
   bool open();
   // Our own text, after whatever the lane's children wrote before it.
-  void write(bool to_error, const std::string& text);
+  void write(bool to_error, std::string_view text);
   // No write gets through from now on; a lane that tries is held for good.
   void freeze();
   bool frozen() const { return frozen_.load(); }

@@ -31,7 +31,7 @@ std::string format(const char* fmt, ...) {
 namespace {
 // Once another thread owns the run, the main thread writes nothing more. A
 // lane writes into its own files.
-void write(std::FILE* stream, const std::string& text) {
+void write(std::FILE* stream, std::string_view text) {
   pass_gate();
   if (LaneOutput* lane = current_lane()) {
     lane->write(stream == stderr, text);
@@ -42,7 +42,7 @@ void write(std::FILE* stream, const std::string& text) {
 }
 }  // namespace
 
-void report(const std::string& text) { write(stdout, text); }
+void report(std::string_view text) { write(stdout, text); }
 
 void report_error(const std::string& text) { write(stderr, text); }
 

@@ -4,13 +4,14 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace orvex {
 
 // printf-style formatting for the program's own literal formats only.
 std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
-void report(const std::string& text);          // standard output
+void report(std::string_view text);            // standard output
 void report_error(const std::string& text);    // standard error, whatever -q says
 void progress(const std::string& text);        // standard error unless -q
 void trace(const std::string& text);           // "DEBUG: %s\n" with -d

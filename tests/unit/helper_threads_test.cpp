@@ -1,98 +1,138 @@
-// Helper threads that read a file ahead of its reader and write report text
-// behind its writer: the bytes arrive whole and in order, on a helper or,
-// where the system refuses one, on the owner's own thread, and a helper
-// works in its owner's role.
+// Helper threads that work on a stream side by side: the pieces arrive
+// whole, each once and in order, on helpers or, where the system refuses
+// them, on the caller's own thread; and a helper works in its owner's role.
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <thread>
 
 #include "core/lane_output.h"
+#include "core/line_pieces.h"
 #include "core/main_thread_gate.h"
+#include "core/ordered_pieces.h"
 #include "core/output.h"
-#include "core/read_ahead.h"
 #include "core/thread_role.h"
-#include "core/write_behind.h"
 #include "support/test_support.h"
 
 namespace orvex {
 namespace {
 
-class HelperThreadsTest : public test::CoreTest, public ::testing::WithParamInterface<bool> {
+enum class Helpers { kStarted, kOneStarted, kRefused };
+
+class HelperThreadsTest : public test::CoreTest, public ::testing::WithParamInterface<Helpers> {
  protected:
   void SetUp() override {
     CoreTest::SetUp();
-    if (refused()) test::refuse_threads(fake());
+    if (GetParam() == Helpers::kRefused) test::refuse_threads(fake());
+    if (GetParam() == Helpers::kOneStarted) {
+      fake().thread_script = [](std::size_t start) {
+        ThreadScript script;
+        if (start > 0) script.start = ThreadScript::Start::refused;
+        return script;
+      };
+    }
   }
-  bool refused() const { return GetParam(); }
+  bool refused() const { return GetParam() == Helpers::kRefused; }
 };
 
-// Text that shows a piece lost, repeated or out of place.
+// Text that shows a line lost, repeated or out of place.
 std::string numbered_text(int lines) {
   std::string text;
   for (int i = 0; i < lines; ++i) text += "line " + std::to_string(i) + "\n";
   return text;
 }
 
-TEST_P(HelperThreadsTest, ReadAheadGivesTheWholeFileInOrder) {
-  const std::string path = scratch_.file("dump");
+TEST(LinePieces, EveryPieceHoldsWholeLinesInOrder) {
+  test::ScratchFolder scratch;
+  const std::string path = scratch.file("dump");
   struct Case {
-    int lines;
-    std::size_t piece_size;  // 0: the file's size
-    std::size_t more;        // added to the piece size
+    const char* name;
+    std::string text;
+    std::size_t piece_size;
   };
-  for (Case c : {Case{300, 1, 0}, Case{50000, 4093, 0}, Case{50000, 0, 0}, Case{50000, 0, 1}}) {
-    const std::string text = numbered_text(c.lines);
-    test::write_file(path, text);
-    const std::size_t piece_size = (c.piece_size > 0 ? c.piece_size : text.size()) + c.more;
+  const std::string numbered = numbered_text(20000);
+  const Case cases[] = {
+      {"pieces of a byte", numbered_text(300), 1},
+      {"pieces of a few lines", numbered, 4093},
+      {"one piece", numbered, numbered.size()},
+      {"a line longer than a piece", "a\n" + std::string(10000, 'x') + "\nb\n", 100},
+      {"no line end at the end", "a\nbb\nccc", 2},
+      {"no line end at all", std::string(5000, 'y'), 64},
+      {"CR LF", "a\r\nb\r\n", 3},
+      {"empty", "", 16},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::write_file(path, c.text);
     std::FILE* in = std::fopen(path.c_str(), "rb");
     ASSERT_NE(in, nullptr);
+    LinePieces pieces(in, c.piece_size);
+    std::vector<char> bytes;
+    std::size_t size = 0;
     std::string read;
-    {
-      ReadAhead ahead(in, piece_size, 3);
-      for (ReadAhead::Piece* piece = &ahead.next(); piece->size > 0; piece = &ahead.next()) {
-        ASSERT_LE(piece->size, piece_size);
-        read.append(piece->bytes.data(), piece->size);
-        piece->bytes[0] = 'X';  // the reader may change its piece
+    while (pieces.read(bytes, &size)) {
+      ASSERT_GT(size, 0u);
+      ASSERT_LE(size, bytes.size());
+      read.append(bytes.data(), size);
+      if (read.size() < c.text.size()) {
+        EXPECT_EQ(bytes[size - 1], '\n') << "a piece cut a line";
       }
-      EXPECT_EQ(ahead.next().size, 0u) << "the end stays the end";
+      bytes[0] = 'X';  // the reader may change its piece
     }
+    EXPECT_FALSE(pieces.read(bytes, &size)) << "the end stays the end";
     std::fclose(in);
-    EXPECT_EQ(read, text) << "pieces of " << piece_size;
+    EXPECT_EQ(read, c.text);
   }
 }
 
-// A reader that stops early leaves a helper waiting for room: it is woken
-// and ended, not left behind.
-TEST_P(HelperThreadsTest, ReadAheadLeftEarlyEndsItsHelper) {
-  const std::string path = scratch_.file("dump");
-  test::write_file(path, numbered_text(10000));
-  std::FILE* in = std::fopen(path.c_str(), "rb");
-  ASSERT_NE(in, nullptr);
-  {
-    ReadAhead ahead(in, 16, 2);
-    EXPECT_EQ(std::string(ahead.next().bytes.data(), 16), "line 0\nline 1\nli");
+// Pieces numbered as they are filled, worked on at uneven speeds so that
+// they finish out of order.
+struct Numbered {
+  int number = -1;
+  int worked = -1;
+};
+
+TEST_P(HelperThreadsTest, PiecesComeWorkedOnAndInOrder) {
+  constexpr int kPieces = 2000;
+  int next_number = 0;
+  OrderedPieces<Numbered> pieces(
+      3,
+      [&](Numbered& piece) {
+        if (next_number == kPieces) return false;
+        piece.number = next_number++;
+        return true;
+      },
+      [](Numbered& piece) {
+        if (piece.number % 7 == 0) std::this_thread::sleep_for(std::chrono::microseconds(50));
+        piece.worked = piece.number * 3;
+      });
+  EXPECT_EQ(pieces.helpers(), GetParam() == Helpers::kStarted ? 3u : GetParam() == Helpers::kOneStarted ? 1u : 0u);
+  int expected = 0;
+  while (Numbered* piece = pieces.next()) {
+    ASSERT_EQ(piece->number, expected);
+    ASSERT_EQ(piece->worked, expected * 3);
+    ++expected;
   }
-  EXPECT_NE(std::fgetc(in), EOF) << "the file was not read to its end";
-  std::fclose(in);
+  EXPECT_EQ(expected, kPieces);
+  EXPECT_EQ(pieces.next(), nullptr) << "the end stays the end";
 }
 
-TEST_P(HelperThreadsTest, WriteBehindWritesEveryPieceInOrderBeforeLaterText) {
-  testing::internal::CaptureStdout();
-  std::string expected;
+// A caller that stops early leaves helpers waiting for room: they are woken
+// and ended, not left behind, and the stream is not read to its end.
+TEST_P(HelperThreadsTest, ACallerLeavingEarlyEndsTheHelpers) {
+  std::atomic<int> filled{0};
   {
-    WriteBehind behind(3);
-    std::string piece;
-    for (int i = 0; i < 2000; ++i) {
-      std::string text = "piece " + std::to_string(i) + "\n";
-      expected += text;
-      piece = std::move(text);
-      piece = behind.write(std::move(piece));
-    }
-    behind.finish();
-    report("after\n");
-    expected += "after\n";
+    OrderedPieces<Numbered> pieces(
+        3,
+        [&](Numbered& piece) {
+          piece.number = filled++;
+          return true;
+        },
+        [](Numbered& piece) { piece.worked = piece.number; });
+    ASSERT_NE(pieces.next(), nullptr);
+    ASSERT_EQ(pieces.next()->number, 1);
   }
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), expected);
+  EXPECT_LE(filled.load(), 2 + 3 + 2) << "no more than the ring ahead of the caller";
 }
 
 // The gate of this test only counts who passes it as the main thread.
@@ -104,31 +144,33 @@ void counting_gate() {
 // A helper of the main thread passes the gate as the main thread, which it
 // holds once Ctrl-C is being handled; a helper of a lane writes into the
 // lane's file.
-TEST_P(HelperThreadsTest, AHelperWorksInItsOwnersRole) {
+using HelperRoleTest = test::CoreTest;
+
+TEST_F(HelperRoleTest, AHelperWorksInItsOwnersRole) {
   g_main_passes = 0;
   install_gate(counting_gate);
   testing::internal::CaptureStdout();
   bool helper_main = false, other_main = true;
   std::thread main_thread([&] {
     mark_main_thread();
-    std::unique_ptr<WorkerThread> helper = start_helper([&] { helper_main = on_main_thread(); });
-    if (helper != nullptr) wait_for_helper(*helper);
-    WriteBehind behind(2);
-    behind.write("main text\n");
-    behind.finish();
+    std::unique_ptr<WorkerThread> helper = start_helper([&] {
+      helper_main = on_main_thread();
+      report("main text\n");
+    });
+    ASSERT_NE(helper, nullptr);
+    wait_for_helper(*helper);
   });
   main_thread.join();
   std::thread other([&] {
     std::unique_ptr<WorkerThread> helper = start_helper([&] { other_main = on_main_thread(); });
-    if (helper != nullptr) wait_for_helper(*helper);
+    ASSERT_NE(helper, nullptr);
+    wait_for_helper(*helper);
   });
   other.join();
   install_gate(nullptr);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "main text\n");
-  if (!refused()) {
-    EXPECT_TRUE(helper_main);
-    EXPECT_FALSE(other_main);
-  }
+  EXPECT_TRUE(helper_main);
+  EXPECT_FALSE(other_main);
   EXPECT_EQ(g_main_passes.load(), 1) << "the write passed the gate as the main thread's";
 
   LaneOutput lane(scratch_.file("lane-"), true);
@@ -136,17 +178,23 @@ TEST_P(HelperThreadsTest, AHelperWorksInItsOwnersRole) {
   testing::internal::CaptureStdout();
   {
     LaneScope scope(&lane);
-    WriteBehind behind(2);
-    behind.write("lane text\n");
+    std::unique_ptr<WorkerThread> helper = start_helper([] { report("lane text\n"); });
+    ASSERT_NE(helper, nullptr);
+    wait_for_helper(*helper);
   }
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   lane.close();
   EXPECT_EQ(test::read_file(lane.report_path()), "lane text\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(Threads, HelperThreadsTest, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                           return info.param ? "Refused" : "Started";
+INSTANTIATE_TEST_SUITE_P(Threads, HelperThreadsTest,
+                         ::testing::Values(Helpers::kStarted, Helpers::kOneStarted, Helpers::kRefused),
+                         [](const ::testing::TestParamInfo<Helpers>& info) {
+                           switch (info.param) {
+                             case Helpers::kStarted: return "Started";
+                             case Helpers::kOneStarted: return "OneStarted";
+                             default: return "Refused";
+                           }
                          });
 
 }  // namespace

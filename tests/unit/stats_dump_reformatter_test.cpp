@@ -2,6 +2,9 @@
 // section per object under a head shaped like a selective-mode stop.
 #include "catalogue/stats_dump_reformatter.h"
 
+#include <iterator>
+#include <random>
+
 #include "catalogue/stats_instances.h"
 #include "support/test_support.h"
 
@@ -210,6 +213,74 @@ TEST_F(StatsDumpTest, ALargeDumpFileReadsAsLineByLine) {
   const std::string dump = mixed_dump("\r\n", 500);
   ASSERT_GT(dump.size(), std::size_t{2} << 20) << "more than eight pieces";
   EXPECT_EQ(reformat_file(dump), reformat_pieces(dump, 1));
+}
+
+// A dump of lines of every kind in a random order, so that a piece may
+// begin anywhere: in a run of headers, of data lines or of counter lines,
+// at an id or banner line, before a data line with no header of its own.
+std::string random_dump(std::mt19937& random) {
+  const std::string objects[] = {"volume", "nfsv3", "processor", "StatisticsID", "=-=-=-=-=-=", ""};
+  const std::string names[] = {"vol0", "vol1", "nfs", "a", ""};
+  auto pick = [&](const auto& list) { return list[random() % std::size(list)]; };
+  std::string dump;
+  const int lines = 20 + static_cast<int>(random() % 300);
+  for (int i = 0; i < lines; ++i) {
+    const std::string eol = random() % 3 == 0 ? "\r\n" : "\n";
+    const std::string at = pick(objects) + ":" + pick(names) + ":";
+    switch (random() % 9) {
+      case 0:
+      case 1: {  // a header of no, one or several labels
+        std::string header = at;
+        for (unsigned labels = random() % 4; labels > 0; --labels) header += pick(names) + "l:";
+        dump += header + eol;
+        break;
+      }
+      case 2:
+      case 3:
+        dump += "\t" + pick(names) + "c: " + std::to_string(random() % 100) + eol;
+        break;
+      case 4:
+      case 5:
+        dump += at + "ops:" + std::to_string(random() % 100) + eol;
+        break;
+      case 6:
+        dump += random() % 2 ? "StatisticsID: x" + eol : "=-=-=-=-=-= PERF c1 POSTSTATS" + eol;
+        break;
+      case 7:
+        dump += pick(objects) + eol;
+        break;
+      default:
+        dump += at + "long:" + std::string(random() % 3000, 'z') + eol;
+        break;
+    }
+  }
+  if (random() % 4 == 0) dump += "volume:vol0:last:1";  // no line end
+  return dump;
+}
+
+// Reformatted in pieces side by side, each without knowing the lines
+// before it, a dump reads as it does line by line: with helpers and without,
+// in pieces so small that almost every line starts one.
+TEST_F(StatsDumpTest, PiecesReformattedSideBySideReadAsLineByLine) {
+  std::mt19937 random(20261222);
+  const std::string path = scratch_.file("random.out");
+  for (int round = 0; round < 150; ++round) {
+    const std::string dump = random_dump(random);
+    const std::string expected = reformat_pieces(dump, 1);
+    test::write_file(path, dump);
+    for (std::size_t piece_size : {1, 40, 700, 5000}) {
+      for (std::size_t helpers : {0, 3}) {
+        std::FILE* in = std::fopen(path.c_str(), "rb");
+        ASSERT_NE(in, nullptr);
+        testing::internal::CaptureStdout();
+        reformat_stats_pieces(in, controller(), kStop - kStart, piece_size, helpers);
+        std::fclose(in);
+        ASSERT_EQ(testing::internal::GetCapturedStdout(), expected)
+            << "round " << round << ", pieces of " << piece_size << ", " << helpers << " helpers, dump:\n"
+            << dump;
+      }
+    }
+  }
 }
 
 TEST_F(StatsDumpTest, UnreadableDumpEndsTheRunAfterAFatalLine) {
