@@ -719,7 +719,9 @@ void StatsDumpReformatter::write_if_full() {
 namespace {
 // A piece of the dump, from its reading to its writing.
 struct DumpPiece {
+  std::size_t number = 0;
   std::vector<char> bytes;
+  std::size_t first = 0;  // of its lines, size bytes
   std::size_t size = 0;
   std::size_t replay = 0;  // bytes from the start to be read again
   std::string text;        // of the lines behind those: text_size bytes
@@ -728,26 +730,35 @@ struct DumpPiece {
 };
 }  // namespace
 
-void reformat_stats_pieces(std::FILE* in, const ControllerRecord& controller, long long elapsed,
-                           std::size_t piece_size, std::size_t helpers, StatsDumpReformatter::Loop loop) {
-  LinePieces lines(in, piece_size);
+void reformat_stats_pieces(std::FILE* in, const std::string& path, const ControllerRecord& controller,
+                           long long elapsed, std::size_t piece_size, std::size_t helpers,
+                           StatsDumpReformatter::Loop loop) {
+  LinePieces lines(in, path, piece_size);
   auto reformat_piece = [&](DumpPiece& piece) {
+    lines.read(piece.number, piece.bytes, &piece.first, &piece.size);
     // The text of the piece before in this place is written: its room is
     // taken over.
     StatsDumpReformatter reformatter(controller, elapsed, loop, StatsDumpReformatter::OnePiece{},
                                      std::move(piece.text));
-    reformatter.feed(piece.bytes.data(), piece.size);
+    reformatter.feed(piece.bytes.data() + piece.first, piece.size);
     reformatter.finish();
     piece.replay = reformatter.replay_size();
     piece.text = reformatter.take_text(&piece.text_size);
     piece.end = reformatter.end();
   };
+  // Pieces are numbered in order, and read and reformatted side by side.
+  std::size_t numbered = 0;
   OrderedPieces<DumpPiece> pieces(
-      helpers, [&](DumpPiece& piece) { return lines.read(piece.bytes, &piece.size); }, reformat_piece);
+      helpers,
+      [&](DumpPiece& piece) {
+        piece.number = numbered++;
+        return piece.number < lines.count();
+      },
+      reformat_piece);
   StatsDumpReformatter reformatter(controller, elapsed, loop);
   while (DumpPiece* piece = pieces.next()) {
     if (piece->replay > 0) {
-      reformatter.feed(piece->bytes.data(), piece->replay);
+      reformatter.feed(piece->bytes.data() + piece->first, piece->replay);
       // The dump's last line may be among them, without its line end.
       if (piece->replay == piece->size) reformatter.last_line();
     }
@@ -769,7 +780,7 @@ MaybeEnd reformat_stats_dump(const ControllerRecord& controller) {
   }
   const std::size_t processors = std::thread::hardware_concurrency();
   const std::size_t helpers = std::min<std::size_t>(processors > 1 ? processors - 1 : 0, kMostHelpers);
-  reformat_stats_pieces(in, controller, elapsed, kPiece, helpers);
+  reformat_stats_pieces(in, path, controller, elapsed, kPiece, helpers);
   std::fclose(in);
   return std::nullopt;
 }

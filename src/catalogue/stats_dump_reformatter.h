@@ -154,11 +154,11 @@ class StatsDumpReformatter {
   std::vector<char*> changed_crs_;
 };
 
-// Copies the dump read from in into the report reformatted, in pieces of
-// whole lines of about piece_size bytes, read and reformatted side by side
-// by up to helpers threads where the system gives them.
-void reformat_stats_pieces(std::FILE* in, const ControllerRecord& controller, long long elapsed,
-                           std::size_t piece_size, std::size_t helpers,
+// Copies the dump at path, open as in, into the report reformatted, in
+// pieces of whole lines of about piece_size bytes, read and reformatted side
+// by side by up to helpers threads where the system gives them.
+void reformat_stats_pieces(std::FILE* in, const std::string& path, const ControllerRecord& controller,
+                           long long elapsed, std::size_t piece_size, std::size_t helpers,
                            StatsDumpReformatter::Loop loop = StatsDumpReformatter::Loop::kFastest);
 
 // Copies the controller's stats.out into the report reformatted, by helper

@@ -42,7 +42,9 @@ std::string numbered_text(int lines) {
   return text;
 }
 
-TEST(LinePieces, EveryPieceHoldsWholeLinesInOrder) {
+// Pieces read side by side, each on its own, hold whole lines that together
+// are the file.
+TEST(LinePieces, ThePiecesHoldTheWholeFileInWholeLines) {
   test::ScratchFolder scratch;
   const std::string path = scratch.file("dump");
   struct Case {
@@ -54,6 +56,7 @@ TEST(LinePieces, EveryPieceHoldsWholeLinesInOrder) {
   const Case cases[] = {
       {"pieces of a byte", numbered_text(300), 1},
       {"pieces of a few lines", numbered, 4093},
+      {"a line end at a piece's last byte", "abc\ndefg\nhij\n", 4},
       {"one piece", numbered, numbered.size()},
       {"a line longer than a piece", "a\n" + std::string(10000, 'x') + "\nb\n", 100},
       {"no line end at the end", "a\nbb\nccc", 2},
@@ -66,22 +69,32 @@ TEST(LinePieces, EveryPieceHoldsWholeLinesInOrder) {
     test::write_file(path, c.text);
     std::FILE* in = std::fopen(path.c_str(), "rb");
     ASSERT_NE(in, nullptr);
-    LinePieces pieces(in, c.piece_size);
-    std::vector<char> bytes;
-    std::size_t size = 0;
-    std::string read;
-    while (pieces.read(bytes, &size)) {
-      ASSERT_GT(size, 0u);
-      ASSERT_LE(size, bytes.size());
-      read.append(bytes.data(), size);
-      if (read.size() < c.text.size()) {
-        EXPECT_EQ(bytes[size - 1], '\n') << "a piece cut a line";
+    {
+      LinePieces pieces(in, path, c.piece_size);
+      EXPECT_EQ(pieces.count(), (c.text.size() + c.piece_size - 1) / c.piece_size);
+      std::vector<std::string> read(pieces.count());
+      std::vector<std::thread> readers;
+      for (std::size_t start = 0; start < 3; ++start) {
+        readers.emplace_back([&, start] {
+          std::vector<char> bytes;
+          for (std::size_t number = start; number < read.size(); number += 3) {
+            std::size_t first = 0, size = 0;
+            pieces.read(number, bytes, &first, &size);
+            read[number].assign(bytes.data() + first, size);
+          }
+        });
       }
-      bytes[0] = 'X';  // the reader may change its piece
+      for (std::thread& reader : readers) reader.join();
+      std::string whole;
+      for (const std::string& piece : read) {
+        whole += piece;
+        if (!piece.empty() && whole.size() < c.text.size()) {
+          EXPECT_EQ(piece.back(), '\n') << "a piece cut a line";
+        }
+      }
+      EXPECT_EQ(whole, c.text);
     }
-    EXPECT_FALSE(pieces.read(bytes, &size)) << "the end stays the end";
     std::fclose(in);
-    EXPECT_EQ(read, c.text);
   }
 }
 

@@ -273,7 +273,7 @@ TEST_F(StatsDumpTest, PiecesReformattedSideBySideReadAsLineByLine) {
         std::FILE* in = std::fopen(path.c_str(), "rb");
         ASSERT_NE(in, nullptr);
         testing::internal::CaptureStdout();
-        reformat_stats_pieces(in, controller(), kStop - kStart, piece_size, helpers);
+        reformat_stats_pieces(in, path, controller(), kStop - kStart, piece_size, helpers);
         std::fclose(in);
         ASSERT_EQ(testing::internal::GetCapturedStdout(), expected)
             << "round " << round << ", pieces of " << piece_size << ", " << helpers << " helpers, dump:\n"
