@@ -4,7 +4,9 @@
 # the same folder: cat, the reformatter natively and under Wine, and the awk
 # reference (bench/stats_reformat.awk) under mawk. cat copies inside the
 # kernel (copy_file_range); a read and write loop (dd, 64 KB blocks) is
-# timed too, for the share of a run that reading and writing take at all. Checks that all three
+# timed too, for the share of a run that reading and writing take at all,
+# and a write of the report's size alone (dd from /dev/zero, 256 KB blocks),
+# the least the reformatter's one writing thread can take. Checks that all three
 # reformatted outputs are byte for byte the same (CR LF under Wine), prints
 # the throughput ratios, the resident memory at a tenth of the size and at
 # the full size, and how many write calls the report took.
@@ -87,6 +89,8 @@ wine "$win/stats_reformat_run.exe" "${winwork}empty\\" c1 > /dev/null 2>&1 || tr
 cat_ms=$(best_ms 5 "rm -f '$work/out.cat'" "cat '$dump' > '$work/out.cat'")
 dd_ms=$(best_ms 5 "rm -f '$work/out.dd'" "dd if='$dump' of='$work/out.dd' bs=64K status=none")
 native_ms=$(best_ms 5 "rm -f '$work/out.native'" "'$native/stats_reformat_run' '$full/' c1 > '$work/out.native'")
+out_bytes=$(stat -c %s "$work/out.native")
+write_ms=$(best_ms 5 "rm -f '$work/out.zero'" "dd if=/dev/zero of='$work/out.zero' bs=256K count=$out_bytes iflag=count_bytes status=none")
 wine_ms=$(best_ms 5 "rm -f '$work/out.wine'" "wine '$win/stats_reformat_run.exe' '${winwork}full\\' c1 > '$work/out.wine'")
 mkdir -p "$work/empty/c1"; : > "$work/empty/c1/stats.out"
 wine_start_ms=$(best_ms 5 : "wine '$win/stats_reformat_run.exe' '${winwork}empty\\' c1 > /dev/null")
@@ -97,7 +101,8 @@ fi
 echo "dump: $mb MB, $(wc -l < "$dump") lines (CR LF), made by the simulator"
 echo "cat into a file:            $cat_ms ms"
 echo "dd bs=64K into a file:      $dd_ms ms   $(ratio "$cat_ms" "$dd_ms")x cat"
-echo "native reformatter:         $native_ms ms   $(ratio "$cat_ms" "$native_ms")x cat, $(ratio "$dd_ms" "$native_ms")x dd"
+echo "the report's write alone:   $write_ms ms   $(ratio "$cat_ms" "$write_ms")x cat"
+echo "native reformatter:         $native_ms ms   $(ratio "$cat_ms" "$native_ms")x cat, $(ratio "$dd_ms" "$native_ms")x dd, $(ratio "$write_ms" "$native_ms")x the write alone"
 echo "Wine reformatter:           $wine_ms ms   $(ratio "$cat_ms" "$wine_ms")x cat (Wine start alone: $wine_start_ms ms)"
 if [ "$have_mawk" = 1 ]; then
   echo "mawk reference:             $mawk_ms ms   $(ratio "$cat_ms" "$mawk_ms")x cat"
@@ -112,6 +117,5 @@ if [ "$have_mawk" = 1 ]; then
 fi
 echo "resident memory, native:    $(rss_kb "$native/stats_reformat_run" "$tenth/" c1) KB at a tenth, $(rss_kb "$native/stats_reformat_run" "$full/" c1) KB at the full size"
 echo "resident memory, Wine:      $(rss_kb wine "$win/stats_reformat_run.exe" "${winwork}tenth\\" c1) KB at a tenth, $(rss_kb wine "$win/stats_reformat_run.exe" "${winwork}full\\" c1) KB at the full size"
-out_bytes=$(stat -c %s "$work/out.native")
 writes=$(strace -f -e trace=write -o "$work/strace.txt" "$native/stats_reformat_run" "$full/" c1 > /dev/null && grep -c '^[0-9]* *write(1,' "$work/strace.txt" || true)
 echo "native writes of the report: $writes for $out_bytes bytes ($(( out_bytes / (writes > 0 ? writes : 1) )) bytes a write)"

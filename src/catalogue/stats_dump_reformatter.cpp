@@ -30,8 +30,9 @@ namespace {
 constexpr std::size_t kPiece = 1 << 18;
 constexpr std::size_t kWritePiece = 1 << 18;
 // Helpers that each read a piece and reformat it, while the reformatter's
-// own thread writes the text: one alone is held up by the system's copies of
-// the dump and of the text, which cost as much as the reformatting.
+// own thread writes the text in whole pages: the system's copy of the text
+// into the file is then most of the cost (here three to six helpers ran
+// alike, two slower).
 constexpr std::size_t kMostHelpers = 4;
 constexpr std::size_t kWordBytes = 64;
 // Lines up to kFastLine bytes may take the fast paths, data lines if their

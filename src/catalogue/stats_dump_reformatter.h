@@ -84,7 +84,9 @@ class StatsDumpReformatter {
 
   // A piece's reformatter, after finish(): how many bytes from the piece's
   // start are to be read again, the text of the lines behind them (*size
-  // bytes, kFront bytes into what comes back), and its end.
+  // bytes, kFront bytes into what comes back), and its end. The room in
+  // front takes the text written before it, so that both go in one write:
+  // the rest of a page and the text of the lines read again.
   static constexpr std::size_t kFront = 8192;
   std::size_t replay_size() const { return replay_; }
   std::string take_text(std::size_t* size) { return out_.take(size); }
