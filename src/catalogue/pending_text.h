@@ -17,8 +17,9 @@ class PendingText {
   // The room kept behind the text.
   static constexpr std::size_t kShort = 64;
 
-  // The text is held in buffer, of whatever size and content, behind front
-  // bytes of room for the text that comes before it (see write_pages_with).
+  // The text is held in buffer, of whatever size and content. A text that
+  // is taken rather than written may keep front bytes of room before it,
+  // for the text that comes before it (see write_pages_with).
   explicit PendingText(std::size_t piece, std::string buffer = {}, std::size_t front = 0)
       : piece_(piece), text_(std::move(buffer)), size_(front), front_(front) {
     if (text_.size() < front_ + piece_ + kShort) text_.resize(front_ + piece_ + kShort);
