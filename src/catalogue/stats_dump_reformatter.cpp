@@ -269,25 +269,26 @@ bool processor_runs_wide_loop() {
 }
 }  // namespace
 
-StatsDumpReformatter::StatsDumpReformatter(const ControllerRecord& controller, long long elapsed, Loop loop)
+StatsDumpReformatter::StatsDumpReformatter(const ControllerRecord& controller, long long elapsed, Loop loop,
+                                           long long start_offset, PendingText out)
     : controller_(controller),
       elapsed_(elapsed),
       wide_(loop == Loop::kFastest && processor_runs_wide_loop()),
-      // Where standard output stands, for writes of whole pages; 0 when it
-      // cannot tell (a pipe, a console).
-      start_offset_(std::max(0L, std::ftell(stdout))),
+      start_offset_(start_offset),
       data_head_(kWordBytes + PendingText::kShort, '\0'),
-      out_(kWritePiece + kWordRoom) {}
+      out_(std::move(out)) {}
+
+StatsDumpReformatter::StatsDumpReformatter(const ControllerRecord& controller, long long elapsed, Loop loop)
+    // Where standard output stands, for writes of whole pages; 0 when it
+    // cannot tell (a pipe, a console).
+    : StatsDumpReformatter(controller, elapsed, loop, std::max(0L, std::ftell(stdout)),
+                           PendingText(kWritePiece + kWordRoom)) {}
 
 StatsDumpReformatter::StatsDumpReformatter(const ControllerRecord& controller, long long elapsed, Loop loop,
                                            OnePiece, std::string buffer)
-    : controller_(controller),
-      elapsed_(elapsed),
-      wide_(loop == Loop::kFastest && processor_runs_wide_loop()),
-      start_offset_(0),
-      data_head_(kWordBytes + PendingText::kShort, '\0'),
-      out_(kWritePiece + kWordRoom, std::move(buffer), kFront),
-      one_piece_(true) {
+    : StatsDumpReformatter(controller, elapsed, loop, 0,
+                           PendingText(kWritePiece + kWordRoom, std::move(buffer), kFront)) {
+  one_piece_ = true;
   // Nothing of the lines before is known, and nothing is headed that a line
   // could be tested against.
   unknown_ = Unknown{true, true, true, true};

@@ -97,6 +97,9 @@ class StatsDumpReformatter {
   void take_over(const End& end, char* text, std::size_t size);
 
  private:
+  // Both kinds: the text kept in out, written (if at all) from start_offset.
+  StatsDumpReformatter(const ControllerRecord& controller, long long elapsed, Loop loop, long long start_offset,
+                       PendingText out);
   // Reads the whole lines of [begin, end), the common ones on fast paths and
   // the rest through line(); returns where the unfinished last line begins.
   char* scan(char* begin, char* end);

@@ -22,11 +22,9 @@ long long tell(std::FILE* file) {
 #endif
 }
 
-// Reads up to size bytes at the file's offset into bytes[at]; how many came.
-std::size_t read_at(std::FILE* file, long long offset, std::vector<char>& bytes, std::size_t at,
-                    std::size_t size) {
+// Reads up to size bytes more from the file into bytes[at]; how many came.
+std::size_t read_more(std::FILE* file, std::vector<char>& bytes, std::size_t at, std::size_t size) {
   if (bytes.size() < at + size) bytes.resize(at + size);
-  if (!seek(file, offset, SEEK_SET)) return 0;
   return std::fread(bytes.data() + at, 1, size, file);
 }
 }  // namespace
@@ -85,7 +83,8 @@ void LinePieces::read(std::size_t number, std::vector<char>& bytes, std::size_t*
   // the line it ends belongs to the piece before.
   const std::size_t before = number > 0 ? 1 : 0;
   const std::size_t wanted = file_size_ >= 0 ? span + before : piece_size_;
-  std::size_t held = read_at(file, start - static_cast<long long>(before), bytes, 0, wanted);
+  std::size_t held =
+      seek(file, start - static_cast<long long>(before), SEEK_SET) ? read_more(file, bytes, 0, wanted) : 0;
   std::size_t begin = 0;
   if (before > 0) {
     const void* newline = held > 0 ? std::memchr(bytes.data(), '\n', held) : nullptr;
@@ -102,8 +101,7 @@ void LinePieces::read(std::size_t number, std::vector<char>& bytes, std::size_t*
   bool complete = held < wanted || (file_size_ >= 0 && bytes[held - 1] == '\n');
   while (!complete) {
     const std::size_t more = file_size_ >= 0 ? 4096 : piece_size_;
-    std::size_t got = read_at(file, start - static_cast<long long>(before) + static_cast<long long>(held),
-                              bytes, held, more);
+    std::size_t got = read_more(file, bytes, held, more);
     const void* newline = got > 0 ? std::memchr(bytes.data() + held, '\n', got) : nullptr;
     if (newline != nullptr && file_size_ >= 0) {
       held = static_cast<std::size_t>(static_cast<const char*>(newline) - bytes.data()) + 1;

@@ -67,8 +67,8 @@ void PrintTo(const DumpCase& c, std::ostream* os) { *os << c.name; }
 
 class StatsDumpCases : public StatsDumpTest, public ::testing::WithParamInterface<DumpCase> {};
 
-// Whole file, read and written by helper threads or, where the system
-// refuses them, on the reformatter's own; and the same dump cut into pieces
+// Whole file, read and reformatted by helper threads or, where the system
+// refuses them, on the reformatter's own thread; and the same dump cut into pieces
 // of 1 and 5 bytes: a line that spans pieces, or a CR LF cut between them,
 // reads the same.
 TEST_P(StatsDumpCases, PrintsTheSectionsOfTheDump) {
@@ -207,11 +207,11 @@ TEST_F(StatsDumpTest, LargePiecesReadAsLineByLine) {
   }
 }
 
-// A dump of several megabytes is read and written in many pieces by the
+// A dump of several megabytes is read and reformatted in many pieces by the
 // helper threads, and reads as it does line by line.
 TEST_F(StatsDumpTest, ALargeDumpFileReadsAsLineByLine) {
   const std::string dump = mixed_dump("\r\n", 500);
-  ASSERT_GT(dump.size(), std::size_t{2} << 20) << "more than eight pieces";
+  ASSERT_GT(dump.size(), std::size_t{2} << 20) << "many pieces";
   EXPECT_EQ(reformat_file(dump), reformat_pieces(dump, 1));
 }
 
