@@ -1,5 +1,6 @@
 #include "harness.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -540,6 +541,56 @@ std::vector<std::string> lines(const std::string& text) {
     start = end + 1;
   }
   return result;
+}
+
+namespace {
+
+std::string proc_file(const std::string& pid, const char* name) {
+  std::ifstream in("/proc/" + pid + "/" + name, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Started by the prefix for itself, by whichever program came first.
+bool wine_system_program(const std::string& cmdline) {
+  static const char* const kNames[] = {"wineserver", "services.exe", "winedevice.exe",
+                                       "plugplay.exe", "explorer.exe", "svchost.exe",
+                                       "rpcss.exe", "conhost.exe", "wineboot.exe"};
+  for (const char* name : kNames)
+    if (cmdline.find(name) != std::string::npos) return true;
+  return false;
+}
+
+std::vector<std::string> processes_now(const std::string& marker) {
+  std::vector<std::string> found;
+  DIR* proc = opendir("/proc");
+  if (proc == nullptr) return found;
+  while (dirent* e = readdir(proc)) {
+    std::string pid = e->d_name;
+    if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    if (proc_file(pid, "environ").find(marker) == std::string::npos) continue;
+    std::string cmdline = proc_file(pid, "cmdline");
+    for (char& c : cmdline)
+      if (c == '\0') c = ' ';
+    // A zombie has no command line: it is gone but for its parent's wait.
+    if (cmdline.empty() || wine_system_program(cmdline)) continue;
+    found.push_back(pid + ": " + cmdline);
+  }
+  closedir(proc);
+  return found;
+}
+
+}  // namespace
+
+std::vector<std::string> processes_left(const Workspace& ws, double seconds) {
+  const std::string marker =
+      std::string("ORVEX_CTLSIM_ROOT=") + windows_path(ws.controllers_path()) + '\0';
+  const auto deadline = std::chrono::steady_clock::now() +
+                        std::chrono::milliseconds(static_cast<long>(seconds * 1000));
+  for (;;) {
+    std::vector<std::string> found = processes_now(marker);
+    if (found.empty() || std::chrono::steady_clock::now() >= deadline) return found;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
 }
 
 }  // namespace e2e

@@ -187,6 +187,12 @@ RunResult run(Workspace& ws, const RunOptions& options);
 // Pass it as RunOptions::env["WINEPREFIX"].
 std::string isolated_wine_prefix(const std::string& name);
 
+// The Wine programs of the workspace's runs still alive ("pid: command
+// line"): every process that carries the workspace's simulator root in its
+// environment, the prefix's own system programs left out. Waits up to
+// `seconds` for them to go, as an ended tree takes a moment to disappear.
+std::vector<std::string> processes_left(const Workspace& ws, double seconds = 10);
+
 // The Windows build tree and the source tree (Unix paths).
 std::string windows_build_dir();
 std::string source_dir();

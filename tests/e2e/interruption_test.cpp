@@ -60,6 +60,7 @@ TEST_P(InterruptionTest, CtrlCInTheSamplingPeriodCollectsThePoststats) {
   // No second iteration, no run statistics.
   EXPECT_THAT(r.out, Not(HasSubstr("BEGIN Iteration 2")));
   EXPECT_THAT(r.out, Not(HasSubstr("Execution Statistics")));
+  EXPECT_THAT(e2e::processes_left(ws), ::testing::IsEmpty());
 }
 
 // The hidden word kill_tree ends the run by killing the program's own tree.
