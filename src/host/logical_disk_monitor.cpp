@@ -68,29 +68,41 @@ namespace {
 
 constexpr const char* kTooMany = "Perfmon: Too many logical disks\n";
 
-// The instance of a path: the text between its last "(" and its last ")".
-bool instance_of(std::string_view path, std::string_view* name) {
-  std::size_t open = path.rfind('(');
-  std::size_t close = path.rfind(')');
-  if (open == std::string_view::npos || close == std::string_view::npos || close < open) {
-    return false;
+// Where an expanded path names its disk, whatever the host's language: the
+// machine ("\\HOST", or empty) and the instance, the text between the first
+// "(" of the object part and the ")" that ends it. The counter element, after
+// the last "\\", is not looked at: it is in the host's language and may hold
+// parentheses of its own ("Zeit (%)").
+struct DiskPath {
+  std::string_view machine;
+  std::string_view instance;
+};
+
+bool parse_disk_path(std::string_view path, DiskPath* out) {
+  std::size_t object = 0;
+  if (path.size() >= 2 && path[0] == '\\' && path[1] == '\\') {
+    object = path.find('\\', 2);
+    if (object == std::string_view::npos) return false;
   }
-  *name = path.substr(open + 1, close - open - 1);
+  if (object >= path.size() || path[object] != '\\') return false;
+  std::size_t counter = path.rfind('\\');
+  if (counter <= object + 1) return false;
+  std::string_view object_part = path.substr(object + 1, counter - object - 1);
+  std::size_t open = object_part.find('(');
+  if (open == std::string_view::npos || object_part.back() != ')') return false;
+  out->machine = path.substr(0, object);
+  out->instance = object_part.substr(open + 1, object_part.size() - open - 2);
   return true;
 }
 
-// The column whose counter is the path's last element, or -1.
-int column_of(std::string_view path) {
-  std::size_t slash = path.rfind('\\');
-  std::string_view counter = slash == std::string_view::npos ? path : path.substr(slash + 1);
-  for (std::size_t c = 0; c < kDiskColumns; ++c) {
-    if (counter == kDiskTable[c].counter) return static_cast<int>(c);
-  }
-  return -1;
+// The system adds counters by their English paths in any language.
+std::string english_disk_path(const DiskPath& disk, const char* counter) {
+  return std::string(disk.machine) + "\\LogicalDisk(" + std::string(disk.instance) + ")\\" +
+         counter;
 }
 
 struct DiskInstance {
-  std::string_view name;
+  DiskPath path;
   std::array<int, kDiskColumns> ids;      // -1: no counter in the slot
   std::array<double, kDiskColumns> values{};
 };
@@ -155,50 +167,45 @@ void run_logical_disk_monitor(BackgroundWorker& worker, Platform& system) {
   if (!expand_disks(system, &expansion)) return;
   std::vector<std::string_view> paths = split_paths(expansion.buffer.get(), expansion.length);
 
+  // Every disk the expansion lists, in the order of its first path; by the
+  // whole name, so that HarddiskVolume1 is not HarddiskVolume10.
   std::vector<DiskInstance> instances;
   for (std::string_view path : paths) {
-    if (path.find("% Disk Time") == std::string_view::npos) continue;
-    std::string_view name;
-    if (!instance_of(path, &name)) {
+    DiskPath disk;
+    if (!parse_disk_path(path, &disk)) {
       report_error("Perfmon: ldisk instance name not found: " + std::string(path) + "\n");
       return;
     }
+    bool known = false;
+    for (const DiskInstance& instance : instances) {
+      if (instance.path.instance == disk.instance) {
+        known = true;
+        break;
+      }
+    }
+    if (known) continue;
     if (instances.size() == kMaxDiskInstances) {
       report_error(kTooMany);
       return;
     }
     DiskInstance instance;
-    instance.name = name;
+    instance.path = disk;
     instance.ids.fill(-1);
     instances.push_back(instance);
   }
 
-  for (std::string_view path : paths) {
-    int column = column_of(path);
-    if (column < 0) continue;
-    // By the whole name: HarddiskVolume1 must not take HarddiskVolume10's counters.
-    std::string_view name;
-    DiskInstance* owner = nullptr;
-    if (instance_of(path, &name)) {
-      for (DiskInstance& instance : instances) {
-        if (instance.name == name) {
-          owner = &instance;
-          break;
-        }
+  for (DiskInstance& instance : instances) {
+    for (std::size_t c = 0; c < kDiskColumns; ++c) {
+      std::string english = english_disk_path(instance.path, kDiskTable[c].counter);
+      int id = -1;
+      long added = query->add_counter(english, &id);
+      if (added != 0) {
+        report_error("Perfmon: PdhAddCounter returns " + status_text(added) + "\n");
+        report_error("Perfmon: \"" + english + "\" is not a valid counter path\n");
+        return;
       }
+      instance.ids[c] = id;
     }
-    if (owner == nullptr) {
-      report("Perfmon: Failed to find instance for " + std::string(path) + "\n");
-      return;
-    }
-    int id = -1;
-    long added = query->add_counter(std::string(path), &id);
-    if (added != 0) {
-      report_error("Perfmon: PdhAddCounter returns " + status_text(added) + "\n");
-      report_error("Perfmon: \"" + std::string(path) + "\" is not a valid counter path\n");
-      return;
-    }
-    owner->ids[static_cast<std::size_t>(column)] = id;
   }
 
   query->collect();
@@ -232,7 +239,7 @@ void run_logical_disk_monitor(BackgroundWorker& worker, Platform& system) {
       }
     }
     for (const DiskInstance& instance : instances) {
-      std::string name(instance.name.substr(0, kDiskInstanceName));
+      std::string name(instance.path.instance.substr(0, kDiskInstanceName));
       // Padded before escaping, so that carets do not eat into the width.
       std::string padded = name.size() < 8 ? std::string(8 - name.size(), ' ') + name : name;
       std::string line = echo_safe(padded) + format(" %ds", run.sample_interval * sample);

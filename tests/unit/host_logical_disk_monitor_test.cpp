@@ -128,6 +128,50 @@ TEST_F(DiskMonitorTest, DisksInDiscoveryOrderWithTheirFormatsAndConversions) {
   EXPECT_EQ(fake().counters.added.size(), 3u * 18);
 }
 
+// A German host answers the expansion in its own language, with its machine
+// and counter names that hold parentheses of their own; the disks are found
+// all the same and their counters added by the English paths, in column order.
+TEST_F(DiskMonitorTest, HostInAnotherLanguageShowsItsDisks) {
+  const std::vector<std::string> german = {
+      "Zeit (%)", "Prozentuale Lesezeit", "Prozentuale Schreibzeit",
+      "Durchschnittl. Warteschlangenl\xe4nge", "Durchschnittl. Lesewarteschlangenl\xe4nge",
+      "Durchschnittl. Schreibwarteschlangenl\xe4nge", "Mittlere Sek./\xdc" "bertragung",
+      "Mittlere Sek./Lesevorgang", "Mittlere Sek./Schreibvorgang", "\xdc" "bertragungen/s",
+      "Lesevorg\xe4nge/s", "Schreibvorg\xe4nge/s", "Bytes/s", "Lesebytes/s", "Schreibbytes/s",
+      "Mittlere Bytes/\xdc" "bertragung", "Mittlere Bytes/Lesevorgang",
+      "Mittlere Bytes/Schreibvorgang", "Freier Speicherplatz (%)", "Leerlaufzeit (%)"};
+  const std::vector<std::string> disks = {"C:", "D:", "_Total"};
+  std::vector<std::string> paths;
+  for (const std::string& disk : disks) {
+    for (const std::string& counter : german) {
+      paths.push_back("\\\\HOST\\Logischer Datentr\xe4ger(" + disk + ")\\" + counter);
+    }
+  }
+  expand_to(paths);
+  auto english = [](const std::string& disk, const std::string& counter) {
+    return "\\\\HOST" + path(disk, counter);
+  };
+  auto& r = fake().counters.readings;
+  r[english("C:", "% Disk Time")] = {{0, 0}, {37.9, 0}};
+  r[english("D:", "Avg. Disk Queue Length")] = {{0, 0}, {1.5, 0}};
+  r[english("_Total", "Disk Bytes/sec")] = {{0, 0}, {2.0 * 1024 * 1024, 0}};
+  settings().samples = 1;
+  test::Streams s = run();
+  EXPECT_EQ(s.out + s.err, "");
+  std::vector<std::string> added;
+  for (const std::string& disk : disks) {
+    for (const std::string& counter : kCounters) added.push_back(english(disk, counter));
+  }
+  EXPECT_EQ(fake().counters.added, added);
+  std::string c_line = zero_line("C:", "0s");
+  c_line.replace(11, 8, "      37");
+  std::string d_line = zero_line("D:", "0s");
+  d_line.replace(11 + 3 * 8, 8, "     1.5");
+  std::string total_line = zero_line("_Total", "0s");
+  total_line.replace(11 + 12 * 8, 8, "    2048");
+  EXPECT_THAT(samples(), ElementsAre(kHeader, c_line, d_line, total_line));
+}
+
 TEST(DiskFormats, ClassFollowsTheCounterAndConversionTheHeading) {
   for (std::size_t c = 0; c < kDiskColumns; ++c) {
     const std::string counter = kDiskTable[c].counter;
@@ -224,9 +268,10 @@ TEST_F(DiskMonitorTest, FailuresBeforeTheFirstSampleLeaveNoTable) {
        "Perfmon: ldisk instance name not found: \\LogicalDisk\\% Disk Time\n"},
       {{path("C:", "% Disk Time"), ")\\LogicalDisk(C:\\% Disk Time"}, "", "",
        "Perfmon: ldisk instance name not found: )\\LogicalDisk(C:\\% Disk Time\n"},
-      // Found by its whole name only: C: does not own "C:2".
-      {{path("C:", "% Disk Time"), path("C:2", "Disk Reads/sec")}, "",
-       "Perfmon: Failed to find instance for \\LogicalDisk(C:2)\\Disk Reads/sec\n", ""},
+      // The instance is in the object part, not in the counter's own parentheses.
+      {{"\\\\HOST\\Logischer Datentr\xe4ger(C:\\Zeit (%)"}, "", "",
+       "Perfmon: ldisk instance name not found: \\\\HOST\\Logischer Datentr\xe4ger(C:\\Zeit (%)\n"},
+      {{"\\\\HOST"}, "", "", "Perfmon: ldisk instance name not found: \\\\HOST\n"},
       {{path("C:", "% Disk Time"), path("C:", "Disk Reads/sec")}, path("C:", "Disk Reads/sec"), "",
        "Perfmon: PdhAddCounter returns 0xc0000bb8\n"
        "Perfmon: \"\\LogicalDisk(C:)\\Disk Reads/sec\" is not a valid counter path\n"},
@@ -280,7 +325,7 @@ TEST_F(DiskMonitorTest, FailedCollectionRepeatsAndFailedFetchReadsZero) {
 }
 
 TEST_F(DiskMonitorTest, HostWithoutDiskCountersWritesLegendAndHeaders) {
-  expand_to({"\\Processor(_Total)\\% Processor Time"});
+  expand_to({});
   settings().samples = 3;
   test::Streams s = run();
   EXPECT_EQ(s.out + s.err, "");
