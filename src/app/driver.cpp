@@ -156,6 +156,16 @@ int end_of_run() {
   return 0;
 }
 
+// Iterations left out must not pass for a complete run.
+void note_early_stop(int done, int asked, long long expected_seconds) {
+  std::string text = format(
+      "WARNING: Stopping after iteration %d of %d: the run has outlasted its expected running "
+      "time of %lld seconds. Use -I to run them all.",
+      done, asked, expected_seconds);
+  progress(text + "\n");
+  log_error(text);
+}
+
 }  // namespace
 
 MaybeEnd run_iterations(ConfigRhythm& rhythm) {
@@ -163,7 +173,10 @@ MaybeEnd run_iterations(ConfigRhythm& rhythm) {
   const RunSettings& s = settings();
   for (int iteration = 1; iteration <= s.iterations; ++iteration) {
     state.current_iteration = iteration;
-    if (!s.force_iterations && platform().now_seconds() > state.run_deadline) break;
+    if (!s.force_iterations && platform().now_seconds() > state.run_deadline) {
+      note_early_stop(iteration - 1, s.iterations, state.run_deadline - state.run_start);
+      break;
+    }
     if (MaybeEnd end = run_iteration(iteration, rhythm)) return end;
   }
   return std::nullopt;

@@ -100,6 +100,40 @@ TEST_F(DriverTest, DeadlineStopsTheRunUnlessForced) {
   }
 }
 
+// -t 1 -i 4: iterations of 80.5 seconds against an expected 240, so the
+// fourth would start at 241 s. The stop is said on standard error (unless
+// -q) and in the error log; -I runs all four and says nothing.
+TEST_F(DriverTest, EarlyStopIsSaidUnlessForced) {
+  const std::string warning =
+      "WARNING: Stopping after iteration 3 of 4: the run has outlasted its expected running "
+      "time of 240 seconds. Use -I to run them all.";
+  struct Case {
+    int force, quiet;
+    int iterations;
+    bool on_stderr, in_log;
+  };
+  const Case cases[] = {
+      {0, 0, 3, true, true},
+      {0, 1, 3, false, true},
+      {1, 0, 4, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "force " << c.force << " quiet " << c.quiet);
+    fake().interpreted.clear();
+    test::write_file(process_state().error_log, "");
+    fake().clock = 1000000000;
+    settings().iterations = 4;
+    settings().iter_interval = 0;
+    settings().force_iterations = c.force;
+    settings().quiet = c.quiet;
+    Ran ran = run();
+    EXPECT_EQ(interpreted_with("echo =-=-=-=-=-= BEGIN Iteration "), c.iterations);
+    EXPECT_EQ(ran.err.find(warning + "\n") != std::string::npos, c.on_stderr) << ran.err;
+    EXPECT_EQ(error_log().find(" : " + warning) != std::string::npos, c.in_log) << error_log();
+    EXPECT_THAT(ran.out, Not(HasSubstr("WARNING")));
+  }
+}
+
 // Ten iterations collect configuration in 1, 2, 4, 6, 8 and 10; the pretend
 // run shows each iteration's perf_only on standard error.
 TEST_F(DriverTest, ConfigurationRhythmSwitchesPerfOnlyPerIteration) {
