@@ -12,6 +12,7 @@
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 using ::testing::StartsWith;
 
 std::vector<std::string> entries_of(const std::string& dir) {
@@ -184,6 +185,24 @@ TEST(Spine, PretendIterationsWithBannersAndPauses) {
   EXPECT_EQ(perf_only_lines, std::vector<std::string>(3, "PERF_ONLY: 0  CONF_ONLY: 0"));
   EXPECT_THAT(r.err, HasSubstr("Begin Iteration 1\r\n"));
   EXPECT_THAT(r.err, HasSubstr("End Iteration 3\r\nDone\r\n"));
+}
+
+// -t 0 -i 2: the pause after the first iteration outlasts the expected
+// running time of 0 seconds, so the second is left out, and that is said.
+TEST(Spine, EarlyStopIsSaidOnStandardErrorAndInTheLog) {
+  e2e::Workspace ws("Spine_EarlyStop");
+  e2e::RunResult r = e2e::run(ws, options({"-x", "-i", "2", "-t", "0"}));
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::string warning =
+      "WARNING: Stopping after iteration 1 of 2: the run has outlasted its expected running "
+      "time of 0 seconds. Use -I to run them all.";
+  EXPECT_THAT(r.err, HasSubstr("End Iteration 1\r\nSleeping 10 seconds\r\n" + warning +
+                               "\r\nDone\r\n"));
+  std::size_t log = r.out.find("=-=-=-=-=-= CONFIG WINHOST POSTSTATS =-=-=-=-=-= ERROR LOG");
+  ASSERT_NE(log, std::string::npos);
+  EXPECT_THAT(r.out.substr(log), HasSubstr(" : " + warning));
+  EXPECT_THAT(r.out, Not(HasSubstr("BEGIN Iteration 2")));
+  EXPECT_THAT(e2e::processes_left(ws), ::testing::IsEmpty());
 }
 
 TEST(Spine, TempDirectoryWithBlankAndAmpersand) {
