@@ -94,7 +94,7 @@ MaybeEnd sampling_period(int iteration) {
                                      state.worker_count));
     log_error(format("Itr: %d Waiting on the completion of %d threads...", iteration,
                      state.worker_count));
-    StatusTicker status(s, static_cast<long long>(s.time) * 60000, worker_snapshot());
+    StatusTicker status(s, counted_sampling_ms(s), worker_snapshot());
     end = wait_for_workers(s);
   }
   state.in_sampling_wait = false;

@@ -35,7 +35,7 @@ void install_host_monitor(HostMonitorRunner runner) { g_host_monitor = runner; }
 
 MaybeEnd start_background_worker(WorkerKind kind, const std::string& command,
                                  const std::string& file_name, const ControllerRecord* controller,
-                                 const RunSettings& run) {
+                                 const RunSettings& run, bool open_ended) {
   if (!run.background_enabled) return std::nullopt;
   const ProcessState& state = process_state();
   const std::string& target = kind == WorkerKind::host_monitor || controller == nullptr
@@ -46,6 +46,7 @@ MaybeEnd start_background_worker(WorkerKind kind, const std::string& command,
   worker->command = command.substr(0, limits::kText);
   worker->controller = controller;
   worker->run = &run;
+  worker->open_ended = open_ended;
   add_temp_file(worker->output_path);
 
   WorkerBody body = body_of(kind);

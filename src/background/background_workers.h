@@ -17,7 +17,7 @@ namespace orvex {
 // system refuses.
 MaybeEnd start_background_worker(WorkerKind kind, const std::string& command,
                                  const std::string& file_name, const ControllerRecord* controller,
-                                 const RunSettings& run);
+                                 const RunSettings& run, bool open_ended = false);
 
 // The host monitors are a higher floor's; it installs the one to run.
 enum class HostMonitor { system, ldisk };

@@ -25,15 +25,21 @@ enum class SamplerWhen {
   statit_possible,    // statit mode is not 2
 };
 
+// Whether a row's command ends by itself after its samples.
+enum class SamplerEnd { counted, open_ended };
+
 struct SamplerRow {
   SamplerWhen when;
   WorkerKind kind;
   std::string (*command)(const SamplerValues& v);
   std::string (*file)(const SamplerValues& v);
+  SamplerEnd end = SamplerEnd::counted;
 };
 
 // Columns: when it starts, the worker kind, the command, the file in the
-// controller's folder. Rows in start order.
+// controller's folder, and whether the command has a count of its own (an
+// open-ended one is ended when the counted ones are done). Rows in start
+// order.
 const SamplerRow kSamplers[] = {
     {SamplerWhen::always, WorkerKind::controller_command,
      [](const SamplerValues& v) { return format("sysstat -s -c %d -x %d", v.samples, v.interval); },
@@ -55,7 +61,7 @@ const SamplerRow kSamplers[] = {
      [](const SamplerValues&) { return std::string("lun_stats.out"); }},
     {SamplerWhen::per_interface, WorkerKind::controller_command,
      [](const SamplerValues& v) { return "vif stat " + *v.vif; },
-     [](const SamplerValues& v) { return "vifstat_" + *v.vif + ".out"; }},
+     [](const SamplerValues& v) { return "vifstat_" + *v.vif + ".out"; }, SamplerEnd::open_ended},
     {SamplerWhen::statit_possible, WorkerKind::stutter_statit,
      [](const SamplerValues&) { return std::string(); },
      [](const SamplerValues&) { return std::string("statit.out"); }},
@@ -89,13 +95,14 @@ std::vector<PlannedSampler> plan_controller_samplers(const ControllerRecord& con
   SamplerValues values{run.samples, run.sample_interval, run.sampling_seconds, nullptr};
   for (const SamplerRow& row : kSamplers) {
     if (!holds(row.when, controller, run, flags)) continue;
+    const bool open_ended = row.end == SamplerEnd::open_ended;
     if (row.when != SamplerWhen::per_interface) {
-      plan.push_back({row.kind, row.command(values), row.file(values)});
+      plan.push_back({row.kind, row.command(values), row.file(values), open_ended});
       continue;
     }
     for (const std::string& vif : controller.vif_names) {
       values.vif = &vif;
-      plan.push_back({row.kind, row.command(values), row.file(values)});
+      plan.push_back({row.kind, row.command(values), row.file(values), open_ended});
     }
     values.vif = nullptr;
   }
@@ -109,7 +116,8 @@ MaybeEnd start_controller_samplers(ControllerRecord& controller, const RunSettin
   if (MaybeEnd end = start_trace_worker(controller, run)) return end;
   for (const PlannedSampler& sampler : plan_controller_samplers(controller, run, flags)) {
     if (MaybeEnd end =
-            start_background_worker(sampler.kind, sampler.command, sampler.file, &controller, run)) {
+            start_background_worker(sampler.kind, sampler.command, sampler.file, &controller, run,
+                                    sampler.open_ended)) {
       return end;
     }
   }

@@ -18,6 +18,7 @@ struct PlannedSampler {
   WorkerKind kind;
   std::string command;
   std::string file;  // inside the controller's folder
+  bool open_ended = false;  // samples until it is ended
 };
 
 // The table's workers for this controller, in start order; none in pretend

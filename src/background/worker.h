@@ -45,6 +45,9 @@ struct BackgroundWorker {
   std::string output_path;  // the file the worker appends to
   const ControllerRecord* controller = nullptr;  // none for host monitors
   const RunSettings* run = nullptr;              // lives for the whole run
+  // Samples until it is ended: it has no count of its own, so the main
+  // thread ends it once the counted workers are done.
+  bool open_ended = false;
   WorkerControl control;
 };
 

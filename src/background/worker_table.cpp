@@ -1,9 +1,11 @@
 #include "background/worker_table.h"
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "core/error_log.h"
+#include "core/masking.h"
 #include "core/output.h"
 #include "exec/process_runner.h"
 #include "orvex/process_state.h"
@@ -85,19 +87,31 @@ std::vector<WorkerThread*> threads_of(const std::vector<WorkerSlot*>& slots) {
   return threads;
 }
 
-// Ends the process tree of the child a hung worker waits on. The worker
-// cannot leave its wait (and free the child) while the phase reads killing.
-void end_child_of(WorkerSlot& slot) {
+// Ends the process tree of the child a worker waits on; the line logged
+// then is the caller's. The worker cannot leave its wait (and free the
+// child) while the phase reads killing. False when there was no child to end.
+bool end_child_of(WorkerSlot& slot, const std::function<std::string(unsigned long pid)>& line) {
   WorkerControl& control = slot.worker->control;
   int expected = phase_value(WorkerPhase::idle);
-  if (!control.phase.compare_exchange_strong(expected, phase_value(WorkerPhase::killing))) return;
+  if (!control.phase.compare_exchange_strong(expected, phase_value(WorkerPhase::killing))) {
+    return false;
+  }
   ChildProcess* child = control.child.load();
+  bool ended = false;
   if (child != nullptr && child->still_active()) {
     unsigned long pid = child->pid();
     shell(format("taskkill /PID %lu /T /F > NUL 2> NUL", pid));
-    log_error(format("Ended the process tree of a hung background command at PID %lu", pid));
+    log_error(line(pid));
+    ended = true;
   }
   control.phase.store(phase_value(WorkerPhase::idle));
+  return ended;
+}
+
+void end_child_of(WorkerSlot& slot) {
+  end_child_of(slot, [](unsigned long pid) {
+    return format("Ended the process tree of a hung background command at PID %lu", pid);
+  });
 }
 
 // Asks the hung workers to stop and ends their children, again and again
@@ -155,7 +169,39 @@ std::vector<WorkerSlot*> hung_slots() {
   return hung;
 }
 
+// Waits for the threads until they have ended or the deadline has passed.
+void wait_a_while(const std::vector<WorkerThread*>& threads, long long deadline) {
+  if (threads.empty()) return;
+  if (wait_in_chunks(threads, deadline) == WaitAllResult::failed) poll_until(threads, deadline);
+}
+
+// The open-ended samplers are ended as planned: their command's tree, once,
+// so that each body goes on to its closing stamp as a finished one does.
+// Those that do not return within the grace are left for the hung workers'
+// handling.
+bool end_open_ended(const std::vector<WorkerSlot*>& open) {
+  std::vector<WorkerThread*> ended;
+  for (WorkerSlot* slot : open) {
+    if (!slot->thread->active()) continue;
+    const BackgroundWorker& worker = *slot->worker;
+    const std::string target = worker.controller != nullptr ? worker.controller->name : "the host";
+    end_child_of(*slot, [&](unsigned long pid) {
+      return format("Ended the sampler '%s' on %s at the end of the sampling period (PID %lu)",
+                    masked(worker.command).c_str(), target.c_str(), pid);
+    });
+    ended.push_back(slot->thread.get());
+  }
+  wait_a_while(ended, now_ms() + kReturnGraceMs);
+  return !any_active(ended);
+}
+
 }  // namespace
+
+long long counted_sampling_ms(const RunSettings& run) {
+  long long seconds = std::max(static_cast<long long>(run.samples) * run.sample_interval,
+                               static_cast<long long>(run.sampling_seconds));
+  return std::max(0LL, seconds) * 1000;
+}
 
 WorkerThread* start_worker_thread(WorkerBody body, std::shared_ptr<BackgroundWorker> worker) {
   std::unique_ptr<WorkerThread> thread =
@@ -206,11 +252,25 @@ void clear_worker_table() {
 MaybeEnd wait_for_workers(const RunSettings& run) {
   MaybeEnd end;
   if (!table().empty()) {
+    const long long start = now_ms();
     long long limit = static_cast<long long>(run.time) * 60000;
     limit += limit / 2;
-    std::vector<WorkerThread*> threads;
-    for (const std::shared_ptr<WorkerSlot>& slot : table()) threads.push_back(slot->thread.get());
-    if (wait_for_all(threads, now_ms() + limit) != WaitAllResult::ended) {
+    std::vector<WorkerThread*> counted;
+    std::vector<WorkerSlot*> open;
+    for (const std::shared_ptr<WorkerSlot>& slot : table()) {
+      if (slot->worker->open_ended) {
+        open.push_back(slot.get());
+      } else {
+        counted.push_back(slot->thread.get());
+      }
+    }
+    bool all_ended = wait_for_all(counted, start + limit) == WaitAllResult::ended;
+    // With nothing counted to wait for, an open-ended sampler still gets its period.
+    if (counted.empty()) {
+      wait_a_while(threads_of(open), std::min(start + limit, start + counted_sampling_ms(run)));
+    }
+    all_ended = end_open_ended(open) && all_ended;
+    if (!all_ended) {
       report_error(
           "WARNING: All background threads have not yet returned. Attempting to kill those still "
           "running...\n");

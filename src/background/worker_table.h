@@ -25,11 +25,17 @@ using WorkerBody = void (*)(BackgroundWorker& worker);
 // table; null, with the table unchanged, when the system refuses the thread.
 WorkerThread* start_worker_thread(WorkerBody body, std::shared_ptr<BackgroundWorker> worker);
 
-// Waits for every thread of the table until all have ended or the limit of
-// one and a half sampling periods has passed; then warns and ends the ones
-// still running. Returns with the table empty, after a short pause; the end
-// of the run (reported) when a hung thread cannot be ended.
+// Waits for the table's counted threads until all have ended or the limit
+// of one and a half sampling periods has passed; then ends the open-ended
+// samplers as planned (a line each in the error log), and warns about and
+// ends the counted ones still running. Returns with the table empty, after
+// a short pause; the end of the run (reported) when a hung thread cannot be
+// ended.
 MaybeEnd wait_for_workers(const RunSettings& run);
+
+// How long the counted samplers of a period sample: what the wait for them
+// is expected to last.
+long long counted_sampling_ms(const RunSettings& run);
 
 // Ends the table's threads that are still running, in table order: first
 // the child process trees they wait on, then, for those that do not return

@@ -152,61 +152,47 @@ TEST(Background, EverySamplersFileIsTypedInStartOrderWithItsStamps) {
   EXPECT_EQ(count_containing(statit, " Elapsed: "), static_cast<int>(slices.size()) + 1);
 }
 
-// The Linux processes of the Wine programs of one prefix whose command line
-// holds the text (other trees may run the same test at the same time).
-std::vector<std::string> processes_with(const std::string& prefix, const std::string& text) {
-  std::vector<std::string> found;
-  DIR* proc = opendir("/proc");
-  if (proc == nullptr) return found;
-  while (dirent* e = readdir(proc)) {
-    std::string pid = e->d_name;
-    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream in("/proc/" + pid + "/cmdline", std::ios::binary);
-    std::string cmdline((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    for (char& c : cmdline)
-      if (c == '\0') c = ' ';
-    if (cmdline.find(text) == std::string::npos) continue;
-    std::ifstream env_in("/proc/" + pid + "/environ", std::ios::binary);
-    std::string env((std::istreambuf_iterator<char>(env_in)), std::istreambuf_iterator<char>());
-    if (env.find(std::string("WINEPREFIX=") + prefix + '\0') == std::string::npos) continue;
-    found.push_back(pid + ": " + cmdline);
-  }
-  closedir(proc);
-  return found;
-}
+// How the sampling wait ends: an open-ended sampler (vif stat has no count)
+// is ended as planned once the counted ones are done, with its closing
+// stamp and no warning; a counted sampler that hangs is warned about and
+// ended at the limit of one and a half periods.
+struct WaitCase {
+  const char* name;
+  bool counted_hangs;
+};
 
-// vif stat without a round count runs until its client is ended, as on a
-// controller: the limit of one and a half periods ends it.
-TEST(Background, ASamplerThatNeverEndsIsWarnedAboutAndEndedWithinTheLimit) {
-  e2e::Workspace ws("Background_HungSampler");
-  sampling_controller(ws, "bghung", {"vif0"}, 0);
+void PrintTo(const WaitCase& k, std::ostream* os) { *os << k.name; }
+
+class SamplingWaitTest : public ::testing::TestWithParam<WaitCase> {};
+
+TEST_P(SamplingWaitTest, EndsAsPlannedOrAtTheLimit) {
+  const WaitCase& k = GetParam();
+  e2e::Workspace ws(std::string("Background_Wait_") + k.name);
+  // vif stat runs until its client is ended unless the counted one hangs.
+  sampling_controller(ws, "bghung", {"vif0"}, k.counted_hangs ? 5 : 0);
+  if (k.counted_hangs) ws.controller("bghung").hang("sysstat -M*");
   e2e::RunOptions o = e2e::orvex_options({"-f", "bghung", "-t", "1", "-F", "-p"});
   // Its clients are ended with their trees: on a host of its own.
-  const std::string prefix = e2e::isolated_wine_prefix("background-hung");
+  const std::string prefix = e2e::isolated_wine_prefix(std::string("background-") + k.name);
   o.env["WINEPREFIX"] = prefix;
   o.sim_time_scale = 0.1;
   e2e::RunResult r = e2e::run(ws, o);
   ASSERT_EQ(r.exit_code, 0) << r.err;
   SCOPED_TRACE("standard error:\n" + r.err);
-  EXPECT_THAT(r.err, HasSubstr(std::string(kWarning) + "\r\n"));
   EXPECT_THAT(r.out, HasSubstr("=-= Orvex Execution Statistics"));
-  EXPECT_THAT(r.out, HasSubstr("Ended the process tree of a hung background command at PID "));
 
   std::vector<Typed> typed = typed_files(r.out, "bghung");
   ASSERT_THAT(names(typed), ElementsAreArray({"sysstat.out", "sysstatM.out", "protocol_stats.out",
                                               "lun_stats.out", "vifstat_vif0.out", "statit.out"}));
-  // What the ended sampler wrote is all there, whole rows, without the closing stamp.
   const std::vector<std::string>& vif = typed[4].lines;
-  ASSERT_GE(vif.size(), 20u);
+  ASSERT_GE(vif.size(), 5u);
   EXPECT_TRUE(is_stamp_line(vif[0], "Begin: ")) << vif[0];
   EXPECT_EQ(vif[1], "Virtual interface (trunk) vif0");
-  EXPECT_EQ(count_prefix(vif, "Begin: "), 1);
-  EXPECT_EQ(vif.back().size(), vif[vif.size() - 2].size()) << "a torn last row";
-  // The others ended by themselves, with both stamps.
+  // Whether ended as planned or by its count, the sampler closes its file.
+  EXPECT_EQ(count_prefix(vif, "Begin: "), 2);
+  EXPECT_TRUE(is_stamp_line(vif.back(), "Begin: ")) << vif.back();
   EXPECT_EQ(count_prefix(typed[0].lines, "Begin: "), 2);
 
-  // Waited a minute and a half for the hung one, then as long as ending its
-  // tree takes: seconds, more on a host busy with other runs.
   std::smatch waiting, woke;
   const std::regex wait_line("(\\d\\d):(\\d\\d):(\\d\\d) GMT \\d{4} : Itr: 1 Waiting on the completion");
   const std::regex woke_line("(\\d\\d):(\\d\\d):(\\d\\d) GMT \\d{4} : Itr: 1 Main thread woke!");
@@ -216,17 +202,33 @@ TEST(Background, ASamplerThatNeverEndsIsWarnedAboutAndEndedWithinTheLimit) {
     return std::stoi(m[1]) * 3600 + std::stoi(m[2]) * 60 + std::stoi(m[3]);
   };
   int waited = (seconds(woke) - seconds(waiting) + 86400) % 86400;
-  EXPECT_GE(waited, 90);
-  EXPECT_LE(waited, 90 + 40);
-  // No client of the ended sampler lives on (Wine may take a moment to reap
-  // what was ended).
-  std::vector<std::string> left = processes_with(prefix, "bghung -l root -n");
-  for (int i = 0; i < 20 && !left.empty(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    left = processes_with(prefix, "bghung -l root -n");
+  const double stretch = e2e::host_time_factor();
+  if (k.counted_hangs) {
+    EXPECT_THAT(r.err, HasSubstr(std::string(kWarning) + "\r\n"));
+    EXPECT_THAT(r.out, HasSubstr("Ended the process tree of a hung background command at PID "));
+    EXPECT_EQ(count_prefix(typed[1].lines, "Begin: "), 1) << "the hung one has no closing stamp";
+    // A minute and a half, then as long as ending its tree takes.
+    EXPECT_GE(waited, 90);
+    EXPECT_LE(waited, 90 + 40 * stretch);
+  } else {
+    EXPECT_THAT(r.err, Not(HasSubstr("WARNING")));
+    EXPECT_THAT(r.out, HasSubstr(" : Ended the sampler 'vif stat vif0' on bghung at the end of the "
+                                 "sampling period (PID "));
+    EXPECT_THAT(r.out, Not(HasSubstr("hung background command")));
+    // The counted samplers take about six seconds at this scale; the wait
+    // ends a few seconds after them, far before the limit.
+    EXPECT_LE(waited, 30 * stretch);
   }
+  std::vector<std::string> left = e2e::processes_left(ws);
   EXPECT_TRUE(left.empty()) << left.front();
 }
+
+INSTANTIATE_TEST_SUITE_P(Background, SamplingWaitTest,
+                         ::testing::Values(WaitCase{"OpenEndedSampler", false},
+                                           WaitCase{"HungCountedSampler", true}),
+                         [](const ::testing::TestParamInfo<WaitCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // Sixteen controllers with four interfaces each: 144 workers and files, more
 // than one system wait covers and more than the old fixed tables held.

@@ -136,6 +136,59 @@ TEST_F(WorkerFrameworkTest, AHungWorkersChildTreeIsEndedBeforeItsThread) {
   EXPECT_EQ(worker->control.phase.load(), static_cast<int>(WorkerPhase::abandoned));
 }
 
+// An open-ended sampler (no count of its own) is ended as planned once the
+// counted workers are done: no warning for it, one line naming it. A counted
+// worker that hangs is still warned about and ended at the limit.
+class OpenEndedSamplerTest : public WorkerFrameworkTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(OpenEndedSamplerTest, IsEndedAsPlannedWhenTheCountedOnesAreDone) {
+  const bool counted_hangs = GetParam();
+  fake().thread_script = [counted_hangs](std::size_t start) {
+    ThreadScript s;
+    if (start == 0 && counted_hangs) s.start = ThreadScript::Start::hang;
+    if (start == 2) s.start = ThreadScript::Start::held;
+    return s;
+  };
+  start_workers(2);
+  auto open = test::worker_for(&test::current_record(), "vifstat_vif0.out", "vif stat vif0");
+  open->open_ended = true;
+  std::vector<unsigned long> waits;
+  FakeChild child(&waits, 4321, ChildProcess::Wait::timed_out, true);
+  open->control.child = &child;  // as a worker sampling with its remote command
+  ASSERT_NE(start_worker_thread(run_controller_command_worker, open), nullptr);
+  // Ending its command's tree lets the worker return.
+  FakePlatform& platform = fake();
+  fake().interpreter_script = [&platform](const std::string& line) {
+    if (line == "taskkill /PID 4321 /T /F > NUL 2> NUL") platform.end_thread(2, 0);
+    return 0;
+  };
+  const long long before = now_ms();
+  Waited w = wait();
+  EXPECT_FALSE(w.end.has_value());
+  // Only the counted ones are waited for under the limit.
+  ASSERT_FALSE(events_starting("wait").empty());
+  EXPECT_EQ(events_starting("wait")[0], "wait 2 threads 90000 ms");
+  EXPECT_THAT(fake().interpreted, testing::Contains("taskkill /PID 4321 /T /F > NUL 2> NUL"));
+  EXPECT_THAT(error_log(), HasSubstr(" : Ended the sampler 'vif stat vif0' on c1 at the end of the "
+                                     "sampling period (PID 4321)"));
+  if (counted_hangs) {
+    EXPECT_EQ(w.err, kWarning);
+    EXPECT_THAT(events_starting("terminate"), ElementsAre("terminate 0"));
+    EXPECT_GE(now_ms() - before, 90000);
+  } else {
+    EXPECT_EQ(w.err, "");
+    EXPECT_TRUE(events_starting("terminate").empty());
+    EXPECT_LT(now_ms() - before, 90000);
+    EXPECT_THAT(error_log(), Not(HasSubstr("hung background command")));
+  }
+  EXPECT_EQ(process_state().worker_count, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(CountedWorkers, OpenEndedSamplerTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return info.param ? std::string("OneHangs") : std::string("AllEnd");
+                         });
+
 TEST_F(WorkerFrameworkTest, MoreThanSixtyFourAreWaitedForInSetsUnderOneDeadline) {
   start_workers(150);
   EXPECT_EQ(process_state().worker_count, 150);
