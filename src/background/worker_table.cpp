@@ -108,9 +108,20 @@ bool end_child_of(WorkerSlot& slot, const std::function<std::string(unsigned lon
   return ended;
 }
 
+// "'<command>' on <target>": which worker a line is about. Profile and trace
+// workers have no sampling command of their own; their file names them.
+std::string worker_text(const BackgroundWorker& worker) {
+  std::string what = worker.command.empty() ? worker.output_path : worker.command;
+  std::string target = worker.controller != nullptr ? worker.controller->name
+                                                    : process_state().host_name;
+  return "'" + masked(what) + "' on " + target;
+}
+
 void end_child_of(WorkerSlot& slot) {
-  end_child_of(slot, [](unsigned long pid) {
-    return format("Ended the process tree of a hung background command at PID %lu", pid);
+  const std::string about = worker_text(*slot.worker);
+  end_child_of(slot, [&](unsigned long pid) {
+    return format("Ended the process tree of a hung background command at PID %lu (%s)", pid,
+                  about.c_str());
   });
 }
 
@@ -183,11 +194,10 @@ bool end_open_ended(const std::vector<WorkerSlot*>& open) {
   std::vector<WorkerThread*> ended;
   for (WorkerSlot* slot : open) {
     if (!slot->thread->active()) continue;
-    const BackgroundWorker& worker = *slot->worker;
-    const std::string target = worker.controller != nullptr ? worker.controller->name : "the host";
+    const std::string about = worker_text(*slot->worker);
     end_child_of(*slot, [&](unsigned long pid) {
-      return format("Ended the sampler '%s' on %s at the end of the sampling period (PID %lu)",
-                    masked(worker.command).c_str(), target.c_str(), pid);
+      return format("Ended the sampler %s at the end of the sampling period (PID %lu)",
+                    about.c_str(), pid);
     });
     ended.push_back(slot->thread.get());
   }
@@ -210,6 +220,8 @@ WorkerThread* start_worker_thread(WorkerBody body, std::shared_ptr<BackgroundWor
         return end_worker(*worker);
       });
   if (!thread) return nullptr;
+  log_error("Background worker started: " + worker_text(*worker) + " writing " +
+            worker->output_path);
   auto slot = std::make_shared<WorkerSlot>();
   slot->worker = std::move(worker);
   slot->thread = std::move(thread);
@@ -230,7 +242,8 @@ MaybeEnd kill_hung_workers() {
     WorkerControl& control = slot->worker->control;
     if (!claim_when_idle(*slot)) {
       if (slot->thread->active()) {
-        log_error("WARNING: A hung background thread never reached a safe point; left running");
+        log_error("WARNING: A hung background thread never reached a safe point; left running (" +
+                  worker_text(*slot->worker) + ")");
       }
       continue;
     }

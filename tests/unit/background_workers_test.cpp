@@ -115,7 +115,7 @@ TEST_F(WorkerFrameworkTest, TheHungOneAloneIsEndedAfterTheLimit) {
 
 TEST_F(WorkerFrameworkTest, AHungWorkersChildTreeIsEndedBeforeItsThread) {
   hang({0});
-  auto worker = test::worker_for(&test::current_record(), "x.out");
+  auto worker = test::worker_for(&test::current_record(), "x.out", "sysstat -M");
   std::vector<unsigned long> waits;
   FakeChild child(&waits, 4321, ChildProcess::Wait::timed_out, true);
   worker->control.child = &child;  // as a worker waiting on its remote command
@@ -125,7 +125,10 @@ TEST_F(WorkerFrameworkTest, AHungWorkersChildTreeIsEndedBeforeItsThread) {
   EXPECT_TRUE(worker->control.stop.load());
   ASSERT_FALSE(fake().interpreted.empty());
   EXPECT_EQ(fake().interpreted[0], "taskkill /PID 4321 /T /F > NUL 2> NUL");
-  EXPECT_THAT(error_log(), HasSubstr("Ended the process tree of a hung background command at PID 4321"));
+  // The line names the worker, as its start did.
+  EXPECT_THAT(error_log(), HasSubstr(" : Background worker started: 'sysstat -M' on c1 writing x.out"));
+  EXPECT_THAT(error_log(), HasSubstr(" : Ended the process tree of a hung background command at PID "
+                                     "4321 ('sysstat -M' on c1)"));
   // Given a moment to return before its thread is ended.
   const std::vector<std::string>& events = fake().thread_events;
   auto terminate = std::find(events.begin(), events.end(), "terminate 0");
