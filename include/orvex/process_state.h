@@ -26,6 +26,15 @@ struct TanvelCommandLists {
   std::vector<std::string> perf;
 };
 
+// What the run met, for its closing summary; counted from any thread.
+struct RunTally {
+  std::atomic<int> iterations_run{0};
+  std::atomic<int> commands_failed{0};     // could not be started
+  std::atomic<int> commands_timed_out{0};  // ended at their limit
+  std::atomic<int> commands_excluded{0};
+  std::atomic<int> workers_ended{0};       // counted workers ended at the wait's limit
+};
+
 // One started background thread and the worker it runs; defined by the
 // background floor, which alone looks inside.
 struct WorkerSlot;
@@ -54,6 +63,7 @@ struct ProcessState {
   std::atomic<bool> in_sampling_wait{false};
   std::atomic<bool> handler_running{false};  // the Ctrl-C handler owns the run
   bool gmon_prepared = false;           // profile folder emptied once per run
+  RunTally tally;
 };
 
 ProcessState& process_state();

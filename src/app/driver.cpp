@@ -7,6 +7,7 @@
 #include "app/interruption.h"
 #include "app/lanes.h"
 #include "app/phases.h"
+#include "app/run_summary.h"
 #include "app/settings_summary.h"
 #include "app/status_ticker.h"
 #include "app/usage.h"
@@ -151,6 +152,7 @@ int end_of_run() {
   report("=-=-= Orvex Execution Statistics -=-=-=-=\n");
   report(format("  Total Running Time: %lld seconds\n", platform().now_seconds() - state.run_start));
   progress("Done\n");
+  print_run_summary();
   trace("Main thread complete\n");
   if (s.kill_tree) kill_own_process_tree();
   return 0;
@@ -178,6 +180,7 @@ MaybeEnd run_iterations(ConfigRhythm& rhythm) {
       break;
     }
     if (MaybeEnd end = run_iteration(iteration, rhythm)) return end;
+    ++state.tally.iterations_run;
   }
   return std::nullopt;
 }

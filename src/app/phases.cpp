@@ -2,6 +2,7 @@
 
 #include "app/banners.h"
 #include "app/lanes.h"
+#include "app/run_summary.h"
 #include "background/samplers.h"
 #include "catalogue/poststats_catalogue.h"
 #include "catalogue/prestats_catalogue.h"
@@ -118,6 +119,7 @@ MaybeEnd finish_config_only() {
   if (MaybeEnd end = run_end_after(append_error_log_section())) return end;
   remove_temp_directory();
   trace(" -Destroy tmp dir");
+  print_run_summary();
   return RunEnd{0, false};
 }
 

@@ -234,6 +234,7 @@ WorkerThread* start_worker_thread(WorkerBody body, std::shared_ptr<BackgroundWor
 MaybeEnd kill_hung_workers() {
   std::vector<WorkerSlot*> hung = hung_slots();
   if (hung.empty()) return std::nullopt;
+  process_state().tally.workers_ended += static_cast<int>(hung.size());
   // Children first: a thread ended alone would leave its interpreter and
   // remote shell appending to a file that is about to be typed.
   end_children(hung);

@@ -61,6 +61,7 @@ RunOutcome wait_or_kill(ChildProcess& child, const std::string& display) {
   ChildProcess::Wait waited =
       child.wait(static_cast<unsigned long>(settings().cmd_timeout < 0 ? 0 : settings().cmd_timeout));
   if (waited != ChildProcess::Wait::timed_out) return RunOutcome::completed;
+  ++process_state().tally.commands_timed_out;
   debug_message(format("WARNING: Timed out on command: %s. Terminating the command process...",
                        display.c_str()));
   if (!kill_process_tree(child)) return report_unkillable(display);
@@ -86,7 +87,10 @@ RunOutcome start_and_wait(const std::function<ChildStart()>& start, const std::s
                           bool retry_unstarted = false) {
   for (std::size_t retry = 0;; ++retry) {
     ChildStart started = start_with_retries(start, display);
-    if (!started.child) return RunOutcome::not_started;
+    if (!started.child) {
+      ++process_state().tally.commands_failed;
+      return RunOutcome::not_started;
+    }
     LaneChild marked(*started.child);
     RunOutcome outcome = wait_or_kill(*started.child, display);
     if (!retry_unstarted || outcome != RunOutcome::completed ||
@@ -162,6 +166,7 @@ RunOutcome run_process(const std::string& command_line, const ControllerRecord* 
 
   if (is_excluded(line)) {
     report("Excluded: " + display + "\n");
+    ++process_state().tally.commands_excluded;
     std::string message = "Command excluded: " + display;
     log_error(message);
     debug_message(message);

@@ -143,6 +143,9 @@ class Platform {
   virtual std::string system_temp_path() = 0;   // empty when unknown
   // Standard error is a console the user watches, not a file or a pipe.
   virtual bool stderr_is_console() { return false; }
+  // The size of standard output when it is a file; nothing for a console,
+  // a pipe or a device.
+  virtual std::optional<long long> report_size() { return std::nullopt; }
 
   // Performance counters.
   virtual std::unique_ptr<CounterQuery> open_counter_query(long* status) = 0;

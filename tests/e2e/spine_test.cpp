@@ -5,6 +5,7 @@
 
 #include <dirent.h>
 #include <fstream>
+#include <regex>
 
 #include "harness.h"
 #include "orvex_options.h"
@@ -229,3 +230,23 @@ TEST(Spine, UnwritableTempDirectoryIsFatal) {
 }
 
 }  // namespace
+
+// The closing summary's figures are the report's own.
+TEST(Spine, ClosingSummaryMatchesTheReport) {
+  e2e::Workspace ws("Spine_Summary");
+  ws.controller("sum1");
+  e2e::RunResult r = e2e::run(ws, options({"-f", "sum1", "-c", "-F", "-E", "sysconfig,df"}));
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  std::smatch m;
+  const std::regex summary(
+      "Summary: configuration only, in (\\d+) seconds?\r\n"
+      "  Controllers collected: 1\r\n"
+      "  Commands: 0 not started, 0 timed out, (\\d+) excluded\r\n"
+      "  Report: (\\d+) bytes\r\n$");
+  ASSERT_TRUE(std::regex_search(r.err, m, summary)) << r.err;
+  int excluded = 0;
+  for (const std::string& line : e2e::lines(r.out)) excluded += line.rfind("Excluded: ", 0) == 0;
+  EXPECT_GT(excluded, 0);
+  EXPECT_EQ(std::stoi(m[2]), excluded);
+  EXPECT_EQ(std::stoll(m[3]), static_cast<long long>(r.out.size()));
+}

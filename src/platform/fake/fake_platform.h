@@ -63,6 +63,9 @@ class FakePlatform : public Platform {
     std::function<void()> effect;       // e.g. write to stdout like a child would
   };
 
+  std::optional<long long> report_bytes;     // what report_size() answers
+  std::optional<long long> report_size() override { return report_bytes; }
+
   std::vector<std::string> started;          // child command lines, in order
   std::vector<std::string> interpreted;      // interpreter lines, in order
   std::vector<unsigned long> wait_limits;    // time-out of each child or thread wait

@@ -51,6 +51,8 @@ class Win32Platform : public Platform {
   std::string system_temp_path() override;
   // GetConsoleMode answers only for a console handle.
   bool stderr_is_console() override;
+  // GetFileSizeEx of a disk file's handle.
+  std::optional<long long> report_size() override;
 
   // PDH; paths are English (PdhAddEnglishCounterA), whatever the language.
   std::unique_ptr<CounterQuery> open_counter_query(long* status) override;

@@ -62,6 +62,16 @@ bool Win32Platform::stderr_is_console() {
   return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
 }
 
+std::optional<long long> Win32Platform::report_size() {
+  HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (out == INVALID_HANDLE_VALUE || out == nullptr || GetFileType(out) != FILE_TYPE_DISK) {
+    return std::nullopt;
+  }
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(out, &size)) return std::nullopt;
+  return static_cast<long long>(size.QuadPart);
+}
+
 int Win32Platform::os_major_version() {
   OSVERSIONINFOA info{};
   info.dwOSVersionInfoSize = sizeof(info);

@@ -1,0 +1,47 @@
+#include "app/run_summary.h"
+
+#include "core/output.h"
+#include "platform/platform.h"
+
+namespace orvex {
+
+namespace {
+
+std::string plural(long long n, const char* one, const char* many) {
+  return format("%lld %s", n, n == 1 ? one : many);
+}
+
+}  // namespace
+
+std::string run_summary_text(const RunSettings& run, const RunTally& tally, int controllers,
+                             long long seconds, std::optional<long long> report_bytes) {
+  std::string text;
+  if (run.config_only) {
+    text += format("Summary: configuration only, in %s\n",
+                   plural(seconds, "second", "seconds").c_str());
+  } else {
+    text += format("Summary: %d of %s in %s (sampling time asked: %s an iteration)\n",
+                   tally.iterations_run.load(), plural(run.iterations, "iteration", "iterations").c_str(),
+                   plural(seconds, "second", "seconds").c_str(),
+                   plural(run.time, "minute", "minutes").c_str());
+  }
+  text += format("  Controllers collected: %d\n", controllers);
+  text += format("  Commands: %d not started, %d timed out, %d excluded\n",
+                 tally.commands_failed.load(), tally.commands_timed_out.load(),
+                 tally.commands_excluded.load());
+  if (!run.config_only) {
+    text += format("  Background workers ended at the limit: %d\n", tally.workers_ended.load());
+  }
+  text += report_bytes ? format("  Report: %lld bytes\n", *report_bytes)
+                       : std::string("  Report: not a file, size unknown\n");
+  return text;
+}
+
+void print_run_summary() {
+  const ProcessState& state = process_state();
+  long long seconds = platform().now_seconds() - state.run_start;
+  progress(run_summary_text(state.settings, state.tally, state.controllers.count(),
+                            seconds < 0 ? 0 : seconds, platform().report_size()));
+}
+
+}  // namespace orvex

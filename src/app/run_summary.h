@@ -1,0 +1,22 @@
+// The few lines that close a run on standard error: how long it took against
+// what was asked, and what it met on the way, so that an operator sees at a
+// glance whether the report is whole.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "orvex/process_state.h"
+#include "orvex/run_settings.h"
+
+namespace orvex {
+
+// The summary's text, every line ended; report_bytes is the report's size
+// when the system can tell it.
+std::string run_summary_text(const RunSettings& run, const RunTally& tally, int controllers,
+                             long long seconds, std::optional<long long> report_bytes);
+
+// Prints the summary of the run so far as progress (nothing with -q).
+void print_run_summary();
+
+}  // namespace orvex
