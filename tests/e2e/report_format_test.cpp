@@ -1,0 +1,109 @@
+// docs/report-format.md against a real report: every banner form and JSON
+// field it names occurs in a run of the demo controller, and the report
+// holds no banner form the document leaves out.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+#include "orvex_options.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_all(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The lines of the document's fenced block of that name.
+std::vector<std::string> fenced_block(const std::string& doc, const std::string& name) {
+  std::vector<std::string> lines;
+  const std::string start = "```" + name + "\n";
+  std::size_t at = doc.find(start);
+  if (at == std::string::npos) return lines;
+  std::size_t end = doc.find("\n```", at + start.size());
+  std::istringstream block(doc.substr(at + start.size(), end - at - start.size()));
+  for (std::string line; std::getline(block, line);) {
+    if (!line.empty()) lines.push_back(line);
+  }
+  return lines;
+}
+
+// "<A|B>" stands for one of the words, any other "<...>" for any text.
+std::regex form_regex(const std::string& form) {
+  std::string pattern;
+  for (std::size_t i = 0; i < form.size(); ++i) {
+    char c = form[i];
+    if (c == '<') {
+      std::size_t close = form.find('>', i);
+      std::string inside = form.substr(i + 1, close - i - 1);
+      pattern += inside.find('|') != std::string::npos ? "(" + inside + ")" : std::string(".+");
+      i = close;
+    } else if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos) {
+      pattern += std::string("\\") + c;
+    } else {
+      pattern += c;
+    }
+  }
+  return std::regex(pattern);
+}
+
+TEST(ReportFormat, TheDocumentNamesEveryBannerFormAndJsonFieldOfADemoRun) {
+#ifndef ORVEX_VIEW_BINARY
+  GTEST_SKIP() << "orvex-view is not built (libjs-dygraphs missing at configure time)";
+#else
+  const std::string doc = read_all(e2e::source_dir() + "/docs/report-format.md");
+  const std::vector<std::string> forms = fenced_block(doc, "banner-forms");
+  const std::vector<std::string> fields = fenced_block(doc, "json-fields");
+  ASSERT_FALSE(forms.empty());
+  ASSERT_FALSE(fields.empty());
+
+  e2e::Workspace ws("ReportFormat_Demo");
+  fs::copy(e2e::source_dir() + "/demo/controllers/filer1", ws.controllers_path() + "/filer1",
+           fs::copy_options::recursive);
+  // Two iterations, so that the iteration banners are there too; the
+  // host's monitors would sample for a real minute.
+  e2e::RunResult r = e2e::run(ws, e2e::orvex_options({"-f", "filer1", "-t", "1", "-i", "2", "-I", "-F"}));
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+
+  std::vector<std::regex> patterns;
+  for (const std::string& form : forms) patterns.push_back(form_regex(form));
+  std::vector<bool> seen(forms.size(), false);
+  for (const std::string& line : e2e::lines(r.out)) {
+    if (line.rfind("=-=", 0) != 0) continue;
+    bool known = false;
+    for (std::size_t i = 0; i < patterns.size(); ++i) {
+      if (std::regex_match(line, patterns[i])) seen[i] = known = true;
+    }
+    EXPECT_TRUE(known) << "a banner the document leaves out: " << line;
+  }
+  for (std::size_t i = 0; i < forms.size(); ++i) {
+    EXPECT_TRUE(seen[i]) << "a documented banner form the report does not hold: " << forms[i];
+  }
+
+  ws.write_file("orvex.out", r.out);
+  const std::string command = std::string("'") + ORVEX_VIEW_BINARY + "' '" + ws.path() +
+                              "/orvex.out' -o '" + ws.path() + "/view' > /dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const std::string json = ws.read_file("view/orvex.json");
+  ASSERT_FALSE(json.empty());
+  for (const std::string& row : fields) {
+    const std::string name = row.substr(0, row.find(' '));
+    EXPECT_NE(json.find("\"" + name + "\":"), std::string::npos)
+        << "a documented JSON field orvex-view does not write: " << name;
+  }
+#endif
+}
+
+}  // namespace
