@@ -7,7 +7,11 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 scripts/install-deps.sh
-scripts/build.sh
+# Only what the demo runs: the program, the simulator and the viewer.
+cmake -S . -B build/windows -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" >/dev/null
+ninja -C build/windows orvex ctlsim
+cmake -S . -B build/native -G Ninja -DORVEX_WINDOWS_BUILD_DIR="$root/build/windows" >/dev/null
+ninja -C build/native orvex-view
 . scripts/wine-env.sh
 orvex_wine_env build/windows
 scripts/wine-prefix.sh "$WINEPREFIX"
