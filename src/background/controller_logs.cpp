@@ -16,7 +16,9 @@ std::string log_read_command(const std::string& name) { return "rdfile /etc/log/
 MaybeEnd capture_controller_logs(ControllerRecord& controller, const RunSettings& run) {
   if (!run.logs || process_state().current_iteration != run.iterations) return std::nullopt;
   trace("Reading logs");
-  ListingNames found = listing_names(controller, "/etc/log", "", kMaxLogs);
+  // A log's name goes only into the rdfile command, never into a host file.
+  ListingNames found =
+      listing_names(controller, "/etc/log", "", kMaxLogs, ListedNameUse::controller_argument);
   if (found.end) return found.end;
   if (found.full) progress("Note: Only first 100 log files read\n");
   for (auto it = found.names.rbegin(); it != found.names.rend(); ++it) {

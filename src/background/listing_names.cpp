@@ -49,6 +49,13 @@ bool is_listing_name(const std::string& name) {
   return !is_reserved_device(name);
 }
 
+bool fits_use(const std::string& name, ListedNameUse use) {
+  // A controller takes "con", "trail." or "x..y" as they are; only what
+  // could change the line on its way there is refused.
+  if (use == ListedNameUse::controller_argument) return is_safe_name(name, limits::kText);
+  return is_listing_name(name);
+}
+
 std::string local_time_tag(int years_since_1900, int month0, int day, int hour, int minute,
                            int second) {
   return format("%d%d%d%d%d%d", years_since_1900, month0, day, hour, minute, second);
@@ -64,7 +71,7 @@ std::string local_time_tag_now() {
 }
 
 ListingNames listing_names(const ControllerRecord& controller, const std::string& dir,
-                           const std::string& word, std::size_t limit) {
+                           const std::string& word, std::size_t limit, ListedNameUse use) {
   ListingNames result;
   Capture capture = capture_listing(controller, dir);
   if (capture.end) {
@@ -77,7 +84,7 @@ ListingNames listing_names(const ControllerRecord& controller, const std::string
     std::string name = cut_at_blank(line);
     if (name.empty() || name == "." || name == "..") continue;
     if (!word.empty() && name.find(word) == std::string::npos) continue;
-    if (!is_listing_name(name)) {
+    if (!fits_use(name, use)) {
       log_error("WARNING: Skipping unsafe file name in listing of " + dir + " on " +
                 controller.name + ": " + name);
       continue;

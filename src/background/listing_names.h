@@ -1,5 +1,6 @@
-// Names read from a controller listing. They go into host command lines and
-// host file names, so every one passes a single rule before it is used.
+// Names read from a controller listing. Every one stands in a host command
+// line; some also become host file names. Each use has its rule, applied
+// before the name is used.
 #pragma once
 
 #include <string>
@@ -14,6 +15,13 @@ namespace orvex {
 // line and as a Windows file name: no blank, control character,
 // " & | < > ^ % ; \ / : * ?, no "..", no trailing dot, no reserved device name.
 bool is_listing_name(const std::string& name);
+
+enum class ListedNameUse {
+  host_file,            // also names a host file: is_listing_name
+  controller_argument,  // only goes into a controller command: is_safe_name
+};
+// True when the name passes the rule of its use.
+bool fits_use(const std::string& name, ListedNameUse use);
 
 // The local time as "%d%d%d%d%d%d": years since 1900, month from 0, day,
 // hour, minute, second, without leading zeros.
@@ -30,8 +38,10 @@ struct ListingNames {
 
 // The entries of "ls DIR" (each line cut at its first blank) that contain
 // the word (every entry but "." and ".." when it is empty), up to the limit.
-// A name the rule refuses is logged and skipped.
+// A name the rule of its use refuses is logged and skipped; it does not
+// count toward the limit.
 ListingNames listing_names(const ControllerRecord& controller, const std::string& dir,
-                           const std::string& word, std::size_t limit);
+                           const std::string& word, std::size_t limit,
+                           ListedNameUse use = ListedNameUse::host_file);
 
 }  // namespace orvex

@@ -41,12 +41,22 @@ RunOutcome run_controller_command(const ControllerRecord& controller, const std:
                    controller.name, &controller);
 }
 
+HostCommand path_command(const std::string& verb, const std::string& path) {
+  return {verb + " " + path, verb + " " + command_path(path)};
+}
+
 RunOutcome run_host_command(const std::string& command) {
+  return run_host_command(HostCommand{command, command});
+}
+
+RunOutcome run_host_command(const HostCommand& command) {
   if (settings().pretend) {
-    shell("echo Host: " + command);
+    // The echo is itself a line the interpreter reads: a path holding & must
+    // stay in its quotes there.
+    shell("echo Host: " + command.run);
     return RunOutcome::completed;
   }
-  return run_timed(command, host_foreground_line(command, running_error_log()),
+  return run_timed(command.shown, host_foreground_line(command.run, running_error_log()),
                    process_state().host_name, nullptr);
 }
 

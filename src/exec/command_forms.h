@@ -11,8 +11,22 @@ namespace orvex {
 
 // Runs a command on the controller under the section label.
 RunOutcome run_controller_command(const ControllerRecord& controller, const std::string& command);
+
+// A host command as the report shows it and as the interpreter runs it.
+// They differ only where a host path needs quotes to stay one word: the
+// quotes stand in the line that runs, never in a banner or a timing line.
+struct HostCommand {
+  std::string shown;
+  std::string run;
+};
+
+// "VERB PATH": the path as it is when shown, quoted as needed when run.
+HostCommand path_command(const std::string& verb, const std::string& path);
+
 // Runs a command on the local host.
 RunOutcome run_host_command(const std::string& command);
+RunOutcome run_host_command(const HostCommand& command);
+
 // "=-=-=-=-=-= <label> =-=-=-=-=-= <command>" with the temp directory as "...\".
 void print_command_banner(const std::string& command);
 

@@ -113,7 +113,7 @@ MaybeEnd dump_temp_files(const std::string& target) {
   const std::string folder = target_directory(target);
   for (const std::string& entry : temp_files_now()) {
     if (entry.compare(0, folder.size(), folder) != 0) continue;
-    if (MaybeEnd end = run_end_after(run_host_command("type " + command_path(entry)))) return end;
+    if (MaybeEnd end = run_end_after(run_host_command(path_command("type", entry)))) return end;
     report("\n");
   }
   return std::nullopt;

@@ -199,3 +199,39 @@ TEST(ControllerLogs, ThirdIterationOnlyAHundredLastFirstHostileNamesSkipped) {
 }
 
 }  // namespace
+
+// A log's name goes only into the controller's rdfile: names no Windows
+// file could have are read all the same, a name that would change the
+// command line is skipped with its warning.
+TEST(ControllerLogs, NamesWindowsCannotHoldAreReadUnsafeOnesSkipped) {
+  e2e::Workspace ws("ControllerLogs_Names");
+  e2e::Controller& c = ws.controller("lg2");
+  for (const char* name : {"auditlog", "backup", "con", "ems", "p%path%q", "trail.", "x..y"}) {
+    c.write_etc(std::string("log/") + name, std::string("content of ") + name + "\n");
+  }
+  c.write_etc("log/a.dir/inner", "inner\n");
+  e2e::RunOptions o = e2e::orvex_options({"-f", "lg2", "-t", "0", "-L"});
+  e2e::RunResult r = e2e::run(ws, o);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  std::vector<std::string> read;
+  const std::string banner = "POSTSTATS =-=-=-=-=-= rdfile /etc/log/";
+  for (const std::string& line : e2e::lines(r.out)) {
+    std::size_t at = line.find(banner);
+    if (at != std::string::npos) read.push_back(line.substr(at + banner.size()));
+  }
+  // The poststats catalogue reads ems and backup itself first; the log
+  // capture then reads the listing last first.
+  const std::vector<std::string> logs = {"x..y", "trail.", "messages", "ems",
+                                         "con",  "backup", "auditlog", "a.dir"};
+  ASSERT_GE(read.size(), logs.size());
+  EXPECT_EQ(std::vector<std::string>(read.end() - logs.size(), read.end()), logs);
+  EXPECT_EQ(std::count(read.begin(), read.end(), "p%path%q"), 0);
+  for (const char* name : {"auditlog", "con", "trail.", "x..y"}) {
+    EXPECT_THAT(r.out, HasSubstr(std::string("content of ") + name)) << name;
+  }
+  EXPECT_THAT(r.out, HasSubstr("WARNING: Skipping unsafe file name in listing of /etc/log on lg2: "
+                               "p%path%q"));
+  EXPECT_THAT(r.out, Not(HasSubstr("content of p%path%q")));
+  EXPECT_THAT(r.out, Not(HasSubstr("WARNING: Skipping unsafe file name in listing of /etc/log on "
+                                   "lg2: con")));
+}

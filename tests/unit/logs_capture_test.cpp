@@ -1,5 +1,6 @@
 // Log capture: the last iteration only, "." and ".." skipped, at most 100
-// files read last first, each under its banner.
+// files read last first, each under its banner; a name is refused only for
+// what would change the controller command.
 #include "background/controller_logs.h"
 
 #include <cstdio>
@@ -44,7 +45,9 @@ class LogsTest : public test::CoreTest {
 TEST_F(LogsTest, OnlyTheLastIterationReadsAndDotEntriesAreNeverRead) {
   RunSettings& run = test::settings_after({"-f", "c1", "-t", "0", "-I", "-i", "3", "-L"});
   ControllerRecord& c = add_controller("c1");
-  listing = ".  directory\n..  directory\nmessages  file 10\nold  directory\nbad&name  file 1\n";
+  listing =
+      ".  directory\n..  directory\na.dir  directory\nauditlog  file 3\nbad&name  file 1\n"
+      "con  file 2\np%path%q  file 1\ntrail.  file 4\nx..y  file 5\nz\"q  file 1\n";
   for (int iteration = 1; iteration <= 2; ++iteration) {
     process_state().current_iteration = iteration;
     ASSERT_FALSE(capture_controller_logs(c, run));
@@ -57,11 +60,17 @@ TEST_F(LogsTest, OnlyTheLastIterationReadsAndDotEntriesAreNeverRead) {
   ASSERT_FALSE(capture_controller_logs(c, run));
   std::string out = testing::internal::GetCapturedStdout();
   std::string err = testing::internal::GetCapturedStderr();
-  // A sub-directory name is read like a file; the unsafe name is not.
-  EXPECT_THAT(reads(), testing::ElementsAre("old", "messages"));
-  EXPECT_THAT(out, HasSubstr("=-=-=-=-=-= rdfile /etc/log/messages\n"));
+  // A sub-directory name is read like a file. Names no Windows file could
+  // have are read all the same: they never become one.
+  EXPECT_THAT(reads(), testing::ElementsAre("x..y", "trail.", "con", "auditlog", "a.dir"));
+  EXPECT_THAT(out, HasSubstr("=-=-=-=-=-= rdfile /etc/log/con\n"));
   EXPECT_THAT(err, Not(HasSubstr("Note:")));
-  EXPECT_THAT(error_log(), HasSubstr("bad&name"));
+  const std::string log = error_log();
+  for (const char* skipped : {"bad&name", "p%path%q", "z\"q"}) {
+    EXPECT_THAT(log, HasSubstr("WARNING: Skipping unsafe file name in listing of /etc/log on c1: " +
+                               std::string(skipped)));
+  }
+  EXPECT_THAT(log, Not(HasSubstr(": con")));
 }
 
 TEST_F(LogsTest, AtMostAHundredReadLastFirstWithTheNote) {
@@ -90,6 +99,28 @@ TEST_F(LogsTest, AtMostAHundredReadLastFirstWithTheNote) {
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(reads().size(), 99u);
+}
+
+// The limit counts files read: a skipped name takes no place of one.
+TEST_F(LogsTest, SkippedNamesDoNotCountTowardTheHundred) {
+  RunSettings& run = test::settings_after({"-f", "c1", "-t", "0", "-L"});
+  ControllerRecord& c = add_controller("c1");
+  process_state().current_iteration = 1;
+  for (int files : {100, 99}) {
+    list(0);
+    for (int i = 0; i < files; ++i) listing += name(i) + "  file 10\n" + "x%" + name(i) + "  file 1\n";
+    fake().started.clear();
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    ASSERT_FALSE(capture_controller_logs(c, run));
+    testing::internal::GetCapturedStdout();
+    std::string err = testing::internal::GetCapturedStderr();
+    std::vector<std::string> read = reads();
+    ASSERT_EQ(read.size(), static_cast<std::size_t>(files));
+    EXPECT_EQ(read.front(), name(files - 1));
+    EXPECT_EQ(err.find("Note: Only first 100 log files read\n") != std::string::npos, files == 100)
+        << files;
+  }
 }
 
 }  // namespace

@@ -83,16 +83,38 @@ TEST(ProfileTraceNames, TimeTagFileNamesAndArithmetic) {
   EXPECT_THAT(trace_modules("DISK"), ElementsAre("DISK"));
 }
 
-TEST(ListingNames, OnlyNamesSafeOnTheHostAndTheController) {
-  for (const char* good : {"gmon.out", "gmon.kahuna.out", "sktrace_orvex", "messages.0", "a-b_c"}) {
-    EXPECT_TRUE(is_listing_name(good)) << good;
+// A listed name that becomes a host file must be safe as one; a name that
+// only goes into a controller command must only leave that line unchanged.
+TEST(ListingNames, EachUseAppliesItsOwnRule) {
+  struct Case {
+    const char* name;
+    bool host_file;
+    bool controller_argument;
+  };
+  const Case cases[] = {
+      {"gmon.out", true, true},  {"gmon.kahuna.out", true, true}, {"sktrace_orvex", true, true},
+      {"messages.0", true, true}, {"a-b_c", true, true},
+      // Fine on the controller, wrong as a Windows file name.
+      {"a..b", false, true}, {"x..y", false, true}, {"gmon.", false, true}, {"trail.", false, true},
+      {"CON", false, true}, {"con", false, true}, {"nul.gmon", false, true}, {"com1", false, true},
+      {"LPT9.txt", false, true}, {"COM\xb9", false, true}, {"lpt\xb2.out", false, true},
+      {"a\\b", false, true}, {"a/b", false, true}, {"c:gmon", false, true}, {"a*b", false, true},
+      {"a?b", false, true},
+      // Would change the command line on its way to the controller.
+      {"", false, false}, {"gmon out", false, false}, {"gmon&calc", false, false},
+      {"x|y", false, false}, {"a<b", false, false}, {"a>b", false, false}, {"a^b", false, false},
+      {"a%PATH%", false, false}, {"p%path%q", false, false}, {"a;b", false, false},
+      {"a\"b", false, false}, {"gmon\tx", false, false}, {"gmon\x01", false, false},
+      {"log\r", false, false}, {"log\nreboot", false, false}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(is_listing_name(c.name), c.host_file) << c.name;
+    EXPECT_EQ(fits_use(c.name, ListedNameUse::host_file), c.host_file) << c.name;
+    EXPECT_EQ(fits_use(c.name, ListedNameUse::controller_argument), c.controller_argument)
+        << c.name;
   }
-  for (const char* bad :
-       {"", ".", "..", "a..b", "gmon out", "gmon&calc", "x|y", "a<b", "a>b", "a^b", "a%PATH%",
-        "a;b", "a\\b", "a/b", "c:gmon", "a\"b", "a*b", "a?b", "gmon.", "CON", "nul.gmon",
-        "com1", "LPT9.txt", "COM\xb9", "lpt\xb2.out", "gmon\tx", "gmon\x01"}) {
-    EXPECT_FALSE(is_listing_name(bad)) << bad;
-  }
+  // "." and ".." are dropped before any rule; as files they are refused.
+  EXPECT_FALSE(is_listing_name("."));
+  EXPECT_FALSE(is_listing_name(".."));
 }
 
 // A controller whose "ls DIR" answers come from a table; every other line

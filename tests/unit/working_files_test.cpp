@@ -2,6 +2,7 @@
 
 #include "app/config_rhythm.h"
 #include "core/time_stamps.h"
+#include "exec/command_lines.h"
 #include "support/test_support.h"
 
 namespace orvex {
@@ -99,6 +100,46 @@ TEST_F(WorkingFilesTest, TargetGetsOnlyTheFilesOfItsOwnFolder) {
   settings().pretend = 1;
   dump_temp_files("c1");
   EXPECT_EQ(fake().started.size(), 1u);
+}
+
+// Quotes keep a temp path with a blank or & one word in the line that runs;
+// the banner, the timing line and the long-command entry show the path as
+// it is, so the report reads the same whatever the temp path holds.
+TEST_F(WorkingFilesTest, DumpShowsThePathUnquotedAndRunsItQuotedAsNeeded) {
+  struct Case {
+    const char* temp_dir;
+    bool quoted;
+  };
+  const Case cases[] = {{"C:\\Temp\\orvex\\7\\", false},
+                        {"C:\\Users\\John Smith\\AppData\\Local\\Temp\\orvex\\7\\", true},
+                        {"C:\\Documents and Settings\\A&B\\Temp\\orvex\\7\\", true}};
+  std::string first_out;
+  for (const Case& c : cases) {
+    process_state().temp_dir = c.temp_dir;
+    process_state().temp_files.clear();
+    process_state().long_commands.clear();
+    fake().started.clear();
+    fake().clock = 100;
+    fake().child_script = [](const std::string&) {
+      FakePlatform::ChildScript script;
+      script.runs_seconds = 61;
+      return script;
+    };
+    const std::string file = std::string(c.temp_dir) + "c1\\sysstat.out";
+    add_temp_file(file);
+    testing::internal::CaptureStdout();
+    ASSERT_FALSE(dump_temp_files("c1"));
+    std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(fake().started.size(), 1u) << c.temp_dir;
+    const std::string run = c.quoted ? "\"" + file + "\"" : file;
+    EXPECT_EQ(fake().started[0], "cmd /C \"type " + run + " 2>>" +
+                                     command_path(process_state().error_log) + "\"");
+    EXPECT_EQ(out, "=-=-=-=-=-=  =-=-=-=-=-= type ...\\c1\\sysstat.out\n"
+                   "\nEXE-TIME of: type " + file + " : 61 seconds\n"
+                   "ORVEX_EPOCH: 161\n\n\n");
+    ASSERT_EQ(process_state().long_commands.size(), 1u);
+    EXPECT_EQ(process_state().long_commands[0].command, "type " + file);
+  }
 }
 
 // Sixteen controllers with a few interfaces list far more than a hundred.

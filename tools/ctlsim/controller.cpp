@@ -49,7 +49,14 @@ bool Controller::read(const std::string& relative, std::string* content) const {
 }
 
 bool Controller::tree_path(const std::string& controller_path, std::string* local) const {
+  // A controller's file may be called "con" or "trail.": the long form keeps
+  // Windows from reading such a name as a device or dropping its dot (and
+  // takes no "/" for "\\").
   std::string result = folder + "\\fs";
+  if (result.size() > 1 && result[1] == ':') {
+    for (char& c : result) c = c == '/' ? '\\' : c;
+    result = "\\\\?\\" + result;
+  }
   size_t start = 0;
   while (start <= controller_path.size()) {
     size_t end = controller_path.find('/', start);

@@ -30,7 +30,8 @@ struct Controller {
   bool read(const std::string& relative, std::string* content) const;
 
   // Maps a path on the controller ("/etc/log", "/vol/vol1/tv1/etc/hosts")
-  // into the file tree under "fs"; false for a path that climbs out of it.
+  // into the file tree under "fs" (as a long \\?\ path when the folder has a
+  // drive); false for a path that climbs out of it.
   bool tree_path(const std::string& controller_path, std::string* local) const;
 };
 

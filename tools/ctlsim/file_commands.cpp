@@ -32,7 +32,8 @@ void answer_ls(const CommandContext& context, const Words& args) {
     return;
   }
   // The root exists even when the controller has no files at all.
-  bool is_root = mapped && local == context.controller.file("fs");
+  std::string root;
+  bool is_root = mapped && context.controller.tree_path("/", &root) && local == root;
   if (!mapped || (!is_directory(local) && !is_root)) {
     write_err("ls: " + path + ": No such file or directory\n");
     return;
