@@ -18,6 +18,17 @@ target_link_libraries(orvex_unit_tests PRIVATE orvex_app orvex_fake GTest::gmock
 target_compile_options(orvex_unit_tests PRIVATE -Wall -Wextra -Werror)
 gtest_discover_tests(orvex_unit_tests DISCOVERY_TIMEOUT 60)
 
+# The stats dump reformatter once more with its portable paths alone, which
+# a build for a processor with vectors never compiles: its tests run on both.
+file(GLOB ORVEX_SUPPORT_SOURCES CONFIGURE_DEPENDS tests/unit/support/*.cpp)
+add_executable(orvex_portable_dump_tests src/catalogue/stats_dump_reformatter.cpp
+  tests/unit/stats_dump_reformatter_test.cpp ${ORVEX_SUPPORT_SOURCES})
+target_compile_definitions(orvex_portable_dump_tests PRIVATE ORVEX_PORTABLE_DUMP)
+target_include_directories(orvex_portable_dump_tests PRIVATE src tests/unit)
+target_link_libraries(orvex_portable_dump_tests PRIVATE orvex_app orvex_fake GTest::gmock GTest::gtest_main Threads::Threads)
+target_compile_options(orvex_portable_dump_tests PRIVATE -Wall -Wextra -Werror)
+gtest_discover_tests(orvex_portable_dump_tests TEST_PREFIX "Portable." DISCOVERY_TIMEOUT 60)
+
 set(ORVEX_WINDOWS_BUILD_DIR "" CACHE PATH "Windows build tree whose orvex.exe the end-to-end tests run")
 if(ORVEX_WINDOWS_BUILD_DIR)
   file(GLOB ORVEX_E2E_SOURCES CONFIGURE_DEPENDS tests/e2e/*.cpp)

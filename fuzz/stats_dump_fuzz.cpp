@@ -1,14 +1,11 @@
 // The stats dump reformatter: its output is a function of the dump alone,
-// whatever pieces the dump arrives in, whether they are reformatted one
-// after the other or side by side, whether its lines end in LF or CR LF
-// and whichever build of its loop runs; and it is bounded by the dump: at
-// most one section head per line, each line's own bytes, and one data head
-// of at most three times the dump; no line but those of the dump and the
-// heads.
+// whatever pieces the dump arrives in and whether its lines end in LF or
+// CR LF, and whichever build of its loop runs; and it is bounded by the dump: at most one section head per line,
+// each line's own bytes, and one data head of at most three times the dump;
+// no line but those of the dump and the heads.
 #include "catalogue/stats_dump_reformatter.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "orvex/controller.h"
 #include "support/fuzz_support.h"
@@ -46,21 +43,6 @@ std::string reformatted(const ControllerRecord& controller, std::string dump,
   return output.text();
 }
 
-// The report text of the dump reformatted in pieces of piece_size bytes
-// side by side, by helpers threads that share the one file.
-std::string side_by_side(const ControllerRecord& controller, const std::string& dump, std::size_t piece_size,
-                         std::size_t helpers) {
-  std::FILE* in = std::tmpfile();
-  if (in == nullptr) return "no temporary file";
-  std::fwrite(dump.data(), 1, dump.size(), in);
-  std::fflush(in);
-  fuzz::CaughtOutput output;
-  // No path: no other file can be opened, so every helper reads through in.
-  reformat_stats_pieces(in, "", controller, kElapsed, piece_size, helpers);
-  std::fclose(in);
-  return output.text();
-}
-
 std::size_t count(const std::string& text, char c) {
   return static_cast<std::size_t>(std::count(text.begin(), text.end(), c));
 }
@@ -83,9 +65,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t i = 0; i < std::min<std::size_t>(size, 8); ++i) pieces.push_back(1 + data[i] % 97);
   if (!pieces.empty())
     FUZZ_REQUIRE(reformatted(controller, dump, pieces) == whole, shown(dump) + ", in uneven pieces");
-  const std::size_t piece_size = size > 0 ? 1 + data[size - 1] % 61 : 1;
-  FUZZ_REQUIRE(side_by_side(controller, dump, piece_size, 0) == whole, shown(dump) + ", piece by piece");
-  FUZZ_REQUIRE(side_by_side(controller, dump, piece_size, 2) == whole, shown(dump) + ", side by side");
 
   if (dump.find('\r') == std::string::npos) {
     std::string crlf;

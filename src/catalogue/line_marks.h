@@ -6,8 +6,20 @@
 #include <cstddef>
 #include <cstdint>
 
-#if defined(__SSE2__)
+// The one choice of paths for the dump's reading: the vector ones where the
+// compiler targets a processor that has them, else the portable ones.
+// ORVEX_PORTABLE_DUMP builds the portable ones alone, as for a processor
+// without vectors; the tests build both.
+#if defined(__SSE2__) && !defined(ORVEX_PORTABLE_DUMP)
+#define ORVEX_DUMP_SSE2 1
 #include <emmintrin.h>
+#else
+#define ORVEX_DUMP_SSE2 0
+#endif
+#if (defined(__x86_64__) || defined(__i386__)) && !defined(ORVEX_PORTABLE_DUMP)
+#define ORVEX_DUMP_WIDE_LOOP 1  // a second build of the loop for newer processors
+#else
+#define ORVEX_DUMP_WIDE_LOOP 0
 #endif
 
 namespace orvex {
@@ -22,7 +34,7 @@ LineMarks mark_bytes(const char* text, std::size_t size);
 
 // The marks of 64 bytes of text. Inline: it runs once every 64 bytes.
 inline LineMarks mark_word(const char* text) {
-#if defined(__SSE2__)
+#if ORVEX_DUMP_SSE2
   const __m128i newline = _mm_set1_epi8('\n');
   const __m128i tab = _mm_set1_epi8('\t');
   const __m128i* lanes = reinterpret_cast<const __m128i*>(text);
@@ -51,7 +63,7 @@ inline LineMarks mark_word(const char* text) {
 
 // The bits of 64 bytes of text equal to c.
 inline std::uint64_t byte_bits(const char* text, char c) {
-#if defined(__SSE2__)
+#if ORVEX_DUMP_SSE2
   const __m128i lane = _mm_set1_epi8(c);
   const __m128i* lanes = reinterpret_cast<const __m128i*>(text);
   std::uint64_t bits = 0;

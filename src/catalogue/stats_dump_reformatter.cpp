@@ -4,18 +4,15 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <functional>
-#include <thread>
 #include <type_traits>
+#include <vector>
 
 #include "catalogue/line_marks.h"
 #include "catalogue/stats_instances.h"
 #include "core/error_log.h"
-#include "core/line_pieces.h"
-#include "core/ordered_pieces.h"
 #include "core/output.h"
 
-#if defined(__SSE2__)
+#if ORVEX_DUMP_SSE2
 #include <emmintrin.h>
 #endif
 
@@ -23,17 +20,11 @@ namespace orvex {
 
 namespace {
 
-// Pieces of 256 KB: large enough that a write costs nothing per line and
-// that a hand-over between threads is rare, small enough that the piece and
-// the text made of it stay in the processor's cache (1 MB pieces ran a fifth
-// slower; 16 KB to 256 KB ran alike on one thread).
-constexpr std::size_t kPiece = 1 << 18;
-constexpr std::size_t kWritePiece = 1 << 18;
-// Helpers that each read a piece and reformat it, while the reformatter's
-// own thread writes the text in whole pages: the system's copy of the text
-// into the file is then most of the cost (here three to six helpers ran
-// alike, two slower).
-constexpr std::size_t kMostHelpers = 4;
+// Pieces of 64 KB: large enough that a write costs nothing per line, small
+// enough that the piece and the text made of it stay in the processor's
+// cache (1 MB pieces ran a fifth slower; 16 KB to 256 KB ran alike).
+constexpr std::size_t kReadPiece = 1 << 16;
+constexpr std::size_t kWritePiece = 1 << 16;
 constexpr std::size_t kWordBytes = 64;
 // Lines up to kFastLine bytes may take the fast paths, data lines if their
 // head has at most kDataHead bytes. The fast paths read up to 64 bytes from
@@ -158,7 +149,7 @@ inline __attribute__((always_inline)) DataFields data_fields(const char* begin, 
           static_cast<std::size_t>(value_end - value)};
 }
 
-#if defined(__SSE2__)
+#if ORVEX_DUMP_SSE2
 // data_fields of a line of at most 32 bytes, its '\n' included, of which 32
 // bytes may be read: the same fields, found in masks of its bytes.
 inline __attribute__((always_inline)) DataFields short_data_fields(const char* begin, std::size_t size) {
@@ -206,7 +197,7 @@ class HeadedPrefix {
  public:
   HeadedPrefix() = default;
   HeadedPrefix(const std::uint64_t (&pattern)[2], const std::uint64_t (&mask)[2]) {
-#if defined(__SSE2__)
+#if ORVEX_DUMP_SSE2
     pattern_ = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pattern));
     mask_ = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mask));
 #else
@@ -215,7 +206,7 @@ class HeadedPrefix {
 #endif
   }
   __attribute__((always_inline)) bool starts(const char* line) const {
-#if defined(__SSE2__)
+#if ORVEX_DUMP_SSE2
     __m128i start = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line)), mask_);
     return _mm_movemask_epi8(_mm_cmpeq_epi8(start, pattern_)) == 0xffff;
 #else
@@ -226,7 +217,7 @@ class HeadedPrefix {
   }
 
  private:
-#if defined(__SSE2__)
+#if ORVEX_DUMP_SSE2
   __m128i pattern_;
   __m128i mask_;
 #else
@@ -261,7 +252,7 @@ void print_stats_section_head(const ControllerRecord& controller, const std::str
 
 namespace {
 bool processor_runs_wide_loop() {
-#if defined(__x86_64__) || defined(__i386__)
+#if ORVEX_DUMP_WIDE_LOOP
   return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
 #else
   return false;
@@ -269,38 +260,17 @@ bool processor_runs_wide_loop() {
 }
 }  // namespace
 
-StatsDumpReformatter::StatsDumpReformatter(const ControllerRecord& controller, long long elapsed, Loop loop,
-                                           long long start_offset, PendingText out)
+StatsDumpReformatter::StatsDumpReformatter(const ControllerRecord& controller, long long elapsed, Loop loop)
     : controller_(controller),
       elapsed_(elapsed),
       wide_(loop == Loop::kFastest && processor_runs_wide_loop()),
-      start_offset_(start_offset),
+      // Where standard output stands, for writes of whole pages; 0 when it
+      // cannot tell (a pipe, a console).
+      start_offset_(std::max(0L, std::ftell(stdout))),
       data_head_(kWordBytes + PendingText::kShort, '\0'),
-      out_(std::move(out)) {}
-
-StatsDumpReformatter::StatsDumpReformatter(const ControllerRecord& controller, long long elapsed, Loop loop)
-    // Where standard output stands, for writes of whole pages; 0 when it
-    // cannot tell (a pipe, a console).
-    : StatsDumpReformatter(controller, elapsed, loop, std::max(0L, std::ftell(stdout)),
-                           PendingText(kWritePiece + kWordRoom)) {}
-
-StatsDumpReformatter::StatsDumpReformatter(const ControllerRecord& controller, long long elapsed, Loop loop,
-                                           OnePiece, std::string buffer)
-    : StatsDumpReformatter(controller, elapsed, loop, 0,
-                           PendingText(kWritePiece + kWordRoom, std::move(buffer), kFront)) {
-  one_piece_ = true;
-  // Nothing of the lines before is known, and nothing is headed that a line
-  // could be tested against.
-  unknown_ = Unknown{true, true, true, true};
-  tokens_ = -1;
-  object_is_headed_ = false;
-}
+      out_(kWritePiece + kWordRoom) {}
 
 void StatsDumpReformatter::feed(char* data, std::size_t size) {
-  if (one_piece_) {
-    piece_ = data;
-    piece_size_ = size;
-  }
   char* rest = data;
   char* end = data + size;
   if (!carry_.empty()) {
@@ -319,57 +289,12 @@ void StatsDumpReformatter::feed(char* data, std::size_t size) {
   write_if_full();
 }
 
-void StatsDumpReformatter::last_line() {
+void StatsDumpReformatter::finish() {
   if (!carry_.empty()) {
     line(carry_.data(), carry_.data() + carry_.size());
-    if (depends_) replay_through(piece_size_);
     carry_.clear();
   }
-}
-
-void StatsDumpReformatter::finish() {
-  last_line();
-  if (!one_piece_) {
-    out_.write();
-    return;
-  }
-  // The bytes to be read again as they came.
-  for (char* where : changed_crs_) {
-    if (std::less_equal<const char*>()(piece_, where) && std::less<const char*>()(where, piece_ + replay_)) {
-      *where = '\r';
-    }
-  }
-  changed_crs_.clear();
-}
-
-void StatsDumpReformatter::replay_through(std::size_t offset) {
-  replay_ = offset;
-  out_.clear();
-  depends_ = false;
-}
-
-void StatsDumpReformatter::changed_cr(char* where) {
-  if (one_piece_) changed_crs_.push_back(where);
-}
-
-StatsDumpReformatter::End StatsDumpReformatter::end() const {
-  return End{object_, instance_, prefix_, headed_, tokens_, unknown_};
-}
-
-void StatsDumpReformatter::take_over(const End& end, char* text, std::size_t size) {
-  if (!end.unknown.object) object_ = end.object;
-  if (!end.unknown.instance) instance_ = end.instance;
-  if (!end.unknown.prefix) prefix_ = end.prefix;
-  if (end.tokens >= 0) tokens_ = end.tokens;
-  if (!end.unknown.headed) {
-    std::string object = std::move(object_);
-    object_ = end.headed;
-    adopt_headed();
-    object_ = std::move(object);
-  }
-  object_is_headed_ = object_ == headed_;
-  data_head_valid_ = false;
-  out_.write_pages_with(text, size, kFront, start_offset_);
+  out_.write();
 }
 
 // Most lines of a dump are counter lines of the object last headed, and
@@ -377,13 +302,13 @@ void StatsDumpReformatter::take_over(const End& end, char* text, std::size_t siz
 // by the marks and a prefix test and written without a call. Every other
 // line, and any near the piece's end or long, takes line().
 char* StatsDumpReformatter::scan(char* begin, char* end) {
-#if defined(__x86_64__) || defined(__i386__)
+#if ORVEX_DUMP_WIDE_LOOP
   if (wide_) return scan_wide(begin, end);
 #endif
   return scan_words(begin, end);
 }
 
-#if defined(__x86_64__) || defined(__i386__)
+#if ORVEX_DUMP_WIDE_LOOP
 // The same loop in the three-operand forms and the bit instructions that
 // almost every processor of the last ten years has: a twentieth faster.
 __attribute__((target("avx2,bmi,bmi2,popcnt,lzcnt"))) char* StatsDumpReformatter::scan_wide(char* begin,
@@ -399,11 +324,6 @@ inline __attribute__((always_inline)) char* StatsDumpReformatter::scan_words(cha
   char* out;
   char* out_full;
   auto load_out = [&]() __attribute__((always_inline)) {
-    if (one_piece_) {
-      out = out_.reserve(kWritePiece + kWordRoom);
-      out_full = out + kWritePiece;
-      return;
-    }
     if (out_.size() >= kWritePiece) out_.write_pages(start_offset_);
     std::size_t pending = std::min(out_.size(), kWritePiece);
     out = out_.reserve(kWritePiece - pending + kWordRoom);
@@ -466,16 +386,11 @@ inline __attribute__((always_inline)) char* StatsDumpReformatter::scan_words(cha
             if (text_size > 0 && text_end[-1] == ':') {
               if (text_size >= kWordBytes || end - b < static_cast<std::ptrdiff_t>(kWordBytes) ||
                   !short_header(b, text_size, byte_bits(b, ':'), byte_bits(b, '\r'))) {
-                if (text_end + 1 != e) changed_cr(text_end);
                 *text_end = '\n';
                 header_line(b, text_end + 1);
               }
               // Now, not at the next data line: it saves that line a detour.
               if (!data_head_valid_) make_data_head();
-              if (depends_) {
-                replay_through(static_cast<std::size_t>(e - piece_));
-                load_out();
-              }
               load_state();
               continue;
             }
@@ -489,7 +404,7 @@ inline __attribute__((always_inline)) char* StatsDumpReformatter::scan_words(cha
           } else if (data_head != nullptr) {
             // The line end is read as one '\n' but left as it is in the piece:
             // a store there would stall the wide loads that follow it.
-  #if defined(__SSE2__)
+  #if ORVEX_DUMP_SSE2
             DataFields fields = text_size < 32 ? short_data_fields(b, text_size + 1)
                                                : data_fields(b, text_size + 1);
   #else
@@ -507,7 +422,6 @@ inline __attribute__((always_inline)) char* StatsDumpReformatter::scan_words(cha
         }
         out_.commit(out);
         line(b, e);
-        if (depends_) replay_through(static_cast<std::size_t>(e - piece_));
         load_out();
         load_state();
       }
@@ -526,7 +440,6 @@ inline __attribute__((always_inline)) char* StatsDumpReformatter::scan_words(cha
 void StatsDumpReformatter::line(char* begin, char* end) {
   // CR LF reads as LF, as the controller's text lines are meant.
   if (end - begin >= 2 && end[-1] == '\n' && end[-2] == '\r') {
-    changed_cr(end - 2);
     end[-2] = '\n';
     --end;
   }
@@ -541,16 +454,6 @@ void StatsDumpReformatter::line(char* begin, char* end) {
 }
 
 void StatsDumpReformatter::data_line(const char* begin, const char* end) {
-  if (unknown_.object || unknown_.instance || unknown_.prefix || unknown_.headed) {
-    // Its head, and whether a section head comes first, are the lines
-    // before's; the object is headed after it either way.
-    adopt_headed();
-    unknown_.headed = unknown_.object;
-    object_is_headed_ = !unknown_.headed;
-    tokens_ = 0;
-    depends_ = true;
-    return;
-  }
   DataFields fields = data_fields(begin, static_cast<std::size_t>(end - begin));
   if (!object_is_headed_) head_object();
   if (!data_head_valid_) make_data_head();
@@ -568,33 +471,24 @@ void StatsDumpReformatter::header_line(const char* begin, const char* end) {
   const char* at = begin;
   std::string_view object = next_token(&at, end);
   if (!same(object, object_)) object_ = object;
-  object_is_headed_ = !unknown_.headed && same(object, headed_);
+  object_is_headed_ = same(object, headed_);
   std::string_view instance = next_token(&at, end);
   if (!same(instance, instance_)) instance_ = instance;
-  unknown_.object = unknown_.instance = false;
   data_head_valid_ = false;
   for (std::string_view token = next_token(&at, end); !token.empty(); token = next_token(&at, end)) {
     // The line's one '\n' is its last byte.
     const char* token_end = token.data() + token.size();
     bool line_end = token_end == end || find_byte(token.data(), token_end, '\r') != token_end;
     if (!line_end) add_label(token);
-    count_token();
+    ++tokens_;
   }
 }
 
 // A header's label after its object and instance: the first starts the
 // prefix, the others join it after a ':'.
 void StatsDumpReformatter::add_label(std::string_view token) {
-  if (tokens_ < 0 || (tokens_ > 0 && unknown_.prefix)) {
-    // Whether it starts the prefix or joins it, or what it joins, is the
-    // lines before's.
-    unknown_.prefix = true;
-    depends_ = true;
-    return;
-  }
   if (tokens_ == 0) {
     if (!same(token, prefix_)) prefix_ = token;
-    unknown_.prefix = false;
   } else {
     prefix_ += ':';
     prefix_ += token;
@@ -628,17 +522,16 @@ bool StatsDumpReformatter::short_header(const char* text, std::size_t size, std:
   };
   std::string_view object = next();
   if (!same(object, object_)) object_ = object;
-  object_is_headed_ = !unknown_.headed && same(object, headed_);
+  object_is_headed_ = same(object, headed_);
   std::string_view instance = next();
   if (!same(instance, instance_)) instance_ = instance;
-  unknown_.object = unknown_.instance = false;
   data_head_valid_ = false;
   while (starts != 0) {
     add_label(next());
-    count_token();
+    ++tokens_;
   }
-  count_token();  // the line end's own token
-  if (own_head && !unknown_.prefix) {
+  ++tokens_;  // the line end's own token
+  if (own_head) {
     std::memcpy(&data_head_[0], text, kWordBytes);
     data_head_[size - 1] = '.';
     data_head_size_ = size;
@@ -651,22 +544,13 @@ void StatsDumpReformatter::other_line(const char* begin, const char* end) {
   const char* at = begin;
   std::string_view object = next_token(&at, end);
   object_ = object;
-  unknown_.object = false;
   data_head_valid_ = false;
-  const bool dropped_if_new = object == kIdObject || object.find(kBannerMark) != std::string_view::npos;
-  if (unknown_.headed) {
-    // Whether it is copied, dropped or opens a section is the lines
-    // before's; unless it is dropped, its object is headed after it.
-    if (!dropped_if_new) adopt_headed();
-    depends_ = true;
-    return;
-  }
   object_is_headed_ = object == headed_;
   if (object_is_headed_) {
     copy(begin, end);
     return;
   }
-  if (dropped_if_new) return;
+  if (object == kIdObject || object.find(kBannerMark) != std::string_view::npos) return;
   head_object();
   copy(begin, end);
 }
@@ -677,13 +561,7 @@ void StatsDumpReformatter::copy(const char* begin, const char* end) {
 }
 
 void StatsDumpReformatter::head_object() {
-  adopt_headed();
-  out_.append(stats_section_head(controller_, headed_, elapsed_));
-}
-
-void StatsDumpReformatter::adopt_headed() {
   headed_ = object_;
-  unknown_.headed = false;
   object_is_headed_ = true;
   headed_fits_ = !headed_.empty() && headed_.size() + 1 <= sizeof headed_pattern_;
   if (headed_fits_) {
@@ -695,10 +573,10 @@ void StatsDumpReformatter::adopt_headed() {
     std::memcpy(headed_pattern_, pattern, sizeof pattern);
     std::memcpy(headed_mask_, mask, sizeof mask);
   }
+  out_.append(stats_section_head(controller_, headed_, elapsed_));
 }
 
 void StatsDumpReformatter::make_data_head() {
-  if (unknown_.object || unknown_.instance || unknown_.prefix) return;
   data_head_size_ = object_.size() + instance_.size() + prefix_.size() + 3;
   // Padded so that it can be copied in blocks; never shrunk, so that it is
   // seldom filled.
@@ -715,58 +593,7 @@ void StatsDumpReformatter::make_data_head() {
 }
 
 void StatsDumpReformatter::write_if_full() {
-  if (!one_piece_ && out_.size() >= kWritePiece) out_.write_pages(start_offset_);
-}
-
-namespace {
-// A piece of the dump, from its reading to its writing.
-struct DumpPiece {
-  std::size_t number = 0;
-  std::vector<char> bytes;
-  std::size_t first = 0;  // of its lines, size bytes
-  std::size_t size = 0;
-  std::size_t replay = 0;  // bytes from the start to be read again
-  std::string text;        // of the lines behind those: text_size bytes
-  std::size_t text_size = 0;
-  StatsDumpReformatter::End end;
-};
-}  // namespace
-
-void reformat_stats_pieces(std::FILE* in, const std::string& path, const ControllerRecord& controller,
-                           long long elapsed, std::size_t piece_size, std::size_t helpers,
-                           StatsDumpReformatter::Loop loop) {
-  LinePieces lines(in, path, piece_size);
-  auto reformat_piece = [&](DumpPiece& piece) {
-    lines.read(piece.number, piece.bytes, &piece.first, &piece.size);
-    // The text of the piece before in this place is written: its room is
-    // taken over.
-    StatsDumpReformatter reformatter(controller, elapsed, loop, StatsDumpReformatter::OnePiece{},
-                                     std::move(piece.text));
-    reformatter.feed(piece.bytes.data() + piece.first, piece.size);
-    reformatter.finish();
-    piece.replay = reformatter.replay_size();
-    piece.text = reformatter.take_text(&piece.text_size);
-    piece.end = reformatter.end();
-  };
-  // Pieces are numbered in order, and read and reformatted side by side.
-  std::size_t numbered = 0;
-  OrderedPieces<DumpPiece> pieces(
-      helpers,
-      [&](DumpPiece& piece) {
-        piece.number = numbered++;
-        return piece.number < lines.count();
-      },
-      reformat_piece);
-  StatsDumpReformatter reformatter(controller, elapsed, loop);
-  while (DumpPiece* piece = pieces.next()) {
-    if (piece->replay > 0) {
-      reformatter.feed(piece->bytes.data() + piece->first, piece->replay);
-      // The dump's last line may be among them, without its line end.
-      if (piece->replay == piece->size) reformatter.last_line();
-    }
-    reformatter.take_over(piece->end, &piece->text[StatsDumpReformatter::kFront], piece->text_size);
-  }
-  reformatter.finish();
+  if (out_.size() >= kWritePiece) out_.write_pages(start_offset_);
 }
 
 MaybeEnd reformat_stats_dump(const ControllerRecord& controller) {
@@ -780,10 +607,12 @@ MaybeEnd reformat_stats_dump(const ControllerRecord& controller) {
     trace(message);
     return RunEnd{1, false};
   }
-  const std::size_t processors = std::thread::hardware_concurrency();
-  const std::size_t helpers = std::min<std::size_t>(processors > 1 ? processors - 1 : 0, kMostHelpers);
-  reformat_stats_pieces(in, path, controller, elapsed, kPiece, helpers);
+  StatsDumpReformatter reformatter(controller, elapsed);
+  std::vector<char> piece(kReadPiece);
+  std::size_t got;
+  while ((got = std::fread(piece.data(), 1, piece.size(), in)) > 0) reformatter.feed(piece.data(), got);
   std::fclose(in);
+  reformatter.finish();
   return std::nullopt;
 }
 

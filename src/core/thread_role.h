@@ -1,25 +1,12 @@
-// Which thread a thread works for. Once Ctrl-C is being handled the gate
-// holds the main thread and the lanes; a helper that reads or writes for
-// one of them takes over its role, so that its text goes where its owner's
-// goes and it is held where its owner would be.
+// Which thread is the main thread. Once Ctrl-C is being handled the gate
+// holds the main thread and the lanes, and lets the others go on.
 #pragma once
-
-#include <functional>
-#include <memory>
-
-#include "platform/platform.h"
 
 namespace orvex {
 
 // Remembers the calling thread as the main thread.
 void mark_main_thread();
-// The main thread, or a helper working for it.
+// The calling thread is the main thread.
 bool on_main_thread();
-
-// Runs body on a thread of its own in the calling thread's role; null when
-// the system refuses the thread.
-std::unique_ptr<WorkerThread> start_helper(std::function<void()> body);
-// Returns once the helper's body has returned.
-void wait_for_helper(WorkerThread& helper);
 
 }  // namespace orvex

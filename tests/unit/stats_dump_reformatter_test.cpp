@@ -2,10 +2,10 @@
 // section per object under a head shaped like a selective-mode stop.
 #include "catalogue/stats_dump_reformatter.h"
 
-#include <iterator>
 #include <random>
 
 #include "catalogue/stats_instances.h"
+#include "support/stats_dump_reference.h"
 #include "support/test_support.h"
 
 namespace orvex {
@@ -67,16 +67,11 @@ void PrintTo(const DumpCase& c, std::ostream* os) { *os << c.name; }
 
 class StatsDumpCases : public StatsDumpTest, public ::testing::WithParamInterface<DumpCase> {};
 
-// Whole file, read and reformatted by helper threads or, where the system
-// refuses them, on the reformatter's own thread; and the same dump cut into pieces
-// of 1 and 5 bytes: a line that spans pieces, or a CR LF cut between them,
-// reads the same.
+// Whole file, and the same dump cut into pieces of 1 and 5 bytes: a line
+// that spans pieces, or a CR LF cut between them, reads the same.
 TEST_P(StatsDumpCases, PrintsTheSectionsOfTheDump) {
   const DumpCase& c = GetParam();
   EXPECT_EQ(reformat_file(c.dump), c.expected);
-  test::refuse_threads(fake());
-  EXPECT_EQ(reformat_file(c.dump), c.expected);
-  fake().thread_script = nullptr;
   EXPECT_EQ(reformat_pieces(c.dump, 1), c.expected);
   EXPECT_EQ(reformat_pieces(c.dump, 5), c.expected);
 }
@@ -150,10 +145,10 @@ TEST_F(StatsDumpTest, LongLinesAndFieldsAreKeptWhole) {
 // Lines of every kind, many times over: long enough that most lines are
 // read in large pieces, where counter, data and header lines are taken
 // apart in blocks and masks, the rest line by line.
-std::string mixed_dump(const std::string& eol, int rounds = 30) {
+std::string mixed_dump(const std::string& eol) {
   const std::string objects[] = {"volume", "processor", "an_object_named_beyond_16", "nfsv3"};
   std::string dump = "StatisticsID: orvex_stats_1" + eol;
-  for (int round = 0; round < rounds; ++round) {
+  for (int round = 0; round < 30; ++round) {
     const std::string n = std::to_string(round);
     for (const std::string& object : objects) {
       const std::string at = object + ":" + object + n + ":";
@@ -207,78 +202,57 @@ TEST_F(StatsDumpTest, LargePiecesReadAsLineByLine) {
   }
 }
 
-// A dump of several megabytes is read and reformatted in many pieces by the
-// helper threads, and reads as it does line by line.
-TEST_F(StatsDumpTest, ALargeDumpFileReadsAsLineByLine) {
-  const std::string dump = mixed_dump("\r\n", 500);
-  ASSERT_GT(dump.size(), std::size_t{2} << 20) << "many pieces";
-  EXPECT_EQ(reformat_file(dump), reformat_pieces(dump, 1));
-}
-
-// A dump of lines of every kind in a random order, so that a piece may
-// begin anywhere: in a run of headers, of data lines or of counter lines,
-// at an id or banner line, before a data line with no header of its own.
-std::string random_dump(std::mt19937& random) {
-  const std::string objects[] = {"volume", "nfsv3", "processor", "StatisticsID", "=-=-=-=-=-=", ""};
-  const std::string names[] = {"vol0", "vol1", "nfs", "a", ""};
-  auto pick = [&](const auto& list) { return list[random() % std::size(list)]; };
+// A dump of lines of every kind, the odd ones included, drawn at random.
+std::string generated_dump(std::mt19937& random) {
+  const char* const objects[] = {"processor", "nfsv3", "volume", "an_object_named_beyond_16", ""};
+  const char* const words[] = {"ops", "domain_busy", "latency", "x", "cccccccccccccccccccccccccccc"};
+  // Lines the fast paths must not misread: a field that begins with ':',
+  // a value with blanks, a tab at the end, no field at all.
+  const char* const odd[] = {"\t: 5", ":\t", "\t\t", "a:1 2 3\tz", "k:v\t", "\t:",
+                             "StatisticsID: 7", "=-=-=-=-=-= x =-=-=-=-=-=", "::", "a::b",
+                             "plain text", "", "c:d:e", ":a:b:", "\r"};
+  auto pick = [&](auto& list) { return std::string(list[random() % std::size(list)]); };
   std::string dump;
-  const int lines = 20 + static_cast<int>(random() % 300);
+  const int lines = 20 + static_cast<int>(random() % 200);
   for (int i = 0; i < lines; ++i) {
-    const std::string eol = random() % 3 == 0 ? "\r\n" : "\n";
-    const std::string at = pick(objects) + ":" + pick(names) + ":";
-    switch (random() % 9) {
+    std::string line;
+    switch (random() % 6) {
       case 0:
-      case 1: {  // a header of no, one or several labels
-        std::string header = at;
-        for (unsigned labels = random() % 4; labels > 0; --labels) header += pick(names) + "l:";
-        dump += header + eol;
+      case 1:
+        line = pick(objects) + ":" + pick(objects) + std::to_string(random() % 40);
+        for (int l = static_cast<int>(random() % 4); l > 0; --l) line += ":" + pick(words);
+        line += ":";
         break;
-      }
       case 2:
       case 3:
-        dump += "\t" + pick(names) + "c: " + std::to_string(random() % 100) + eol;
+        line = std::string(random() % 3, '\t') + pick(words) + ":" + std::to_string(random() % 1000);
+        if (random() % 4 == 0) line += "\t" + pick(words);
         break;
       case 4:
-      case 5:
-        dump += at + "ops:" + std::to_string(random() % 100) + eol;
-        break;
-      case 6:
-        dump += random() % 2 ? "StatisticsID: x" + eol : "=-=-=-=-=-= PERF c1 POSTSTATS" + eol;
-        break;
-      case 7:
-        dump += pick(objects) + eol;
+        line = pick(odd);
         break;
       default:
-        dump += at + "long:" + std::string(random() % 3000, 'z') + eol;
+        line = pick(objects) + ":" + pick(words) + " " + std::to_string(random() % 9);
         break;
     }
+    dump += line + (random() % 3 == 0 ? "\r\n" : "\n");
   }
-  if (random() % 4 == 0) dump += "volume:vol0:last:1";  // no line end
+  if (random() % 4 == 0) dump.pop_back();  // a last line without its end
   return dump;
 }
 
-// Reformatted in pieces side by side, each without knowing the lines
-// before it, a dump reads as it does line by line: with helpers and without,
-// in pieces so small that almost every line starts one.
-TEST_F(StatsDumpTest, PiecesReformattedSideBySideReadAsLineByLine) {
-  std::mt19937 random(20261222);
-  const std::string path = scratch_.file("random.out");
-  for (int round = 0; round < 150; ++round) {
-    const std::string dump = random_dump(random);
-    const std::string expected = reformat_pieces(dump, 1);
-    test::write_file(path, dump);
-    for (std::size_t piece_size : {1, 40, 700, 5000}) {
-      for (std::size_t helpers : {0, 3}) {
-        std::FILE* in = std::fopen(path.c_str(), "rb");
-        ASSERT_NE(in, nullptr);
-        testing::internal::CaptureStdout();
-        reformat_stats_pieces(in, path, controller(), kStop - kStart, piece_size, helpers);
-        std::fclose(in);
-        ASSERT_EQ(testing::internal::GetCapturedStdout(), expected)
-            << "round " << round << ", pieces of " << piece_size << ", " << helpers << " helpers, dump:\n"
-            << dump;
-      }
+// Both builds of the line loop, fed whole and in pieces of any size, give
+// what the rules give line by line.
+TEST_F(StatsDumpTest, GeneratedDumpsReadAsTheRulesSay) {
+  std::mt19937 random(20270102);
+  for (int round = 0; round < 300; ++round) {
+    const std::string dump = generated_dump(random);
+    const std::string expected = test::reference_reformat(dump, controller(), kStop - kStart);
+    const std::size_t piece = 1 + random() % 300;
+    for (auto loop : {StatsDumpReformatter::Loop::kFastest, StatsDumpReformatter::Loop::kAnyProcessor}) {
+      ASSERT_EQ(reformat_pieces(dump, dump.size() + 1, loop), expected) << "round " << round << ":\n" << dump;
+      ASSERT_EQ(reformat_pieces(dump, piece, loop), expected)
+          << "round " << round << ", pieces of " << piece << ":\n" << dump;
     }
   }
 }
