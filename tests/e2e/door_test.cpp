@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,18 @@ TEST(Door, AnIPv6ControllerIsCollectedIntoAFolderOfItsOwn) {
   }
   EXPECT_THAT(poststats, HasSubstr("Summary Statistics (58 samples 1 secs/avg)"));
   EXPECT_THAT(r.out, HasSubstr("rsh.exe 2001:db8::5 -l root -n "));
+
+#ifdef ORVEX_VIEW_BINARY
+  // The viewer files the samplers' series under the controller, not under
+  // its folder's spelling.
+  ws.write_file("orvex.out", r.out);
+  const std::string command = std::string("'") + ORVEX_VIEW_BINARY + "' '" + ws.path() +
+                              "/orvex.out' 2> '" + ws.path() + "/view.err'";
+  ASSERT_EQ(std::system(command.c_str()), 0) << ws.read_file("view.err");
+  const std::string json = ws.read_file("orvex.json");
+  EXPECT_THAT(json, HasSubstr("\"target\":\"2001:db8::5\",\"source\":\"sysstat.out\""));
+  EXPECT_THAT(json, Not(HasSubstr("2001_db8__5\",")));
+#endif
 }
 
 }  // namespace
