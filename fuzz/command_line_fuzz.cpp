@@ -1,14 +1,17 @@
 // The command line: any argument list ends in status 0 or 1 or is accepted;
 // an accepted one respects every table limit, names no controller twice,
 // remembers each password it was given, and its settings summary shows
-// none of them. Input: the arguments after the program's name,
+// none of them. Every controller name taken is a host name or an IP address
+// with a folder of its own, case ignored. Input: the arguments after the program's name,
 // NUL-separated.
 #include "app/command_line.h"
 
 #include <algorithm>
+#include <cctype>
 #include <set>
 
 #include "app/settings_summary.h"
+#include "exec/controller_names.h"
 #include "orvex/limits.h"
 #include "orvex/process_state.h"
 #include "support/fuzz_support.h"
@@ -65,9 +68,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<ControllerRecord>& records = process_state().controllers.records;
   FUZZ_REQUIRE(records.size() <= limits::kControllers, std::to_string(records.size()));
   std::set<std::string> names;
+  std::set<std::string> folders;
   for (const ControllerRecord& record : records) {
     FUZZ_REQUIRE(record.name.size() <= limits::kControllerName, record.name);
     FUZZ_REQUIRE(names.insert(record.name).second, record.name + " twice");
+    FUZZ_REQUIRE(is_controller_name(record.name), record.name + " is no host name");
+    std::string folder = controller_folder_name(record.name);
+    for (char& c : folder) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    FUZZ_REQUIRE(!folder.empty() && folder.find_first_of(":\\/ ") == std::string::npos,
+                 record.name + " gives folder " + folder);
+    FUZZ_REQUIRE(folders.insert(folder).second, record.name + " shares a folder");
   }
   const RunSettings& s = settings();
   FUZZ_REQUIRE(s.exclusions.size() <= limits::kExclusions, std::to_string(s.exclusions.size()));

@@ -4,11 +4,13 @@
 #include <climits>
 #include <cstddef>
 #include <cstdlib>
+#include <optional>
 
 #include "app/usage.h"
 #include "core/masking.h"
 #include "core/output.h"
 #include "core/text.h"
+#include "exec/controller_names.h"
 #include "orvex/limits.h"
 #include "orvex/process_state.h"
 
@@ -16,6 +18,17 @@ namespace orvex {
 namespace {
 
 constexpr const char* kDefaultSktracePoints = "SK 7 ZARN 4";
+
+// A value quoted in a message, control characters shown as \xNN so that the
+// message stays one line.
+std::string printable(const std::string& value) {
+  std::string shown;
+  for (char c : masked(value)) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    shown += u < 0x20 || u == 0x7f ? format("\\x%02X", u) : std::string(1, c);
+  }
+  return shown;
+}
 
 RunEnd refuse(const std::string& message) {
   report_error(message);
@@ -47,6 +60,50 @@ RunEnd refuse_illegal(char letter) {
 
 int limit_of(std::size_t limit) { return static_cast<int>(limit); }
 
+// A whole number in its range: digits only, no sign, no blank, no unit. A
+// value that reads as something else must not quietly become another run.
+//   what             the number's name in the message ("minutes")
+//   lowest, highest  the range accepted
+struct WholeNumber {
+  const char* what;
+  long long lowest;
+  long long highest;
+};
+
+constexpr WholeNumber kMinutes{"minutes", 0, 525600};  // a year
+constexpr WholeNumber kIterations{"iterations", 0, 100000};
+constexpr WholeNumber kTimeoutSeconds{"seconds", 1, INT_MAX / 1000};
+constexpr WholeNumber kIntervalSeconds{"seconds", 1, 86400};
+
+bool read_whole_number(const std::string& text, const WholeNumber& rule, int* value) {
+  if (text.empty() || text.size() > 9) return false;  // nine digits cannot overflow
+  if (text.find_first_not_of("0123456789") != std::string::npos) return false;
+  const long long number = std::stoll(text);
+  if (number < rule.lowest || number > rule.highest) return false;
+  *value = static_cast<int>(number);
+  return true;
+}
+
+RunEnd refuse_number(char letter, const WholeNumber& rule, const std::string& value) {
+  return refuse_with_usage(format("ERROR: Command line option '-%c' takes a whole number of %s "
+                                  "from %lld to %lld: %s\n",
+                                  letter, rule.what, rule.lowest, rule.highest,
+                                  printable(value).c_str()));
+}
+
+// What cannot stand inside the quotes of a command line: the interpreter has
+// no escape there for '"' or '%', and no line of a file holds a line end.
+bool holds_control(const std::string& text) {
+  for (char c : text) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7f) return true;
+  }
+  return false;
+}
+bool quotable(const std::string& text) {
+  return !holds_control(text) && text.find_first_of("\"%") == std::string::npos;
+}
+
 // Sampling tiers by the -t minutes; the first row whose range holds the
 // minutes applies.
 //   lowest, highest   the range of minutes
@@ -76,17 +133,6 @@ const SamplingTier& tier_for(int minutes) {
   return kSamplingTiers[1];  // unreachable: the ranges cover every int
 }
 
-bool same_name(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
-
 // The password of -l or -S pw: becomes the mask pattern; every password
 // given stays masked even when a later one replaces the pattern.
 void remember_password(const std::string& password) {
@@ -104,8 +150,17 @@ MaybeEnd add_controllers(const std::string&, const Items& names) {
       return refuse(format("ERROR: A controller name given with -f is longer than %d characters.\n",
                     limit_of(limits::kControllerName)));
     }
+    // The name reaches command lines and host paths.
+    if (!is_controller_name(name)) {
+      return refuse(format("ERROR: Controller name '%s' given with -f is not a host name or an IP "
+                           "address.\n",
+                           printable(name).c_str()) +
+                    "Please give names of letters, digits, '-', '.' and '_', or IP addresses.\n");
+    }
+    // Names that differ only where the host's folder names do not would
+    // share one folder.
     for (const ControllerRecord& known : records) {
-      if (same_name(known.name, name)) {
+      if (same_controller_folder(known.name, name)) {
         return refuse(format("ERROR: Controller %s is named twice with -f.\n", masked(name).c_str()));
       }
     }
@@ -153,15 +208,29 @@ MaybeEnd add_profile_domains(const std::string&, const Items& domains) {
 
 MaybeEnd set_iterations(const std::string&, const Items& items) {
   RunSettings& s = settings();
-  s.iterations = read_number(items[0]);
-  if (items.size() > 1) s.iter_interval = read_number(items[1]);
+  if (!read_whole_number(items[0], kIterations, &s.iterations)) {
+    return refuse_number('i', kIterations, items[0]);
+  }
+  if (items.size() > 1 && !read_whole_number(items[1], kMinutes, &s.iter_interval)) {
+    return refuse_number('i', kMinutes, items[1]);
+  }
   return std::nullopt;
+}
+
+// Messages name the part of the value at fault, never the value: it may
+// hold a password.
+RunEnd refuse_unquotable(const char* what) {
+  return refuse(format("ERROR: The %s may not hold a double quote, a percent sign, a control "
+                       "character or a line end.\n",
+                       what));
 }
 
 MaybeEnd take_login_password(const std::string& login, const Items&) {
   const std::size_t colon = login.find(':');
+  if (!quotable(login.substr(0, colon))) return refuse_unquotable("login given with -l");
   if (colon == std::string::npos) return std::nullopt;
   const std::string password = login.substr(colon + 1);
+  if (!quotable(password)) return refuse_unquotable("password given with -l");
   if (password.size() > limits::kMaskPattern) {
     return refuse(format("ERROR: The password given with -l is longer than %d characters.\n",
                   limit_of(limits::kMaskPattern)));
@@ -184,6 +253,13 @@ MaybeEnd take_ssh(const std::string& value, const Items&) {
     return refuse(format("ERROR: The password or key file given with -S is longer than %d characters.\n",
                   limit_of(limits::kSshCredential)));
   }
+  // A password goes to the client in a file of one line; a key path stands
+  // inside quotes on the command line.
+  if (kind == "pw:" && holds_control(credential)) {
+    return refuse("ERROR: The password given with -S pw: may not hold a control character or a line "
+                  "end.\n");
+  }
+  if (kind == "kf:" && !quotable(credential)) return refuse_unquotable("key file given with -S kf:");
   s.ssh_credential = credential;
   s.ssh_password_mode = kind == "pw:" ? 1 : 0;
   if (s.ssh_password_mode) remember_password(credential);
@@ -192,7 +268,8 @@ MaybeEnd take_ssh(const std::string& value, const Items&) {
 
 MaybeEnd set_time(const std::string& value, const Items&) {
   RunSettings& s = settings();
-  const int minutes = read_number(value);
+  int minutes = 0;
+  if (!read_whole_number(value, kMinutes, &minutes)) return refuse_number('t', kMinutes, value);
   s.time = minutes;
   if (minutes == 0) s.background_enabled = 0;
   if (!s.sample_interval_given) {
@@ -205,9 +282,9 @@ MaybeEnd set_time(const std::string& value, const Items&) {
 }
 
 MaybeEnd set_sample_interval(const std::string& value, const Items&) {
-  const int seconds = read_number(value);
-  if (seconds < 1) {
-    return refuse("ERROR: Option -H needs a sampling interval of at least 1 second.\n");
+  int seconds = 0;
+  if (!read_whole_number(value, kIntervalSeconds, &seconds)) {
+    return refuse_number('H', kIntervalSeconds, value);
   }
   settings().sample_interval = seconds;
   settings().sample_interval_given = 1;
@@ -215,7 +292,25 @@ MaybeEnd set_sample_interval(const std::string& value, const Items&) {
 }
 
 MaybeEnd set_cmd_timeout(const std::string& value, const Items&) {
-  settings().cmd_timeout = saturate(static_cast<long long>(read_number(value)) * 1000);
+  int seconds = 0;
+  if (!read_whole_number(value, kTimeoutSeconds, &seconds)) {
+    return refuse_number('C', kTimeoutSeconds, value);
+  }
+  settings().cmd_timeout = seconds * 1000;
+  return std::nullopt;
+}
+
+// The trace buffer size goes into a controller command: a number and its unit.
+MaybeEnd set_sktrace_buffer_size(const std::string& value, const Items&) {
+  const std::size_t digits = value.find_first_not_of("0123456789");
+  const bool sized = digits != 0 && digits != std::string::npos && digits + 1 == value.size() &&
+                     std::string("kmg").find(value[digits]) != std::string::npos;
+  if (!sized) {
+    return refuse_with_usage(format("ERROR: Command line option '-B' takes a whole number with the "
+                                    "unit k, m or g: %s\n",
+                                    printable(value).c_str()));
+  }
+  settings().sktrace_buffer_size = value;
   return std::nullopt;
 }
 
@@ -312,7 +407,7 @@ struct OptionRow {
 
 const OptionRow kOptions[] = {
     {'a', Takes::value, true, false, limits::kText, &RunSettings::app_name, nullptr},
-    {'B', Takes::value, true, false, limits::kSktraceBufferSize, &RunSettings::sktrace_buffer_size, nullptr},
+    {'B', Takes::value, true, false, limits::kSktraceBufferSize, nullptr, set_sktrace_buffer_size},
     {'c', Takes::nothing, true, false, 0, nullptr, set_config_only},
     {'C', Takes::value, true, false, 0, nullptr, set_cmd_timeout},
     {'d', Takes::nothing, true, false, 0, nullptr, set_debug},
@@ -390,6 +485,14 @@ MaybeEnd apply_parallel_word(const std::string& argument) {
   return std::nullopt;
 }
 
+bool is_hidden_word(const std::string& argument) {
+  for (const HiddenWord& hidden : kHiddenWords) {
+    if (argument.find(hidden.word) != std::string::npos) return true;
+  }
+  return argument.find(kParallelWord) != std::string::npos;
+}
+
+// Only for an argument that is_hidden_word took.
 MaybeEnd apply_hidden_word(const std::string& argument) {
   for (const HiddenWord& hidden : kHiddenWords) {
     if (argument.find(hidden.word) != std::string::npos) {
@@ -398,39 +501,56 @@ MaybeEnd apply_hidden_word(const std::string& argument) {
       return std::nullopt;
     }
   }
-  if (argument.find(kParallelWord) != std::string::npos) return apply_parallel_word(argument);
-  return std::nullopt;
+  return apply_parallel_word(argument);
 }
 
-// What one argument came to: whether it counts as a recognised option, or
-// the end of the run.
+// A "--" word that is none of the above, or an argument that is no option
+// and no option's value.
+RunEnd refuse_meaningless(const std::string& argument) {
+  if (argument.rfind("--", 0) == 0) {
+    return refuse_with_usage(format("ERROR: Command line word '%s' is not an option.\n",
+                                    printable(argument).c_str()));
+  }
+  return refuse_with_usage(format("ERROR: Command line argument '%s' belongs to no option.\n",
+                                  printable(argument).c_str()));
+}
+
+// What one argument came to: whether it counts as a recognised option,
+// whether the next argument was its value, or the end of the run.
 struct Applied {
   bool counted = false;
+  bool took_value = false;
   MaybeEnd end;
 };
 
 Applied apply_option(const OptionRow& row, int argc, char** argv, int index) {
   if (row.takes == Takes::version) {
     print_version_line();
-    return {false, RunEnd{0, false}};
+    return {false, false, RunEnd{0, false}};
   }
   const OptionValue value = option_value(argc, argv, index, row.takes == Takes::value);
-  if (value.end) return {false, value.end};
+  if (value.end) return {false, false, value.end};
   const std::string& text = value.text;
+  // The value is the option's own, yet "help" in it still asks for help.
+  if (text.find("help") != std::string::npos) {
+    print_usage();
+    return {false, false, RunEnd{0, false}};
+  }
   if (row.max_value != 0 && text.size() > row.max_value) {
-    return {false, refuse(format("ERROR: The value of option -%c is longer than %d characters.\n",
-                                 row.letter, limit_of(row.max_value)))};
+    return {false, false,
+            refuse(format("ERROR: The value of option -%c is longer than %d characters.\n",
+                          row.letter, limit_of(row.max_value)))};
   }
   Items items;
   if (row.list) {
     items = split_list(text);
-    if (items.empty()) return {false, refuse_missing_value(argv[index])};
+    if (items.empty()) return {false, false, refuse_missing_value(argv[index])};
   }
   if (row.text != nullptr) settings().*row.text = text;
   if (row.apply != nullptr) {
-    if (MaybeEnd end = row.apply(text, items)) return {false, end};
+    if (MaybeEnd end = row.apply(text, items)) return {false, false, end};
   }
-  return {row.counted, std::nullopt};
+  return {row.counted, row.takes == Takes::value, std::nullopt};
 }
 
 void finish_sampling_arithmetic() {
@@ -456,7 +576,10 @@ OptionValue option_value(int argc, char** argv, int index, bool needs_value) {
   if (!needs_value) return {};
   if (index + 1 >= argc || argv[index + 1] == nullptr) return {"", refuse_missing_value(option)};
   const std::string value = argv[index + 1];
-  if (value.size() == 2 && value[0] == '-') return {"", refuse_missing_value(option)};
+  // "-5" is no option: it is the value, for the option's own rule to judge.
+  if (value.size() == 2 && value[0] == '-' && !std::isdigit(static_cast<unsigned char>(value[1]))) {
+    return {"", refuse_missing_value(option)};
+  }
   return {value, std::nullopt};
 }
 
@@ -487,16 +610,26 @@ MaybeEnd parse_sktrace_points(const std::string& value) {
 
 MaybeEnd parse_command_line(int argc, char** argv) {
   int recognised = 0;
+  // An argument that means nothing is refused after the scan, so that "help"
+  // later on the line still prints the usage text.
+  std::optional<std::string> meaningless;
   for (int index = 1; index < argc; ++index) {
     const std::string argument = argv[index] != nullptr ? argv[index] : "";
     if (argument.find("help") != std::string::npos) {
       print_usage();
       return RunEnd{0, false};
     }
-    if (argument.empty() || argument[0] != '-') continue;  // a value, passed over
+    if (argument.empty() || argument[0] != '-') {
+      if (!meaningless) meaningless = argument;
+      continue;
+    }
     if (argument.size() == 1) return refuse_syntax(argument);
     if (argument[1] == '-') {
-      if (MaybeEnd end = apply_hidden_word(argument)) return end;
+      if (!is_hidden_word(argument)) {
+        if (!meaningless) meaningless = argument;
+      } else if (MaybeEnd end = apply_hidden_word(argument)) {
+        return end;
+      }
       continue;
     }
     const OptionRow* row = find_option(argument[1]);
@@ -504,7 +637,11 @@ MaybeEnd parse_command_line(int argc, char** argv) {
     Applied applied = apply_option(*row, argc, argv, index);
     if (applied.end) return applied.end;
     if (applied.counted) ++recognised;
+    // A value beginning with "-" is met again as an argument of its own and
+    // refused there: no value may look like an option.
+    if (applied.took_value && argv[index + 1][0] != '-') ++index;
   }
+  if (meaningless) return refuse_meaningless(*meaningless);
   finish_sampling_arithmetic();
   if (settings().debug) trace_sampling_arithmetic();
   if (recognised == 0) {

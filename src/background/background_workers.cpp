@@ -7,6 +7,7 @@
 #include "background/worker_table.h"
 #include "core/output.h"
 #include "exec/command_lines.h"
+#include "exec/controller_names.h"
 #include "exec/working_files.h"
 #include "orvex/limits.h"
 #include "orvex/process_state.h"
@@ -42,7 +43,8 @@ MaybeEnd start_background_worker(WorkerKind kind, const std::string& command,
                                   ? state.host_name
                                   : controller->name;
   auto worker = std::make_shared<BackgroundWorker>();
-  worker->output_path = (state.temp_dir + target + "\\" + file_name).substr(0, limits::kText);
+  worker->output_path =
+      (state.temp_dir + controller_folder_name(target) + "\\" + file_name).substr(0, limits::kText);
   worker->command = command.substr(0, limits::kText);
   worker->controller = controller;
   worker->run = &run;

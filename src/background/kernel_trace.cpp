@@ -10,6 +10,7 @@
 #include "core/time_stamps.h"
 #include "discovery/safe_names.h"
 #include "exec/command_lines.h"
+#include "exec/controller_names.h"
 #include "exec/process_runner.h"
 #include "exec/working_files.h"
 #include "orvex/process_state.h"
@@ -29,7 +30,7 @@ bool trace_wanted(const RunSettings& run) {
 }
 
 std::string in_controller_folder(const ControllerRecord& c, const std::string& file) {
-  return process_state().temp_dir + c.name + "\\" + file;
+  return process_state().temp_dir + controller_folder_name(c.name) + "\\" + file;
 }
 
 }  // namespace
@@ -45,12 +46,14 @@ std::string trace_disk_list_file(const ControllerRecord& c) {
 }
 
 std::string trace_directory(const ControllerRecord& c, int iteration, const std::string& tag) {
-  return format(".\\%s_ITR_%d_%s_sktrace\\", c.name.c_str(), iteration, tag.c_str());
+  return format(".\\%s_ITR_%d_%s_sktrace\\", controller_folder_name(c.name).c_str(), iteration,
+                tag.c_str());
 }
 
 std::string trace_copy_file(const std::string& directory, const ControllerRecord& c,
                             int iteration, const std::string& name) {
-  return format("%s%s_%d_%s", directory.c_str(), c.name.c_str(), iteration, name.c_str());
+  return format("%s%s_%d_%s", directory.c_str(), controller_folder_name(c.name).c_str(), iteration,
+                name.c_str());
 }
 
 std::string trace_start_line(const ControllerRecord& c, const std::string& size,
@@ -152,7 +155,7 @@ MaybeEnd collect_trace(ControllerRecord& controller, const RunSettings& run) {
   if (found.end) return found.end;
   shell("echo " + gmt_stamp() + ": Copying sktrace from " + controller.name + " >>" + out);
   shell(format("echo Saving sktrace data files as %s%s_%d_trace_filename >>", dir.c_str(),
-               controller.name.c_str(), iteration) +
+               controller_folder_name(controller.name).c_str(), iteration) +
         out);
   for (auto it = found.names.rbegin(); it != found.names.rend(); ++it) {
     shell("echo " + *it + " >> " + out);

@@ -9,6 +9,7 @@
 #include "core/output.h"
 #include "exec/command_forms.h"
 #include "exec/command_lines.h"
+#include "exec/controller_names.h"
 #include "exec/process_runner.h"
 #include "exec/working_files.h"
 #include "orvex/process_state.h"
@@ -39,12 +40,14 @@ MaybeEnd remove_profile_files(const ControllerRecord& c, const std::vector<std::
 }  // namespace
 
 std::string profile_info_file(const ControllerRecord& c, int iteration) {
-  return format(".\\gmon\\%s_%d_profile_info.txt", c.name.c_str(), iteration);
+  return format(".\\gmon\\%s_%d_profile_info.txt", controller_folder_name(c.name).c_str(),
+                iteration);
 }
 
 std::string profile_copy_file(const ControllerRecord& c, const std::string& tag, int iteration,
                               const std::string& name) {
-  return format(".\\gmon\\%s_%s_%d_%s", c.name.c_str(), tag.c_str(), iteration, name.c_str());
+  return format(".\\gmon\\%s_%s_%d_%s", controller_folder_name(c.name).c_str(), tag.c_str(),
+                iteration, name.c_str());
 }
 
 long long profile_seconds(int sampling_seconds, std::size_t domains) {

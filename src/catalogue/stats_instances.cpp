@@ -7,6 +7,7 @@
 #include "core/time_stamps.h"
 #include "exec/command_forms.h"
 #include "exec/command_lines.h"
+#include "exec/controller_names.h"
 #include "exec/long_commands.h"
 #include "exec/process_runner.h"
 #include "exec/working_files.h"
@@ -103,7 +104,7 @@ MaybeEnd stats_action(int action, ControllerRecord& controller) {
 }
 
 std::string stats_dump_path(const ControllerRecord& controller) {
-  return process_state().temp_dir + controller.name + "\\stats.out";
+  return process_state().temp_dir + controller_folder_name(controller.name) + "\\stats.out";
 }
 
 }  // namespace orvex

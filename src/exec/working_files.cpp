@@ -7,6 +7,7 @@
 #include "core/output.h"
 #include "exec/command_forms.h"
 #include "exec/command_lines.h"
+#include "exec/controller_names.h"
 #include "exec/process_runner.h"
 #include "orvex/limits.h"
 #include "orvex/process_state.h"
@@ -23,8 +24,10 @@ std::string temp_base() {
   return platform().system_temp_path();
 }
 
+// The host's folder goes by the same mapping as a controller's, so that every
+// path of a target names one folder.
 std::string target_directory(const std::string& name) {
-  return process_state().temp_dir + name + "\\";
+  return process_state().temp_dir + controller_folder_name(name) + "\\";
 }
 
 void recreate_target_directory(const std::string& name, const char* rd_tail) {

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -374,7 +375,10 @@ std::string Workspace::controllers_path() const { return path_ + "/controllers";
 Controller& Workspace::controller(const std::string& host) {
   auto found = controllers_.find(host);
   if (found != controllers_.end()) return *found->second;
-  auto made = std::make_unique<Controller>(controllers_path() + "/" + host, host);
+  // The simulator's folder of an IPv6 host spells each ':' as '_'.
+  std::string folder = host;
+  std::replace(folder.begin(), folder.end(), ':', '_');
+  auto made = std::make_unique<Controller>(controllers_path() + "/" + folder, host);
   return *controllers_.emplace(host, std::move(made)).first->second;
 }
 

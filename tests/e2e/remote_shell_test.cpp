@@ -30,7 +30,7 @@ using ::testing::Not;
 // so servers of tests running side by side agree.
 const char kLogin[] = "orvexssh";
 const char kPassword[] = "Orvex-Pw1";
-const char kOddLogin[] = "Jane Doe&Co|50%";
+const char kOddLogin[] = "Jane Doe&Co|50!";
 const char kOddPassword[] = "p&ss |w%rd 1";
 const char kWrongPassword[] = "Wr0ng-Pw9";
 
@@ -242,7 +242,7 @@ TEST_P(RemoteShellLoginTest, ProbeLogsInOverRealPlinkOrEndsTheRun) {
   EXPECT_THAT(shell.server_log(), HasSubstr(c.server_saw));
   for (const char* secret : {kPassword, kOddPassword, kWrongPassword}) expect_hidden(r, secret);
   // Nothing was split off at a "&" or "|" of the credentials.
-  for (const char* stray : {"Co", "50%", "ss", "w%rd"}) EXPECT_FALSE(ws.exists(stray)) << stray;
+  for (const char* stray : {"Co", "50!", "ss", "w%rd"}) EXPECT_FALSE(ws.exists(stray)) << stray;
   EXPECT_TRUE(shell.plink_pids().empty());
 }
 

@@ -134,8 +134,15 @@ TEST(CommandLineAccepted, SettingsAndMessages) {
          EXPECT_EQ(controller_names(), (Strings{"c1", "c2", "c3"}));
          EXPECT_EQ(s.filer_targets, "c2,c3");
        }},
-      {"values and words without a dash are passed over", {"stray", "-f", "c1", "--other"}, "",
-       [](const RunSettings&) { EXPECT_EQ(controller_names(), (Strings{"c1"})); }},
+      {"host names and IP addresses",
+       {"-f", "c1.example.com,FILER_1-a,10.0.0.5,2001:db8::5,::1,::ffff:192.0.2.1,c2.", "-f",
+        "1:2:3:4:5:6:7:8"},
+       "",
+       [](const RunSettings&) {
+         EXPECT_EQ(controller_names(), (Strings{"c1.example.com", "FILER_1-a", "10.0.0.5",
+                                                "2001:db8::5", "::1", "::ffff:192.0.2.1", "c2.",
+                                                "1:2:3:4:5:6:7:8"}));
+       }},
       {"-i 3", {"-i", "3"}, "",
        [](const RunSettings& s) {
          EXPECT_EQ(s.iterations, 3);
@@ -203,8 +210,25 @@ TEST(CommandLineAccepted, SettingsAndMessages) {
       {"-H with -t 1 and -t 20", {"-t", "20", "-H", "7", "-t", "1"}, "",
        [](const RunSettings& s) { EXPECT_EQ(s.samples, 6); }},
       {"-C 30", {"-C", "30"}, "", [](const RunSettings& s) { EXPECT_EQ(s.cmd_timeout, 30000); }},
-      {"-C too large saturates", {"-C", "99999999"}, "",
-       [](const RunSettings& s) { EXPECT_EQ(s.cmd_timeout, INT_MAX); }},
+      {"numbers at the ends of their ranges",
+       {"-C", "2147483", "-H", "86400", "-t", "525600", "-i", "100000,525600"}, "",
+       [](const RunSettings& s) {
+         EXPECT_EQ(s.cmd_timeout, 2147483000);
+         EXPECT_EQ(s.sample_interval, 86400);
+         EXPECT_EQ(s.time, 525600);
+         EXPECT_EQ(s.iterations, 100000);
+         EXPECT_EQ(s.iter_interval, 525600);
+       }},
+      {"numbers at the low ends, leading zeros read as decimal",
+       {"-C", "1", "-H", "1", "-t", "007", "-i", "0,0"}, "",
+       [](const RunSettings& s) {
+         EXPECT_EQ(s.cmd_timeout, 1000);
+         EXPECT_EQ(s.sample_interval, 1);
+         EXPECT_EQ(s.time, 7);
+         EXPECT_EQ(s.iterations, 0);
+       }},
+      {"trace buffer sizes", {"-B", "512k", "-B", "1g"}, "",
+       [](const RunSettings& s) { EXPECT_EQ(s.sktrace_buffer_size, "1g"); }},
       {"-l login:password", {"-l", "admin:s3c:r"}, "",
        [](const RunSettings& s) {
          EXPECT_EQ(s.filer_login, "admin:s3c:r");
@@ -215,6 +239,21 @@ TEST(CommandLineAccepted, SettingsAndMessages) {
          EXPECT_EQ(s.filer_login, "admin");
          EXPECT_EQ(s.mask_pattern, "");
          EXPECT_TRUE(s.secrets.empty());
+       }},
+      {"-l with what the client takes whole", {"-l", "ad min!:p&ss|w a^b<c>d \\"}, "",
+       [](const RunSettings& s) {
+         EXPECT_EQ(s.filer_login, "ad min!:p&ss|w a^b<c>d \\");
+         EXPECT_EQ(s.mask_pattern, "p&ss|w a^b<c>d \\");
+       }},
+      {"-S pw: takes quotes and percent signs: it travels in a file",
+       {"-S", "pw:ab\"&echo X>f&\"cd%OS%1"}, "",
+       [](const RunSettings& s) {
+         EXPECT_EQ(s.ssh_credential, "ab\"&echo X>f&\"cd%OS%1");
+         EXPECT_EQ(s.mask_pattern, "ab\"&echo X>f&\"cd%OS%1");
+       }},
+      {"-S kf: with blanks and & in the path", {"-S", "kf:C:\\Users\\John Smith & Co\\id.ppk"}, "",
+       [](const RunSettings& s) {
+         EXPECT_EQ(s.ssh_credential, "C:\\Users\\John Smith & Co\\id.ppk");
        }},
       {"-S kf:", {"-S", "kf:C:\\keys\\id.ppk"}, "",
        [](const RunSettings& s) {
@@ -393,10 +432,8 @@ TEST(CommandLineRefused, RefusedAndFinishedCommandLines) {
       {"-S without pw: or kf:", {"-S", "PW:secret"}, 1, true,
        "ERROR: Please specify either password with '-S pw:password' or keyfile with "
        "'-S kf:keyfile'\n"},
-      {"-H 0", {"-H", "0"}, 1, false,
-       "ERROR: Option -H needs a sampling interval of at least 1 second.\n"},
-      {"-H not a number", {"-t", "3", "-H", "x"}, 1, false,
-       "ERROR: Option -H needs a sampling interval of at least 1 second.\n"},
+      {"help as an option's value", {"-t", "help"}, 0, true, ""},
+      {"help after a stray word", {"filer1", "-t", "1", "help"}, 0, true, ""},
       {"controller named twice", {"-f", "c1,C1"}, 1, false,
        "ERROR: Controller C1 is named twice with -f.\n"},
       {"controller named again by a second -f", {"-f", "filer", "-f", "c2,FiLeR"}, 1, false,
@@ -424,6 +461,151 @@ TEST(CommandLineRefused, RefusedAndFinishedCommandLines) {
     FakePlatformScope scope;
     const Printed printed = parse_to_exit(c.args, c.code);
     EXPECT_EQ(printed.out, c.usage ? usage : "");
+    EXPECT_EQ(printed.err, c.err);
+  }
+}
+
+// Numbers that are not a whole number in range, and arguments that mean
+// nothing: the message, the usage text, exit 1.
+TEST(CommandLineRefused, NumbersOutOfRuleAndArgumentsThatMeanNothing) {
+  auto number = [](const std::string& option, const std::string& what, const std::string& value) {
+    return "ERROR: Command line option '" + option + "' takes a whole number of " + what + ": " +
+           value + "\n";
+  };
+  const std::string minutes = "minutes from 0 to 525600";
+  const std::string timeout = "seconds from 1 to 2147483";
+  const std::string interval = "seconds from 1 to 86400";
+  const std::string iterations = "iterations from 0 to 100000";
+  auto size = [](const std::string& value) {
+    return "ERROR: Command line option '-B' takes a whole number with the unit k, m or g: " +
+           value + "\n";
+  };
+  struct Case {
+    const char* name;
+    Strings args;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {"-t with a unit", {"-f", "c1", "-t", "30s"}, number("-t", minutes, "30s")},
+      {"-t fraction", {"-t", "0.5"}, number("-t", minutes, "0.5")},
+      {"-t word", {"-t", "abc"}, number("-t", minutes, "abc")},
+      {"-t negative is its value, not a missing one", {"-t", "-5"}, number("-t", minutes, "-5")},
+      {"-t with a plus sign", {"-t", "+5"}, number("-t", minutes, "+5")},
+      {"-t with a blank", {"-t", " 5"}, number("-t", minutes, " 5")},
+      {"-t empty", {"-t", ""}, number("-t", minutes, "")},
+      {"-t past its range", {"-t", "525601"}, number("-t", minutes, "525601")},
+      {"-t past int", {"-t", "99999999999"}, number("-t", minutes, "99999999999")},
+      {"-C 0", {"-C", "0"}, number("-C", timeout, "0")},
+      {"-C past its range", {"-C", "2147484"}, number("-C", timeout, "2147484")},
+      {"-C with a unit", {"-C", "5s"}, number("-C", timeout, "5s")},
+      {"-H 0", {"-H", "0"}, number("-H", interval, "0")},
+      {"-H word after -t", {"-t", "3", "-H", "x"}, number("-H", interval, "x")},
+      {"-H past its range", {"-H", "86401"}, number("-H", interval, "86401")},
+      {"-i word", {"-i", "x"}, number("-i", iterations, "x")},
+      {"-i past its range", {"-i", "100001"}, number("-i", iterations, "100001")},
+      {"-i interval word", {"-i", "3,5m"}, number("-i", minutes, "5m")},
+      {"-i negative interval", {"-i", "3,-1"}, number("-i", minutes, "-1")},
+      {"-B without unit", {"-B", "40"}, size("40")},
+      {"-B with two letters", {"-B", "40mb"}, size("40mb")},
+      {"-B unit alone", {"-B", "m"}, size("m")},
+      {"-B with a quote", {"-B", "4\"&x"}, size("4\"&x")},
+      {"-B upper-case unit", {"-B", "40M"}, size("40M")},
+      {"a misspelt hidden word", {"-f", "c1", "--paralel=4"},
+       "ERROR: Command line word '--paralel=4' is not an option.\n"},
+      {"a word of two dashes and its value", {"--file", "filer1"},
+       "ERROR: Command line word '--file' is not an option.\n"},
+      {"bare dashes", {"-f", "c1", "--"}, "ERROR: Command line word '--' is not an option.\n"},
+      {"a controller without -f", {"filer1", "-t", "1", "-x"},
+       "ERROR: Command line argument 'filer1' belongs to no option.\n"},
+      {"a second word after a value", {"-f", "c1", "c2"},
+       "ERROR: Command line argument 'c2' belongs to no option.\n"},
+      {"the first of several is named", {"-f", "c1", "--x", "stray"},
+       "ERROR: Command line word '--x' is not an option.\n"},
+      {"a stray password is masked", {"-l", "u:sekrit", "sekrit"},
+       "ERROR: Command line argument '******' belongs to no option.\n"},
+      {"a control character is shown, not written", {"-t", "1\n2"},
+       number("-t", minutes, "1\\x0A2")},
+  };
+  const std::string usage = usage_text();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakePlatformScope scope;
+    const Printed printed = parse_to_exit(c.args, 1);
+    EXPECT_EQ(printed.out, usage);
+    EXPECT_EQ(printed.err, c.err);
+  }
+}
+
+// Logins, passwords, key paths and controller names that could change the
+// command lines they stand in: refused before anything is made, the option
+// named, a password never shown; exit 1 without the usage text.
+TEST(CommandLineRefused, WhatCannotBeQuotedOrNamedSafely) {
+  auto unquotable = [](const std::string& what) {
+    return "ERROR: The " + what +
+           " may not hold a double quote, a percent sign, a control character or a line end.\n";
+  };
+  const std::string login = unquotable("login given with -l");
+  const std::string password = unquotable("password given with -l");
+  const std::string key = unquotable("key file given with -S kf:");
+  const std::string ssh_password =
+      "ERROR: The password given with -S pw: may not hold a control character or a line end.\n";
+  auto name = [](const std::string& shown) {
+    return "ERROR: Controller name '" + shown +
+           "' given with -f is not a host name or an IP address.\n"
+           "Please give names of letters, digits, '-', '.' and '_', or IP addresses.\n";
+  };
+  auto twice = [](const std::string& shown) {
+    return "ERROR: Controller " + shown + " is named twice with -f.\n";
+  };
+  struct Case {
+    const char* name;
+    Strings args;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {"-l password with a quote", {"-l", "root:ab\"&echo INJECTED>pwned.txt&\"cd"}, password},
+      {"-l password with a percent sign", {"-l", "root:Pw%OS%1"}, password},
+      {"-l password with a line end", {"-l", "root:ab\ncd"}, password},
+      {"-l password with a carriage return", {"-l", "root:ab\rcd"}, password},
+      {"-l password with a tab", {"-l", "root:ab\tcd"}, password},
+      {"-l password with DEL", {"-l", "root:ab\x7f"}, password},
+      {"-l login with a quote", {"-l", "ro\"ot"}, login},
+      {"-l login with a percent sign before a good password", {"-l", "%USERNAME%:pw"}, login},
+      {"-l login with a line end", {"-l", "root\n:pw"}, login},
+      {"-S pw: with a line end", {"-S", "pw:ab\ncd"}, ssh_password},
+      {"-S pw: with a control character", {"-S", "pw:ab\x01"}, ssh_password},
+      {"-S kf: with a quote", {"-S", "kf:C:\\k\"&x&\".ppk"}, key},
+      {"-S kf: with a variable", {"-S", "kf:%USERPROFILE%\\id.ppk"}, key},
+      {"-S kf: with a line end", {"-S", "kf:id\n.ppk"}, key},
+      {"a command in a name", {"-f", "c1&echo NAMED>inj.txt"}, name("c1&echo NAMED>inj.txt")},
+      {"a blank in a name", {"-f", "c1,c 2"}, name("c 2")},
+      {"a quote in a name", {"-f", "c1\""}, name("c1\"")},
+      {"a percent sign in a name", {"-f", "c%OS%"}, name("c%OS%")},
+      {"a name like an option", {"-f", "c1,-l"}, name("-l")},
+      {"a name beginning with a dot", {"-f", ".c1"}, name(".c1")},
+      {"a name of dots", {"-f", "..."}, name("...")},
+      {"a name beginning with _", {"-f", "_c1"}, name("_c1")},
+      {"a path in a name", {"-f", "c1\\..\\x"}, name("c1\\..\\x")},
+      {"a line end in a name", {"-f", "c1\n"}, name("c1\\x0A")},
+      {"a colon that is no IPv6 address", {"-f", "c1:22"}, name("c1:22")},
+      {"nine groups", {"-f", "1:2:3:4:5:6:7:8:9"}, name("1:2:3:4:5:6:7:8:9")},
+      {"seven groups without a gap", {"-f", "1:2:3:4:5:6:7"}, name("1:2:3:4:5:6:7")},
+      {"two gaps", {"-f", "1::2::3"}, name("1::2::3")},
+      {"a group of five digits", {"-f", "2001:db8::12345"}, name("2001:db8::12345")},
+      {"a zone", {"-f", "fe80::1%eth0"}, name("fe80::1%eth0")},
+      {"brackets", {"-f", "[::1]"}, name("[::1]")},
+      {"a bad IPv4 tail", {"-f", "::ffff:192.0.2.256"}, name("::ffff:192.0.2.256")},
+      {"a trailing dot gives the same folder", {"-f", "c1,c1."}, twice("c1.")},
+      {"case and a trailing dot", {"-f", "Filer.Lab", "-f", "filer.lab.."}, twice("filer.lab..")},
+      {"an IPv6 address and its folder spelling", {"-f", "2001:db8::5,2001_DB8__5"},
+       twice("2001_DB8__5")},
+      {"a device name twice", {"-f", "nul,NUL."}, twice("NUL.")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakePlatformScope scope;
+    const Printed printed = parse_to_exit(c.args, 1);
+    EXPECT_EQ(printed.out, "");
     EXPECT_EQ(printed.err, c.err);
   }
 }
@@ -477,7 +659,7 @@ TEST(CommandLineAccepted, ValuesAtTheirLimits) {
   const std::string longest_name(255, 'n');
   const Printed printed =
       parse({"-f", joined(99, "c") + "," + longest_name, "-O", std::string(99, 'o'), "-P",
-             joined(100, "d"), "-l", "u:" + std::string(127, 'p'), "-B", "1234567", "-E",
+             joined(100, "d"), "-l", "u:" + std::string(127, 'p'), "-B", "123456m", "-E",
              std::string(255, 'e')});
   EXPECT_EQ(printed.err, "");
   EXPECT_EQ(process_state().controllers.count(), 100);

@@ -29,6 +29,12 @@ bool is_plain_folder_name(const std::string& name) {
   return name.find_first_of("\\/:*?\"<>|") == std::string::npos;
 }
 
+// An IPv6 address names a controller too; its folder spells each ':' as '_'.
+std::string folder_of_host(std::string host) {
+  std::replace(host.begin(), host.end(), ':', '_');
+  return host;
+}
+
 }  // namespace
 
 std::string controllers_root() {
@@ -72,8 +78,9 @@ bool Controller::tree_path(const std::string& controller_path, std::string* loca
 }
 
 bool find_controller(const std::string& host, Controller* out) {
-  if (!is_plain_folder_name(host)) return false;
-  std::string folder = controllers_root() + "\\" + host;
+  const std::string name = folder_of_host(host);
+  if (!is_plain_folder_name(name)) return false;
+  std::string folder = controllers_root() + "\\" + name;
   if (!is_directory(folder)) return false;
   out->host = host;
   out->folder = folder;

@@ -186,7 +186,13 @@ void Collector::open_section(const Banner& b) {
     std::size_t slash = path.rfind('\\');
     in_sampler_ = true;
     sampler_over_ = false;
-    sampler_target_ = slash == std::string::npos ? s.target : path.substr(0, slash);
+    // The section names the controller; its folder may spell the name
+    // otherwise (an IPv6 address's ':' as '_').
+    if (!name.empty()) {
+      sampler_target_ = name;
+    } else {
+      sampler_target_ = slash == std::string::npos ? s.target : path.substr(0, slash);
+    }
     sampler_file_ = slash == std::string::npos ? path : path.substr(slash + 1);
     sampler_lines_.clear();
     sampler_stamps_.clear();
