@@ -71,6 +71,9 @@ MaybeEnd prepare_plink_password(RunSettings& run) {
   PlinkRelease release = plink_release_from(ask_plink_release());
   trace("plink.exe", release.reads_password_file ? "reads -pwfile" : release.described);
   if (release.reads_password_file) {
+    // A Ctrl-C handler that has begun may already have cleaned up: nothing
+    // written now would be removed.
+    if (process_state().handler_running.load()) return std::nullopt;
     const std::string path = password_file_path();
     if (!write_password_file(path, run.ssh_credential)) {
       report_error("FATAL: Cannot write the password file \"" + path + "\" for plink.exe\n");
