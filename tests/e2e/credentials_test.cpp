@@ -152,7 +152,9 @@ TEST(PasswordFile, GoneAfterCtrlC) {
   e2e::Controller& c1 = password_controller(ws, "c1", password);
   e2e::RunOptions o;
   o.args = {"-f", "c1", "-S", "pw:" + password, "-p", "-t", "5", "-d"};
-  const std::string prefix = e2e::isolated_wine_prefix("credentials-ctrl-c");
+  // The handler ends every plink.exe of its prefix: not the other tests'.
+  // The rsh-only Ctrl-C tests may share this one.
+  const std::string prefix = e2e::isolated_wine_prefix("ctrl-c");
   o.env["WINEPREFIX"] = prefix;
   e2e::RunningProgram program = e2e::start(ws, o);
   ASSERT_TRUE(program.wait_for_err("DEBUG: Main thread sleeping", 120)) << program.err_so_far();
