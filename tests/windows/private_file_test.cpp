@@ -46,7 +46,10 @@ std::vector<unsigned char> own_user_sid() {
 TEST(PrivateFileTest, HoldsTheTextAndGrantsOnlyOurUser) {
   const std::string path = temp_file("orvex-private-file-test.pw");
   // A file of that name already there is replaced, not written through.
-  { std::FILE* old = std::fopen(path.c_str(), "wb"); std::fputs("old and longer text", old); std::fclose(old); }
+  std::FILE* old = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(old, nullptr);
+  std::fputs("old and longer text", old);
+  std::fclose(old);
   for (const std::string text : {"ab\"&echo X>f&\"cd", "p w\\", ""}) {
     ASSERT_TRUE(platform().write_private_file(path, text));
     EXPECT_EQ(read_all(path), text);
