@@ -41,6 +41,9 @@ struct RunSettings {
   int ssh = 0;
   int ssh_password_mode = 0;
   std::string ssh_credential;
+  // The file plink reads the -S pw: password from; empty while none is
+  // written, and for a plink too old to read one (it then gets -pw).
+  std::string ssh_password_file;
   int sktrace = 0;
   std::string sktrace_points;
   int disk_mapping = 0;

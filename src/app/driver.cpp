@@ -19,8 +19,10 @@
 #include "core/output.h"
 #include "core/thread_role.h"
 #include "core/time_stamps.h"
+#include "discovery/plink_password.h"
 #include "discovery/probe.h"
 #include "exec/long_commands.h"
+#include "exec/password_file.h"
 #include "exec/process_runner.h"
 #include "exec/working_files.h"
 #include "host/host_monitors.h"
@@ -186,6 +188,9 @@ MaybeEnd run_iterations(ConfigRhythm& rhythm) {
 }
 
 int finish_run(const RunEnd& end) {
+  // A kept temp directory is for reading what went wrong; the password
+  // file goes all the same.
+  remove_password_file();
   if (end.remove_temp) remove_temp_directory();
   return end.status;
 }
@@ -196,6 +201,7 @@ int run_orvex(int argc, char** argv) {
   RunSettings& s = settings();
   ConfigRhythm rhythm(s.iterations, s.perf_only);
   if (MaybeEnd end = setup_temp_directory()) return finish_run(*end);
+  if (MaybeEnd end = prepare_plink_password(s)) return finish_run(*end);
   print_settings_summary(argc, argv);
   if (MaybeEnd end = probe_controllers()) return finish_run(*end);
   state.run_start = platform().now_seconds();

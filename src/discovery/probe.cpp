@@ -50,16 +50,22 @@ MaybeEnd choose_wrapping(ControllerRecord& record) {
 
 }  // namespace
 
-// The login, password and key path come from the operator and reach cmd:
-// each is quoted when the interpreter would split it, like a host path.
+// The login and key path come from the operator and reach cmd: each is
+// quoted when the interpreter would split it, like a host path. A password
+// goes into a file plink reads, so that no command line (ours, the logs',
+// or any process listing) shows it; only a plink too old for that file is
+// handed the password itself.
 std::string build_remote_prefix(const ControllerRecord& record, const RunSettings& s) {
   const std::string login = command_path(s.filer_login);
   if (!s.ssh) return "rsh.exe " + record.name + " -l " + login + " -n ";
   const std::string plink = "plink.exe -ssh -x -a -batch ";
   const std::string target = "-l " + login + " " + record.name + " ";
   if (s.ssh_credential.empty()) return plink + target;
-  return plink + (s.ssh_password_mode ? "-pw " : "-i ") + command_path(s.ssh_credential) + " " +
-         target;
+  if (!s.ssh_password_mode) return plink + "-i " + command_path(s.ssh_credential) + " " + target;
+  if (!s.ssh_password_file.empty()) {
+    return plink + "-pwfile " + command_path(s.ssh_password_file) + " " + target;
+  }
+  return plink + "-pw " + command_path(s.ssh_credential) + " " + target;
 }
 
 PrivWrapping choose_priv_wrapping(bool lists_statit, bool lists_priv) {

@@ -11,7 +11,10 @@ constexpr const char* kInterpreterSpecials = " \t&()[]{}^=;!'+,`~|<>";
 
 std::string command_path(const std::string& path) {
   if (path.find_first_of(kInterpreterSpecials) == std::string::npos) return path;
-  return "\"" + path + "\"";
+  // The client reads backslashes before a quote as escapes: a trailing run
+  // is doubled so that it stays a run of backslashes and the quote closes.
+  const std::size_t kept = path.find_last_not_of('\\') + 1;
+  return "\"" + path + path.substr(kept) + "\"";
 }
 
 std::string controller_line(const ControllerRecord& c, const std::string& command) {

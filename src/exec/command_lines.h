@@ -64,7 +64,8 @@ std::string file_copy_line(const ControllerRecord& c, const std::string& control
 std::string discarded_line(const ControllerRecord& c, const std::string& command);
 
 // A host path as it must stand unquoted in a command line: unchanged when the
-// interpreter reads it as one word, otherwise in double quotes.
+// interpreter reads it as one word, otherwise in double quotes, a trailing
+// run of backslashes doubled so that the closing quote stays one.
 std::string command_path(const std::string& path);
 
 }  // namespace orvex

@@ -8,6 +8,7 @@
 #include "exec/command_forms.h"
 #include "exec/command_lines.h"
 #include "exec/controller_names.h"
+#include "exec/password_file.h"
 #include "exec/process_runner.h"
 #include "orvex/limits.h"
 #include "orvex/process_state.h"
@@ -91,6 +92,7 @@ void create_target_directories() {
 }
 
 void remove_temp_directory() {
+  remove_password_file();
   const std::string& dir = process_state().temp_dir;
   trace("Destroying TEMP Dir: \"" + dir + "\"");
   shell("rd /s /q \"" + dir + "\" > NUL 2> NUL ");

@@ -19,6 +19,16 @@ Platform& platform() {
 
 void install_platform(Platform* p) { g_platform = p; }
 
+// Without a system to ask, the folder's own protection is all there is.
+bool Platform::write_private_file(const std::string& path, const std::string& content) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return false;
+  bool whole = std::fwrite(content.data(), 1, content.size(), file) == content.size();
+  whole = std::fclose(file) == 0 && whole;
+  if (!whole) std::remove(path.c_str());
+  return whole;
+}
+
 void end_process(int code) {
   platform().exit_process(code);
   std::abort();

@@ -156,6 +156,10 @@ class Platform {
   virtual long expand_counter_path(const std::string& wildcard, char* buffer,
                                    std::size_t* length) = 0;
   virtual int os_major_version() = 0;
+
+  // Files. Writes a new file that only the user running us may open (a
+  // file of that name is replaced); false when it cannot be written whole.
+  virtual bool write_private_file(const std::string& path, const std::string& content);
 };
 
 Platform& platform();

@@ -6,14 +6,18 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -33,6 +37,11 @@ const char kPassword[] = "Orvex-Pw1";
 const char kOddLogin[] = "Jane Doe&Co|50!";
 const char kOddPassword[] = "p&ss |w%rd 1";
 const char kWrongPassword[] = "Wr0ng-Pw9";
+// What cmd would expand, split or unquote if it stood on a command line.
+const char kPercentLogin[] = "orvexpct";
+const char kPercentPassword[] = "Pw%OS%1";
+const char kHostileLogin[] = "orvexqt";
+const char kHostilePassword[] = "ab\"&echo X>f&\"cd a^b<c>d p w\\";
 
 std::string remote_dir() { return e2e::source_dir() + "/tests/remote"; }
 
@@ -108,6 +117,8 @@ class RemoteShell {
                                      "--server-wine", e2e::windows_build_dir() + "/remote-server",
                                      "--account", std::string(kLogin) + ":" + kPassword,
                                      "--account", std::string(kOddLogin) + ":" + kOddPassword,
+                                     "--account", std::string(kPercentLogin) + ":" + kPercentPassword,
+                                     "--account", std::string(kHostileLogin) + ":" + kHostilePassword,
                                      "--time-scale", time_scale,
                                      "--owner-pid", std::to_string(getpid())};
     if (!seed_host_key) argv.push_back("--no-host-key");
@@ -135,6 +146,9 @@ class RemoteShell {
   // The authorised key, in a folder without and with a blank (Windows paths).
   std::string key_file() const { return e2e::windows_path(scratch_ + "/keys/id.ppk"); }
   std::string key_file_with_blank() const { return e2e::windows_path(scratch_ + "/keys/key folder/id.ppk"); }
+
+  // The real plink's home (a Unix path).
+  std::string client_home() const { return client_folder() + "/home"; }
 
   std::string server_log() const { return read_text(scratch_ + "/server/sshd.log"); }
   // The commands the server ran, each after the simulator's exit status.
@@ -196,6 +210,94 @@ void expect_hidden(const e2e::RunResult& r, const std::string& secret) {
   EXPECT_THAT(r.err, Not(HasSubstr(secret)));
 }
 
+// The command line of every process of one test's runs while it lives
+// (from /proc/*/cmdline, arguments joined by blanks): the Wine programs,
+// which carry the workspace's simulator root in their environment, and the
+// real plinks, which carry the client home. Other tests on the host are left
+// out, and so is orvex's own, which holds what the operator typed. Also the
+// permission bits of each file a plink was told to read its password from.
+class CommandLineWatch {
+ public:
+  CommandLineWatch(const e2e::Workspace& ws, const RemoteShell& shell)
+      : markers_{std::string("ORVEX_CTLSIM_ROOT=") + e2e::windows_path(ws.controllers_path()),
+                 "HOME=" + shell.client_home()},
+        thread_([this] { watch(); }) {}
+  ~CommandLineWatch() { stop(); }
+  CommandLineWatch(const CommandLineWatch&) = delete;
+  CommandLineWatch& operator=(const CommandLineWatch&) = delete;
+  // Ends the watch; the findings may be read after it.
+  void stop() {
+    if (!done_.exchange(true)) thread_.join();
+  }
+
+  std::set<std::string> lines;
+  std::vector<unsigned> password_file_modes;
+
+ private:
+  void look_once() {
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator("/proc", ignored)) {
+      const std::string name = entry.path().filename().string();
+      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+      if (!ours(entry.path().string())) continue;
+      std::string raw = read_text(entry.path().string() + "/cmdline");
+      if (raw.empty()) continue;
+      std::vector<std::string> args;
+      std::stringstream parts(raw);
+      for (std::string arg; std::getline(parts, arg, '\0');) args.push_back(arg);
+      // orvex itself (or Wine's loader of it): the operator typed the password there.
+      auto is_orvex = [&](size_t i) {
+        const std::string program = i < args.size() ? args[i].substr(0, args[i].find(' ')) : "";
+        return program.size() >= 9 && program.compare(program.size() - 9, 9, "orvex.exe") == 0;
+      };
+      if (is_orvex(0) || is_orvex(1)) continue;
+      std::string line;
+      for (const std::string& arg : args) line += (line.empty() ? "" : " ") + arg;
+      lines.insert(line);
+      if (args.empty() || args[0] != "/usr/bin/plink") continue;
+      for (size_t i = 0; i + 1 < args.size(); ++i) {
+        struct stat status;
+        if (args[i] == "-pwfile" && stat(args[i + 1].c_str(), &status) == 0) {
+          password_file_modes.push_back(status.st_mode & 0777);
+        }
+      }
+    }
+  }
+  bool ours(const std::string& process) const {
+    std::stringstream variables(read_text(process + "/environ"));
+    for (std::string variable; std::getline(variables, variable, '\0');) {
+      for (const std::string& marker : markers_) {
+        if (variable == marker) return true;
+      }
+    }
+    return false;
+  }
+  void watch() {
+    while (!done_) {
+      look_once();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+
+  const std::vector<std::string> markers_;
+  std::atomic<bool> done_{false};
+  std::thread thread_;  // last: it starts once the rest is made
+};
+
+// No process of the run had a password on its command line, and a run that
+// logs in with one handed each real plink a file others may not read.
+void expect_no_password_on_command_lines(CommandLineWatch& watch, bool password_login) {
+  watch.stop();
+  for (const char* secret : {kPassword, kOddPassword, kWrongPassword, kPercentPassword, kHostilePassword}) {
+    for (const std::string& line : watch.lines) EXPECT_THAT(line, Not(HasSubstr(secret)));
+  }
+  if (!password_login) return;
+  EXPECT_FALSE(watch.password_file_modes.empty()) << "no plink with -pwfile was seen";
+  // Wine maps the file's one-user access list to the owner's bits and
+  // leaves the group's; others get nothing.
+  for (unsigned mode : watch.password_file_modes) EXPECT_EQ(mode & 007, 0u) << std::oct << mode;
+}
+
 // ------------------------------------------------------------------ probe
 
 struct LoginCase {
@@ -225,8 +327,14 @@ TEST_P(RemoteShellLoginTest, ProbeLogsInOverRealPlinkOrEndsTheRun) {
   args.insert(args.end(), {"-i", "0", "-F"});
   e2e::RunOptions o = shell.options(args);
   o.timeout_seconds = 180;
+  CommandLineWatch watch(ws, shell);
   e2e::RunResult r = e2e::run(ws, o);
   ASSERT_FALSE(r.timed_out);
+  const bool password_login = std::find(args.begin(), args.end(), "-S") != args.end() &&
+                              std::any_of(args.begin(), args.end(), [](const std::string& arg) {
+                                return arg.rfind("pw:", 0) == 0;
+                              });
+  expect_no_password_on_command_lines(watch, password_login);
   EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
   if (c.exit_code == 0) {
     EXPECT_THAT(r.out, HasSubstr("FILEROS,\tc1,\tVALDOS7.2.3\r\n")) << shell.server_commands();
@@ -240,9 +348,11 @@ TEST_P(RemoteShellLoginTest, ProbeLogsInOverRealPlinkOrEndsTheRun) {
   // plink's own complaints went where the probe sent them: "2> NUL".
   EXPECT_THAT(r.out + r.err, Not(HasSubstr("FATAL ERROR")));
   EXPECT_THAT(shell.server_log(), HasSubstr(c.server_saw));
-  for (const char* secret : {kPassword, kOddPassword, kWrongPassword}) expect_hidden(r, secret);
-  // Nothing was split off at a "&" or "|" of the credentials.
-  for (const char* stray : {"Co", "50!", "ss", "w%rd"}) EXPECT_FALSE(ws.exists(stray)) << stray;
+  for (const char* secret : {kPassword, kOddPassword, kWrongPassword, kHostilePassword}) {
+    expect_hidden(r, secret);
+  }
+  // Nothing was split off at a "&", "|" or ">" of the credentials.
+  for (const char* stray : {"Co", "50!", "ss", "w%rd", "f", "d"}) EXPECT_FALSE(ws.exists(stray)) << stray;
   EXPECT_TRUE(shell.plink_pids().empty());
 }
 
@@ -258,7 +368,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "Accepted publickey for orvexssh from 127.0.0.1"},
         LoginCase{"LoginAndPasswordWithInterpreterSyntax",
                   {"-l", kOddLogin, "-S", std::string("pw:") + kOddPassword}, 0,
-                  std::string("Accepted password for ") + kOddLogin + " from 127.0.0.1"}),
+                  std::string("Accepted password for ") + kOddLogin + " from 127.0.0.1"},
+        LoginCase{"PasswordWithQuotesRedirectionsAndATrailingBackslash",
+                  {"-l", kHostileLogin, "-S", std::string("pw:") + kHostilePassword}, 0,
+                  std::string("Accepted password for ") + kHostileLogin + " from 127.0.0.1"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Without the host key in plink's cache, -batch refuses to ask: the probe
@@ -318,19 +431,26 @@ TEST(RemoteShell, HangingCommandIsKilledAtTheTimeOutWithItsPlink) {
   EXPECT_TRUE(shell.plink_pids().empty());
 }
 
-// Fault in orvex, left for the owners of src/ (see the tier's notes): cmd
-// expands "%NAME%" of a defined variable inside the quoted password of the
-// plink command line, so a password such as "Pw%os%1" reaches plink as
-// "PwWindows_NT1" and the login is refused. Shown with the simulator's
-// plink, which checks the password it receives; enable once the command
-// line keeps such a password whole (or orvex refuses it, as it refuses a
-// temp folder with "%").
-TEST(RemoteShellPassword, DISABLED_PercentNameInThePasswordReachesPlinkUnexpanded) {
+// cmd expands "%NAME%" of a defined variable even inside quotes: on a
+// command line "Pw%OS%1" would reach plink as "PwWindows_NT1". From the
+// password file it reaches the server as it is.
+TEST(RemoteShellPassword, PercentNameInThePasswordReachesPlinkUnexpanded) {
   e2e::Workspace ws("Remote_PercentPassword");
-  ws.controller("c1").set_login("root", "Pw%os%1");
-  e2e::RunResult r = e2e::run(ws, e2e::orvex_options({"-f", "c1", "-S", "pw:Pw%os%1", "-i", "0", "-F"}));
+  ws.controller("c1");
+  RemoteShell shell(ws, "c1");
+  START_REMOTE_SHELL(shell);
+  e2e::RunOptions o = shell.options(
+      {"-f", "c1", "-l", kPercentLogin, "-S", std::string("pw:") + kPercentPassword, "-i", "0", "-F"});
+  o.timeout_seconds = 180;
+  CommandLineWatch watch(ws, shell);
+  e2e::RunResult r = e2e::run(ws, o);
+  ASSERT_FALSE(r.timed_out);
+  expect_no_password_on_command_lines(watch, true);
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_THAT(r.out, HasSubstr("FILEROS,\tc1,\tVALDOS7.2.3\r\n"));
+  EXPECT_THAT(shell.server_log(), HasSubstr(std::string("Accepted password for ") + kPercentLogin));
+  expect_hidden(r, kPercentPassword);
+  EXPECT_TRUE(shell.plink_pids().empty());
 }
 
 // ------------------------------------------------------------- whole runs
@@ -390,9 +510,12 @@ TEST(RemoteShell, WholeRunWithTheSamplersGivesTheSimulatorTiersReport) {
   e2e::RunOptions sim_o = e2e::orvex_options(args);
   sim_o.timeout_seconds = 500;
   auto began = std::chrono::steady_clock::now();
+  CommandLineWatch watch(ws, shell);
   e2e::RunningProgram program = e2e::start(ws, o);
   e2e::RunResult sim = e2e::run(sim_ws, sim_o);
   e2e::RunResult r = program.wait(500);
+  // The samplers' plinks too: the password stood on no command line.
+  expect_no_password_on_command_lines(watch, true);
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
   ASSERT_FALSE(r.timed_out);
   ASSERT_EQ(r.exit_code, 0) << r.err << shell.server_commands();

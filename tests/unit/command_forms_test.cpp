@@ -51,6 +51,7 @@ struct PrefixCase {
   std::string credential;
   std::string login;
   std::string expected;
+  std::string password_file = "";  // written for a plink that reads one
 };
 
 class RemotePrefixTest : public ::testing::TestWithParam<PrefixCase> {
@@ -64,6 +65,7 @@ TEST_P(RemotePrefixTest, BuildsTheClientInvocation) {
   settings().ssh_password_mode = c.password_mode;
   settings().ssh_credential = c.credential;
   settings().filer_login = c.login;
+  settings().ssh_password_file = c.password_file;
   ControllerRecord record;
   record.name = "filer1";
   EXPECT_EQ(build_remote_prefix(record, settings()), c.expected);
@@ -89,7 +91,28 @@ INSTANTIATE_TEST_SUITE_P(
         PrefixCase{"PlinkKeyFileInAFolderWithBlanks", 1, 0, "C:\\Users\\Jane Doe\\keys\\k.ppk",
                    "root",
                    "plink.exe -ssh -x -a -batch -i \"C:\\Users\\Jane Doe\\keys\\k.ppk\" -l root "
-                   "filer1 "}),
+                   "filer1 "},
+        // A plink that reads the password from a file gets the file's path,
+        // and the password stands nowhere on the line.
+        PrefixCase{"PlinkPasswordFile", 1, 1, "ab\"&echo X>f&\"cd", "root",
+                   "plink.exe -ssh -x -a -batch -pwfile C:\\T\\orvex\\7\\plink.pw -l root filer1 ",
+                   "C:\\T\\orvex\\7\\plink.pw"},
+        PrefixCase{"PlinkPasswordFileInAFolderWithBlanks", 1, 1, "Pw%OS%1", "root",
+                   "plink.exe -ssh -x -a -batch -pwfile \"C:\\Users\\Jane Doe\\T\\plink.pw\" -l "
+                   "root filer1 ",
+                   "C:\\Users\\Jane Doe\\T\\plink.pw"},
+        PrefixCase{"KeyFileIgnoresAPasswordFile", 1, 0, "C:\\k.ppk", "root",
+                   "plink.exe -ssh -x -a -batch -i C:\\k.ppk -l root filer1 ", "C:\\T\\plink.pw"},
+        // A trailing run of backslashes is doubled inside quotes, or the
+        // client reads the last one as escaping the closing quote.
+        PrefixCase{"PlinkPasswordEndingInABackslash", 1, 1, "p w\\", "root",
+                   "plink.exe -ssh -x -a -batch -pw \"p w\\\\\" -l root filer1 "},
+        PrefixCase{"RshPasswordEndingInBackslashes", 0, 0, "", "admin:p w\\\\",
+                   "rsh.exe filer1 -l \"admin:p w\\\\\\\\\" -n "},
+        PrefixCase{"UnquotedBackslashesStayAsTheyAre", 0, 0, "", "admin:pw\\",
+                   "rsh.exe filer1 -l admin:pw\\ -n "},
+        PrefixCase{"KeyFolderEndingInABackslashWithBlanks", 1, 0, "C:\\my keys\\", "root",
+                   "plink.exe -ssh -x -a -batch -i \"C:\\my keys\\\\\" -l root filer1 "}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PrivWrapping, ChosenFromTheHelpListing) {

@@ -1,6 +1,10 @@
 #include "client.h"
 
 #include <cctype>
+#include <cstdio>
+#include <cstdlib>
+
+#include "controller.h"
 
 namespace ctlsim {
 namespace {
@@ -22,19 +26,42 @@ const char kRshUsage[] =
     "  -l username     the user name to use on the remote host.\n"
     "  -n              redirect the input of rsh to NUL.\n";
 
-const char kPlinkUsage[] =
-    "Plink: command-line connection utility\n"
-    "Usage: plink [options] [user@]host [command]\n"
-    "Options:\n"
-    "  -ssh      force use of ssh protocol\n"
-    "  -l user   connect with specified username\n"
-    "  -batch    disable all interactive prompts\n"
-    "  -pw passw login with specified password\n"
-    "  -i key    private key file for user authentication\n"
-    "  -x -X     disable / enable X11 forwarding\n"
-    "  -a -A     disable / enable agent forwarding\n"
-    "  -t -T     enable / disable pty allocation\n"
-    "  -P port   connect to specified port\n";
+// Releases from this one on read the password from a file.
+constexpr int kPasswordFileMinor = 77;
+
+bool reads_password_file() {
+  int major = 0;
+  int minor = 0;
+  if (sscanf(plink_release().c_str(), "%d.%d", &major, &minor) != 2) return true;
+  return major > 0 || minor >= kPasswordFileMinor;
+}
+
+std::string plink_usage() {
+  return "Plink: command-line connection utility\n"
+         "Release " + plink_release() + "\n"
+         "Usage: plink [options] [user@]host [command]\n"
+         "Options:\n"
+         "  -V        print version information and exit\n"
+         "  -ssh      force use of ssh protocol\n"
+         "  -l user   connect with specified username\n"
+         "  -batch    disable all interactive prompts\n" +
+         std::string(reads_password_file()
+                         ? "  -pwfile file   login with password read from specified file\n"
+                         : "  -pw passw login with specified password\n") +
+         "  -i key    private key file for user authentication\n"
+         "  -x -X     disable / enable X11 forwarding\n"
+         "  -a -A     disable / enable agent forwarding\n"
+         "  -t -T     enable / disable pty allocation\n"
+         "  -P port   connect to specified port\n";
+}
+
+// The first line of the file, without its line end.
+bool read_password_file(const std::string& path, std::string* password) {
+  std::string content;
+  if (!read_file(path, &content)) return false;
+  *password = content.substr(0, content.find_first_of("\r\n"));
+  return true;
+}
 
 // Plink switches that change nothing here but are legal.
 bool is_plain_plink_switch(const std::string& arg) {
@@ -88,7 +115,16 @@ bool parse_plink(const std::vector<std::string>& args, ClientRequest* request,
       continue;
     }
     if (is_plain_plink_switch(arg)) continue;
-    if (arg == "-l" || arg == "-pw" || arg == "-i" || arg == "-P" || arg == "-load") {
+    if (arg == "-V") {
+      request->wants_release = true;
+      return true;
+    }
+    if (arg == "-pwfile" && !reads_password_file()) {
+      *error = "plink: unknown option \"" + arg + "\"\n" + plink_usage();
+      return false;
+    }
+    if (arg == "-l" || arg == "-pw" || arg == "-pwfile" || arg == "-i" || arg == "-P" ||
+        arg == "-load") {
       if (i + 1 == args.size()) {
         *error = "plink: option \"" + arg + "\" requires an argument\n";
         return false;
@@ -98,6 +134,13 @@ bool parse_plink(const std::vector<std::string>& args, ClientRequest* request,
       if (arg == "-pw") {
         request->has_password = true;
         request->password = value;
+      }
+      if (arg == "-pwfile") {
+        if (!read_password_file(value, &request->password)) {
+          *error = "plink: unable to open password file \"" + value + "\"\n";
+          return false;
+        }
+        request->has_password = true;
       }
       if (arg == "-i") {
         request->has_key = true;
@@ -118,7 +161,7 @@ bool parse_plink(const std::vector<std::string>& args, ClientRequest* request,
     }
   }
   if (request->host.empty()) {
-    *error = kPlinkUsage;
+    *error = plink_usage();
     return false;
   }
   // Without a command plink would open an interactive session; in batch use
@@ -152,6 +195,15 @@ bool parse_client_args(ClientKind kind, const std::vector<std::string>& args,
   }
   if (request->login.empty()) request->login = "root";
   return true;
+}
+
+std::string plink_release() {
+  const char* release = getenv("ORVEX_CTLSIM_PLINK_RELEASE");
+  return release != nullptr && *release != '\0' ? release : "0.81";
+}
+
+std::string plink_release_text() {
+  return "plink: Release " + plink_release() + "\nBuild platform: 64-bit x86 Windows\n";
 }
 
 std::string unknown_host_message(const ClientRequest& request) {

@@ -14,8 +14,9 @@ struct ClientRequest {
   ClientKind kind = ClientKind::kRsh;
   std::string host;
   std::string login;
-  bool has_password = false;  // rsh "-l login:password" or plink "-pw"
+  bool has_password = false;  // rsh "-l login:password", plink "-pw" or "-pwfile"
   std::string password;
+  bool wants_release = false;  // plink "-V": print the release line, nothing else
   bool has_key = false;  // plink "-i"
   std::string key_file;
   std::string command;  // the remote command string, as one text
@@ -29,6 +30,13 @@ ClientKind client_kind(const std::string& program_path, const std::vector<std::s
 // returns false with the client's usage message in *error.
 bool parse_client_args(ClientKind kind, const std::vector<std::string>& args,
                        ClientRequest* request, std::string* error);
+
+// The release plink plays: ORVEX_CTLSIM_PLINK_RELEASE ("0.76"), else 0.81.
+// Releases before 0.77 know no "-pwfile".
+std::string plink_release();
+
+// plink's answer to "-V".
+std::string plink_release_text();
 
 // Standard-error text of a client that finds no such host.
 std::string unknown_host_message(const ClientRequest& request);

@@ -10,6 +10,7 @@
 #include "dispatch.h"
 #include "output.h"
 #include "sim_time.h"
+#include "state.h"
 
 // The command argument is quoted; no C-runtime wildcard expansion of the
 // other arguments either.
@@ -26,11 +27,16 @@ int main(int argc, char** argv) {
     ctlsim::write_err(error);
     return 1;
   }
+  if (request.wants_release) {
+    ctlsim::write_out(ctlsim::plink_release_text());
+    return 0;
+  }
   ctlsim::Controller controller;
   if (!ctlsim::find_controller(request.host, &controller)) {
     ctlsim::write_err(ctlsim::unknown_host_message(request));
     return 1;
   }
+  ctlsim::record_command_line(controller);
   if (!ctlsim::login_accepted(controller, request)) {
     ctlsim::write_err(ctlsim::refused_login_message(request));
     return 1;

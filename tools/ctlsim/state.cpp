@@ -65,4 +65,10 @@ bool write_state_record(const Controller& controller, const std::string& name,
   return write_state_file(controller, name, text);
 }
 
+void record_command_line(const Controller& controller) {
+  if (!is_file(controller.file("record_command_lines"))) return;
+  write_state_file(controller, "cmdline-" + std::to_string(GetCurrentProcessId()),
+                   std::string(GetCommandLineA()) + "\n");
+}
+
 }  // namespace ctlsim

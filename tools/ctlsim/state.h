@@ -33,4 +33,9 @@ bool read_state_record(const Controller& controller, const std::string& name, St
 bool write_state_record(const Controller& controller, const std::string& name,
                         const StateRecord& record);
 
+// With a "record_command_lines" file in the controller folder: the client's
+// whole command line as the system gave it, into state\cmdline-PID, so a
+// test can see what stood on it.
+void record_command_line(const Controller& controller);
+
 }  // namespace ctlsim

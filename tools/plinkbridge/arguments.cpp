@@ -16,14 +16,14 @@ bool takes_value(const std::string& arg) {
 
 }  // namespace
 
-std::vector<size_t> key_file_positions(const std::vector<std::string>& args) {
+std::vector<size_t> host_file_positions(const std::vector<std::string>& args) {
   std::vector<size_t> positions;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg.size() < 2 || arg[0] != '-') break;  // the host
     if (!takes_value(arg)) continue;
     if (i + 1 == args.size()) break;
-    if (arg == "-i") positions.push_back(i + 1);
+    if (arg == "-i" || arg == "-pwfile") positions.push_back(i + 1);
     ++i;
   }
   return positions;

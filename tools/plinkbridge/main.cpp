@@ -36,10 +36,10 @@ int main(int argc, char** argv) {
     return fail("ORVEX_PLINK_BRIDGE must be an absolute Unix path without blanks or quotes: " + folder);
 
   std::vector<std::string> args(argv + 1, argv + argc);
-  for (size_t position : plinkbridge::key_file_positions(args)) {
+  for (size_t position : plinkbridge::host_file_positions(args)) {
     std::string unix_path;
     if (!plinkbridge::unix_path_of(args[position], &unix_path))
-      return fail("cannot map the key file " + args[position]);
+      return fail("cannot map the file " + args[position]);
     args[position] = unix_path;
   }
 

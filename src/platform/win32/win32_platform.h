@@ -60,6 +60,9 @@ class Win32Platform : public Platform {
                            std::size_t* length) override;
   // -1 when the system does not say.
   int os_major_version() override;
+
+  // CreateFileA with a protected DACL of one entry, for our own user's SID.
+  bool write_private_file(const std::string& path, const std::string& content) override;
 };
 
 }  // namespace orvex

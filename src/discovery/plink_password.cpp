@@ -1,0 +1,101 @@
+#include "discovery/plink_password.h"
+
+#include <cctype>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "core/output.h"
+#include "exec/command_lines.h"
+#include "exec/password_file.h"
+#include "exec/process_runner.h"
+#include "orvex/process_state.h"
+
+namespace orvex {
+
+namespace {
+
+// The first release that reads -pwfile.
+constexpr int kPasswordFileMajor = 0;
+constexpr int kPasswordFileMinor = 77;
+
+std::string lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// "release 0.76" anywhere (a pre-release too): its two numbers.
+bool find_release(const std::string& lowered, int* major, int* minor) {
+  const std::string word = "release ";
+  for (std::size_t at = lowered.find(word); at != std::string::npos;
+       at = lowered.find(word, at + 1)) {
+    if (std::sscanf(lowered.c_str() + at + word.size(), "%d.%d", major, minor) == 2) return true;
+  }
+  return false;
+}
+
+std::string read_whole(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+std::string ask_plink_release() {
+  const std::string answer = process_state().temp_dir + "plink-version.out";
+  shell_with_timeout("plink.exe -V > " + command_path(answer) + " 2>&1");
+  std::string text = read_whole(answer);
+  std::remove(answer.c_str());
+  return text;
+}
+
+}  // namespace
+
+PlinkRelease plink_release_from(const std::string& version_answer) {
+  const std::string lowered = lower(version_answer);
+  int major = 0;
+  int minor = 0;
+  if (find_release(lowered, &major, &minor)) {
+    bool reads = major > kPasswordFileMajor ||
+                 (major == kPasswordFileMajor && minor >= kPasswordFileMinor);
+    return {reads, format("release %d.%d", major, minor)};
+  }
+  if (lowered.find("usage") != std::string::npos) {
+    return {false, "a release that answers -V with its usage"};
+  }
+  return {true, ""};
+}
+
+MaybeEnd prepare_plink_password(RunSettings& run) {
+  if (!run.ssh || !run.ssh_password_mode || run.ssh_credential.empty()) return std::nullopt;
+  PlinkRelease release = plink_release_from(ask_plink_release());
+  trace("plink.exe", release.reads_password_file ? "reads -pwfile" : release.described);
+  if (release.reads_password_file) {
+    // A Ctrl-C handler that has begun may already have cleaned up: nothing
+    // written now would be removed.
+    if (process_state().handler_running.load()) return std::nullopt;
+    const std::string path = password_file_path();
+    if (!write_password_file(path, run.ssh_credential)) {
+      report_error("FATAL: Cannot write the password file \"" + path + "\" for plink.exe\n");
+      return RunEnd{1, true};
+    }
+    run.ssh_password_file = path;
+    return std::nullopt;
+  }
+  // cmd expands %NAME% and ends our quotes at a ", and plink's command line
+  // is the only way left: no quoting keeps such a password whole.
+  if (run.ssh_credential.find_first_of("\"%") != std::string::npos) {
+    report_error("ERROR: The -S pw: password holds \" or %, which plink.exe (" + release.described +
+                 ") could only be given on its command line, where cmd changes it. Upgrade "
+                 "PuTTY's plink to release 0.77 or later, which reads the password from a "
+                 "file (-pwfile).\n");
+    return RunEnd{1, true};
+  }
+  report_error("WARNING: plink.exe (" + release.described +
+               ") cannot read the password from a file, so the -S pw: password stands on its "
+               "command line, where other programs on this host can read it. Upgrade PuTTY's "
+               "plink to release 0.77 or later, which reads it from a file (-pwfile).\n");
+  return std::nullopt;
+}
+
+}  // namespace orvex

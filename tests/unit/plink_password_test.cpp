@@ -1,0 +1,173 @@
+// How the -S pw: password reaches plink: the release plink names decides
+// between a file of its own and, for an old plink, its command line.
+#include "discovery/plink_password.h"
+
+#include <filesystem>
+
+#include "app/driver.h"
+#include "exec/password_file.h"
+#include "exec/working_files.h"
+#include "support/test_support.h"
+
+namespace orvex {
+namespace {
+
+using test::CoreTest;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+TEST(PlinkRelease, TheVersionAnswerTellsWhetherPlinkReadsAPasswordFile) {
+  struct Case {
+    const char* answer;
+    bool reads;
+    const char* described;
+  } cases[] = {
+      {"plink: Release 0.78\nBuild platform: 64-bit Unix\n", true, "release 0.78"},
+      {"plink: Release 0.77\n", true, "release 0.77"},
+      {"plink: Release 0.76\r\nBuild platform: 64-bit x86 Windows\r\n", false, "release 0.76"},
+      {"plink: Release 0.60\n", false, "release 0.60"},
+      {"plink: Release 1.2\n", true, "release 1.2"},
+      {"plink: Pre-release 0.76:2021-07-10.1c0d7a0\n", false, "release 0.76"},
+      // An old plink that knows no -V answers with its usage.
+      {"plink: unknown option \"-V\"\nUsage: plink [options] [user@]host [command]\n", false,
+       "a release that answers -V with its usage"},
+      // A usage that names its release goes by the release.
+      {"Plink: command-line connection utility\nRelease 0.81\nUsage: plink [options]\n", true,
+       "release 0.81"},
+      {"plink: Development snapshot 2023-01-05.abcdef0\n", true, ""},
+      {"plink: Unidentified build, Jan  1 2024 00:00:00\n", true, ""},
+      {"", true, ""},
+  };
+  for (const Case& c : cases) {
+    PlinkRelease release = plink_release_from(c.answer);
+    EXPECT_EQ(release.reads_password_file, c.reads) << c.answer;
+    EXPECT_EQ(release.described, c.described) << c.answer;
+  }
+}
+
+class PlinkPasswordTest : public CoreTest {
+ protected:
+  void SetUp() override {
+    CoreTest::SetUp();
+    settings().ssh = 1;
+    settings().ssh_password_mode = 1;
+    // Writes the release answer into the file the -V line redirects to.
+    fake().interpreter_script = [this](const std::string& line) {
+      asked.push_back(line);
+      const std::size_t at = line.find(" > ");
+      if (line.rfind("plink.exe -V", 0) == 0 && at != std::string::npos) {
+        std::string path = line.substr(at + 3, line.find(" 2>&1") - at - 3);
+        test::write_file(path, answer);
+      }
+      return 0;
+    };
+  }
+
+  // The step with standard error captured into err.
+  MaybeEnd prepare(const std::string& password) {
+    settings().ssh_credential = password;
+    settings().mask_pattern = password;
+    testing::internal::CaptureStderr();
+    MaybeEnd end = prepare_plink_password(settings());
+    err = testing::internal::GetCapturedStderr();
+    return end;
+  }
+
+  bool password_file_exists() const {
+    return std::filesystem::exists(scratch_.file("plink.pw"));
+  }
+
+  std::string answer = "plink: Release 0.78\n";
+  std::vector<std::string> asked;
+  std::string err;
+};
+
+TEST_F(PlinkPasswordTest, NewPlinkGetsAFileHoldingThePasswordAlone) {
+  const std::string passwords[] = {"ab\"&echo X>f&\"cd", "p w\\", "Pw%OS%1", "p&ss|w", "a^b<c>d",
+                                   "  "};
+  for (const std::string& password : passwords) {
+    settings().ssh_password_file.clear();
+    MaybeEnd end = prepare(password);
+    EXPECT_FALSE(end.has_value()) << password;
+    EXPECT_EQ(settings().ssh_password_file, scratch_.file("plink.pw"));
+    EXPECT_EQ(test::read_file(settings().ssh_password_file), password);
+    EXPECT_EQ(err, "");
+  }
+  ASSERT_FALSE(asked.empty());
+  EXPECT_EQ(asked[0], "plink.exe -V > " + scratch_.file("plink-version.out") + " 2>&1");
+  // The answer is read and gone; only the password file is left.
+  EXPECT_FALSE(std::filesystem::exists(scratch_.file("plink-version.out")));
+}
+
+TEST_F(PlinkPasswordTest, OldPlinkGetsTheCommandLineFormWithOneWarning) {
+  answer = "plink: Release 0.76\r\n";
+  MaybeEnd end = prepare("p&ss|w");
+  EXPECT_FALSE(end.has_value());
+  EXPECT_EQ(settings().ssh_password_file, "");
+  EXPECT_FALSE(password_file_exists());
+  EXPECT_EQ(err,
+            "WARNING: plink.exe (release 0.76) cannot read the password from a file, so the -S "
+            "pw: password stands on its command line, where other programs on this host can read "
+            "it. Upgrade PuTTY's plink to release 0.77 or later, which reads it from a file "
+            "(-pwfile).\n");
+  EXPECT_THAT(err, Not(HasSubstr("p&ss|w")));
+}
+
+TEST_F(PlinkPasswordTest, OldPlinkAndAPasswordThatCmdWouldChangeEndTheRun) {
+  answer = "plink: unknown option \"-V\"\nUsage: plink [options] [user@]host [command]\n";
+  for (const std::string password : {"ab\"&echo X>f&\"cd", "Pw%OS%1"}) {
+    MaybeEnd end = prepare(password);
+    ASSERT_TRUE(end.has_value()) << password;
+    EXPECT_EQ(end->status, 1);
+    EXPECT_TRUE(end->remove_temp);
+    EXPECT_THAT(err, ::testing::StartsWith("ERROR: The -S pw: password holds \" or %, which "
+                                           "plink.exe (a release that answers -V with its usage)"));
+    EXPECT_THAT(err, Not(HasSubstr(password)));
+    EXPECT_FALSE(password_file_exists());
+  }
+}
+
+TEST_F(PlinkPasswordTest, NothingIsAskedWithoutAPlinkPassword) {
+  struct Case {
+    int ssh, password_mode;
+    const char* credential;
+  } cases[] = {{0, 0, ""}, {1, 0, "C:\\k.ppk"}, {1, 1, ""}};
+  for (const Case& c : cases) {
+    settings().ssh = c.ssh;
+    settings().ssh_password_mode = c.password_mode;
+    EXPECT_FALSE(prepare(c.credential).has_value());
+    EXPECT_EQ(settings().ssh_password_file, "");
+  }
+  EXPECT_TRUE(asked.empty());
+  EXPECT_FALSE(password_file_exists());
+}
+
+TEST_F(PlinkPasswordTest, AFileThatCannotBeWrittenEndsTheRun) {
+  process_state().temp_dir = scratch_.file("missing") + "/";
+  MaybeEnd end = prepare("Orvex-Pw1");
+  ASSERT_TRUE(end.has_value());
+  EXPECT_EQ(end->status, 1);
+  EXPECT_THAT(err, HasSubstr("FATAL: Cannot write the password file \""));
+  EXPECT_EQ(settings().ssh_password_file, "");
+}
+
+// The file goes on every way out: with the temp directory, and alone when a
+// fatal end keeps the directory for reading.
+TEST_F(PlinkPasswordTest, ThePasswordFileGoesOnEveryWayOut) {
+  for (bool remove_temp : {false, true}) {
+    ASSERT_FALSE(prepare("Orvex-Pw1").has_value());
+    ASSERT_TRUE(password_file_exists());
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(finish_run(RunEnd{1, remove_temp}), 1);
+    testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(password_file_exists()) << remove_temp;
+  }
+  ASSERT_FALSE(prepare("Orvex-Pw1").has_value());
+  testing::internal::CaptureStderr();
+  remove_temp_directory();
+  testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(password_file_exists());
+}
+
+}  // namespace
+}  // namespace orvex
