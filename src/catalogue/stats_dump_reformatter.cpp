@@ -22,7 +22,7 @@ namespace {
 
 // Pieces of 64 KB: large enough that a write costs nothing per line, small
 // enough that the piece and the text made of it stay in the processor's
-// cache (1 MB pieces ran a fifth slower; 16 KB to 256 KB ran alike).
+// cache (bench/RESULTS.md has the figures).
 constexpr std::size_t kReadPiece = 1 << 16;
 constexpr std::size_t kWritePiece = 1 << 16;
 constexpr std::size_t kWordBytes = 64;
