@@ -1,5 +1,7 @@
 #include "discovery/probe.h"
 
+#include "core/error_log.h"
+#include "core/lane_output.h"
 #include "core/masking.h"
 #include "core/output.h"
 #include "discovery/interfaces.h"
@@ -18,15 +20,24 @@ bool looks_like_version(const std::string& first_line) {
          first_line.find("VALDOS") != std::string::npos;
 }
 
+// What the client said when the check fails: the reason an operator needs.
+constexpr std::size_t kClientReasonLines = 5;
+
 MaybeEnd check_connection(const ControllerRecord& record, const RunSettings& run) {
-  Capture version = capture_output(record, "version");
+  const std::string errors = scratch_prefix() + "probe.err";
+  Capture version = capture_output(record, "version", errors);
   if (version.end) return version.end;
   std::string first_line;
   bool any = read_capture_line(version.stream, &first_line);
   close_capture(version.stream);
   if (!any || !looks_like_version(first_line)) {
-    report_error(format("%cSH to filer %s fails! Quitting.\n", run.ssh ? 'S' : 'R',
-                        record.name.c_str()));
+    std::string message = format("%cSH to filer %s fails! Quitting.\n", run.ssh ? 'S' : 'R',
+                                 record.name.c_str());
+    for (const std::string& line : first_lines(errors, kClientReasonLines)) {
+      message += "  " + masked(line) + "\n";
+      log_error(record.name + ": the client said: " + masked(line));
+    }
+    report_error(message);
     return RunEnd{1, false};
   }
   return std::nullopt;

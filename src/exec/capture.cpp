@@ -43,11 +43,27 @@ void empty_file(const std::string& path) {
 
 }  // namespace
 
-Capture capture_output(const ControllerRecord& controller, const std::string& command) {
+Capture capture_output(const ControllerRecord& controller, const std::string& command,
+                       const std::string& error_file) {
   std::string path = scratch_prefix() + "tmp.out";
   empty_file(path);
+  if (!error_file.empty()) empty_file(error_file);
   return open_capture(controller, command, path,
-                      shell_with_timeout(capture_line(controller, command, path), &controller));
+                      shell_with_timeout(capture_line(controller, command, path, error_file),
+                                         &controller));
+}
+
+std::vector<std::string> first_lines(const std::string& path, std::size_t most) {
+  std::vector<std::string> lines;
+  std::FILE* stream = std::fopen(path.c_str(), "rN");
+  if (stream == nullptr) return lines;
+  std::string line;
+  while (lines.size() < most && read_capture_line(stream, &line)) {
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    if (!line.empty()) lines.push_back(line);
+  }
+  std::fclose(stream);
+  return lines;
 }
 
 Capture capture_listing(const ControllerRecord& controller, const std::string& path) {

@@ -18,8 +18,10 @@ struct Capture {
   MaybeEnd end;
 };
 
-// Runs the command on the controller, its standard output into tmp.out.
-Capture capture_output(const ControllerRecord& controller, const std::string& command);
+// Runs the command on the controller, its standard output into tmp.out; its
+// standard error into error_file when one is named, else nowhere.
+Capture capture_output(const ControllerRecord& controller, const std::string& command,
+                       const std::string& error_file = "");
 // Runs "ls <path>" on the controller, its standard error into lsout.
 Capture capture_listing(const ControllerRecord& controller, const std::string& path);
 void close_capture(std::FILE* stream);
@@ -34,5 +36,9 @@ struct CaptureLines {
   MaybeEnd end;
 };
 CaptureLines capture_lines(const ControllerRecord& controller, const std::string& command);
+
+// The first lines of a file, at most `most`, without their line ends; none
+// when it cannot be read.
+std::vector<std::string> first_lines(const std::string& path, std::size_t most);
 
 }  // namespace orvex

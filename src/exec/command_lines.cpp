@@ -31,8 +31,9 @@ std::string host_foreground_line(const std::string& command, const std::string& 
 }
 
 std::string capture_line(const ControllerRecord& c, const std::string& command,
-                         const std::string& capture_file) {
-  return controller_line(c, command) + " > \"" + capture_file + "\" 2> NUL";
+                         const std::string& capture_file, const std::string& error_file) {
+  return controller_line(c, command) + " > \"" + capture_file + "\" 2> " +
+         (error_file.empty() ? std::string("NUL") : "\"" + error_file + "\"");
 }
 
 std::string listing_line(const ControllerRecord& c, const std::string& path,

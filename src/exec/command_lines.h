@@ -20,9 +20,10 @@ std::string foreground_line(const ControllerRecord& c, const std::string& comman
 // A host command: `cmd /C "COMMAND 2>>LOG"`.
 std::string host_foreground_line(const std::string& command, const std::string& error_log);
 
-// A capture: standard output replaces the file, errors are dropped.
+// A capture: standard output replaces the file; errors are dropped, or
+// replace the error file when one is named.
 std::string capture_line(const ControllerRecord& c, const std::string& command,
-                         const std::string& capture_file);
+                         const std::string& capture_file, const std::string& error_file = "");
 
 // "ls PATH": the listing arrives on standard error, which replaces the file.
 std::string listing_line(const ControllerRecord& c, const std::string& path,

@@ -84,12 +84,17 @@ INSTANTIATE_TEST_SUITE_P(
         TransportCase{"PlinkKeyFileInAFolderWithABlank",
                       {"-f", "c1", "-S", "kf:KEY_IN_A_FOLDER_WITH_A_BLANK"}, "root", "Secr3tPw", true,
                       0, ""},
+        // The probe's message is followed by what the client said.
         TransportCase{"UnknownHost", {"-f", "nosuch"}, "root", "", false, 1,
-                      "RSH to filer nosuch fails! Quitting.\r\n"},
+                      "RSH to filer nosuch fails! Quitting.\r\n  nosuch: Unknown host\r\n"},
         TransportCase{"RshWrongPassword", {"-f", "c1", "-l", "root:Wr0ngPw"}, "root", "Secr3tPw",
-                      false, 1, "RSH to filer c1 fails! Quitting.\r\n"},
+                      false, 1,
+                      "RSH to filer c1 fails! Quitting.\r\n  rsh: c1: Permission denied.\r\n"},
         TransportCase{"PlinkWrongPassword", {"-f", "c1", "-S", "pw:Wr0ngPw"}, "root", "Secr3tPw",
-                      false, 1, "SSH to filer c1 fails! Quitting.\r\n"}),
+                      false, 1,
+                      "SSH to filer c1 fails! Quitting.\r\n  Using username \"root\".\r\n"
+                      "  Access denied\r\n  FATAL ERROR: No supported authentication methods "
+                      "available (server sent: publickey,password)\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Controller, GreetingBeforeTheVersionFailsTheProbe) {

@@ -342,11 +342,15 @@ TEST_P(RemoteShellLoginTest, ProbeLogsInOverRealPlinkOrEndsTheRun) {
     EXPECT_THAT(r.out, HasSubstr("Memory statistics baseline recorded on c1.\r\n"));
     EXPECT_THAT(r.out, HasSubstr("=-=-= Orvex Execution Statistics -=-=-=-=\r\n"));
   } else {
-    EXPECT_THAT(r.err, HasSubstr("SSH to filer c1 fails! Quitting.\r\n"));
+    // plink's own reason follows the probe's message, and is nowhere in the report.
+    EXPECT_THAT(r.err, HasSubstr("SSH to filer c1 fails! Quitting.\r\n  "));
+    EXPECT_THAT(r.err, HasSubstr("\r\n  FATAL ERROR: "));
     EXPECT_THAT(r.out, Not(HasSubstr("FILEROS")));
   }
-  // plink's own complaints went where the probe sent them: "2> NUL".
-  EXPECT_THAT(r.out + r.err, Not(HasSubstr("FATAL ERROR")));
+  EXPECT_THAT(r.out, Not(HasSubstr("FATAL ERROR")));
+  if (c.exit_code == 0) {
+    EXPECT_THAT(r.err, Not(HasSubstr("FATAL ERROR")));
+  }
   EXPECT_THAT(shell.server_log(), HasSubstr(c.server_saw));
   for (const char* secret : {kPassword, kOddPassword, kWrongPassword, kHostilePassword}) {
     expect_hidden(r, secret);
@@ -388,8 +392,9 @@ TEST(RemoteShell, UnknownHostKeyFailsTheProbeWithoutHanging) {
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_THAT(r.err, HasSubstr("SSH to filer c1 fails! Quitting.\r\n"));
   EXPECT_THAT(shell.server_log(), Not(HasSubstr("Accepted")));
-  // plink said why on the capture's standard error, which is NUL.
-  EXPECT_THAT(r.out + r.err, Not(HasSubstr("host key")));
+  // plink's reason follows the probe's message; the report does not hold it.
+  EXPECT_THAT(r.err, HasSubstr("host key"));
+  EXPECT_THAT(r.out, Not(HasSubstr("host key")));
   expect_hidden(r, kPassword);
   EXPECT_TRUE(shell.plink_pids().empty());
 }
