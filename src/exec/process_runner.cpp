@@ -55,11 +55,9 @@ RunOutcome report_unkillable(const std::string& display) {
   return RunOutcome::kill_failed;
 }
 
-// Waits for a started child under the command time-out; kills its tree on
-// time-out.
-RunOutcome wait_or_kill(ChildProcess& child, const std::string& display) {
-  ChildProcess::Wait waited =
-      child.wait(static_cast<unsigned long>(settings().cmd_timeout < 0 ? 0 : settings().cmd_timeout));
+// Waits for a started child at most limit_ms; kills its tree on time-out.
+RunOutcome wait_or_kill(ChildProcess& child, const std::string& display, unsigned long limit_ms) {
+  ChildProcess::Wait waited = child.wait(limit_ms);
   if (waited != ChildProcess::Wait::timed_out) return RunOutcome::completed;
   debug_message(format("WARNING: Timed out on command: %s. Terminating the command process...",
                        display.c_str()));
@@ -79,16 +77,17 @@ constexpr std::size_t kStartRetries = sizeof kStartBackoffMs / sizeof kStartBack
 // does when processes are started fast beside it.
 constexpr unsigned long kInterpreterCouldNotStart = 9009;
 
-// Starts the child, retrying, and waits for it under the time-out. With
+// Starts the child, retrying, and waits for it at most limit_ms. With
 // retry_unstarted, an interpreter that could not start the client is run
 // again after the same pauses.
 RunOutcome start_and_wait(const std::function<ChildStart()>& start, const std::string& display,
-                          bool retry_unstarted = false) {
+                          bool retry_unstarted = false,
+                          unsigned long limit_ms = command_limit_ms(CommandLimit::ordinary, settings())) {
   for (std::size_t retry = 0;; ++retry) {
     ChildStart started = start_with_retries(start, display);
     if (!started.child) return RunOutcome::not_started;
     LaneChild marked(*started.child);
-    RunOutcome outcome = wait_or_kill(*started.child, display);
+    RunOutcome outcome = wait_or_kill(*started.child, display, limit_ms);
     if (!retry_unstarted || outcome != RunOutcome::completed ||
         !again_after_unstarted_client(*started.child, retry, display)) {
       return outcome;
@@ -127,6 +126,22 @@ bool again_after_unstarted_client(ChildProcess& child, std::size_t retry, const 
                    kInterpreterCouldNotStart, display.c_str()));
   platform().sleep_ms(kStartBackoffMs[retry]);
   return true;
+}
+
+unsigned long command_limit_ms(CommandLimit kind, const RunSettings& run) {
+  const long long timeout = run.cmd_timeout < 0 ? 0 : run.cmd_timeout;
+  long long limit = timeout;
+  if (kind == CommandLimit::growing_copy) {
+    // A counter dump, a profile or a trace file grows with the time it
+    // covered and comes over the remote shell at its pace: twice the
+    // command time-out, and ten seconds more for every minute of sampling.
+    constexpr long long kPerSamplingMinuteMs = 10000;
+    const long long minutes = run.time < 0 ? 0 : run.time;
+    limit = 2 * timeout + kPerSamplingMinuteMs * minutes;
+  }
+  // Below the platform's "wait for ever".
+  constexpr long long kLongestWaitMs = 0x7fffffffLL;
+  return static_cast<unsigned long>(limit < kLongestWaitMs ? limit : kLongestWaitMs);
 }
 
 MaybeEnd run_end_after(RunOutcome outcome) {
@@ -187,17 +202,27 @@ int shell(const std::string& command_line) {
 }
 
 RunOutcome shell_with_timeout(const std::string& command_line, const ControllerRecord* controller) {
+  return shell_within(command_line, CommandLimit::ordinary, controller);
+}
+
+RunOutcome shell_within(const std::string& command_line, CommandLimit limit,
+                        const ControllerRecord* controller) {
   pass_gate();
   std::string line = without_line_ends(command_line);
   std::string display = masked(line);
   flush_all();
   ChildStreams streams = current_child_streams();
-  RunOutcome outcome = start_and_wait(
-      [&] { return platform().start_interpreter(line, streams); }, display, controller != nullptr);
+  RunOutcome outcome =
+      start_and_wait([&] { return platform().start_interpreter(line, streams); }, display,
+                     controller != nullptr, command_limit_ms(limit, settings()));
   if (outcome == RunOutcome::timed_out_killed) {
     log_error(format("WARNING: Timed out on command: %s. Terminating the command process...",
                      display.c_str()));
   }
+  flush_all();
+  // A Ctrl-C that ended the command holds the main thread here, before it
+  // reads or reports what the command left.
+  pass_gate();
   return outcome;
 }
 
