@@ -231,6 +231,53 @@ TEST_F(ProcessRunnerTest, CaptureCommandThatHangsIsKilledAtTheTimeOut) {
   EXPECT_THAT(error_log(), HasSubstr("WARNING: Timed out on command: rsh.exe c1"));
 }
 
+struct LimitCase {
+  const char* name;
+  int cmd_timeout;  // milliseconds
+  int minutes;      // -t
+  CommandLimit kind;
+  unsigned long expected_ms;
+};
+
+class CommandLimitTest : public ::testing::TestWithParam<LimitCase> {};
+
+TEST_P(CommandLimitTest, CopiesThatGrowWithTheRunWaitLonger) {
+  const LimitCase& c = GetParam();
+  RunSettings run;
+  run.cmd_timeout = c.cmd_timeout;
+  run.time = c.minutes;
+  EXPECT_EQ(command_limit_ms(c.kind, run), c.expected_ms);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, CommandLimitTest,
+    ::testing::Values(
+        LimitCase{"OrdinaryIsTheTimeOut", 70000, 2, CommandLimit::ordinary, 70000},
+        LimitCase{"OrdinaryIgnoresThePeriod", 5000, 60, CommandLimit::ordinary, 5000},
+        LimitCase{"CopyDefaults", 70000, 2, CommandLimit::growing_copy, 160000},
+        LimitCase{"CopyShortTimeOut", 5000, 1, CommandLimit::growing_copy, 20000},
+        LimitCase{"CopyZeroTimeOutStillGetsThePeriod", 0, 3, CommandLimit::growing_copy, 30000},
+        LimitCase{"NegativeTimeOutIsNone", -5, 1, CommandLimit::ordinary, 0},
+        LimitCase{"HugeValuesStayBelowForEver", 2147483647, 1000000, CommandLimit::growing_copy,
+                  0x7ffffffful}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ProcessRunnerTest, ShellWithinAGrowingLimitWaitsItAndGoesOnAfterTheKill) {
+  settings().cmd_timeout = 5000;
+  settings().time = 1;
+  fake().interpreter_child_outcome = ChildProcess::Wait::timed_out;
+  testing::internal::CaptureStdout();
+  RunOutcome outcome = shell_within("rsh.exe c1 -l root -n \" rdfile /gmon.out \" > x",
+                                    CommandLimit::growing_copy);
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(outcome, RunOutcome::timed_out_killed);
+  EXPECT_FALSE(run_end_after(outcome).has_value());
+  EXPECT_EQ(fake().wait_limits, std::vector<unsigned long>{20000});
+  EXPECT_THAT(out, HasSubstr("Killing process tree at PID: "));
+  EXPECT_THAT(error_log(), HasSubstr("WARNING: Timed out on command: rsh.exe c1 -l root -n \" rdfile /gmon.out"));
+  EXPECT_THAT(error_log(), HasSubstr("Successfully killed process tree at root PID: "));
+}
+
 TEST_F(ProcessRunnerTest, ShellStripsLineEndsAndDoesNotLog) {
   shell("echo Sleep: 2 \n");
   EXPECT_EQ(fake().interpreted, std::vector<std::string>{"echo Sleep: 2 "});
