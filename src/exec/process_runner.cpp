@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 
 #include "core/error_log.h"
 #include "core/lane_output.h"
@@ -95,6 +96,21 @@ RunOutcome start_and_wait(const std::function<ChildStart()>& start, const std::s
   }
 }
 
+// What is left for a controller command of the limit, after a Ctrl-C;
+// nothing once the time is up.
+std::optional<unsigned long> limit_after_interruption(unsigned long limit_ms) {
+  const long long until = process_state().controller_commands_until_ms.load();
+  if (until == 0) return limit_ms;
+  const long long left = until - platform().monotonic_ms();
+  if (left <= 0) return std::nullopt;
+  return left < static_cast<long long>(limit_ms) ? static_cast<unsigned long>(left) : limit_ms;
+}
+
+RunOutcome not_run_after_interruption(const std::string& display) {
+  log_error("WARNING: Not run, the interrupted run's time is up: " + display);
+  return RunOutcome::timed_out_killed;
+}
+
 // The interpreter, waited for without limit; in a lane its output goes
 // into the lane's files like every child's.
 int interpret(const std::string& line) {
@@ -144,6 +160,13 @@ unsigned long command_limit_ms(CommandLimit kind, const RunSettings& run) {
   return static_cast<unsigned long>(limit < kLongestWaitMs ? limit : kLongestWaitMs);
 }
 
+void begin_interruption_limit() {
+  const long long until = platform().monotonic_ms() +
+                          static_cast<long long>(command_limit_ms(CommandLimit::growing_copy, settings()));
+  long long none = 0;
+  process_state().controller_commands_until_ms.compare_exchange_strong(none, until);
+}
+
 MaybeEnd run_end_after(RunOutcome outcome) {
   if (outcome == RunOutcome::kill_failed) return RunEnd{1, true};
   return std::nullopt;
@@ -182,6 +205,9 @@ RunOutcome run_process(const std::string& command_line, const ControllerRecord* 
     debug_message(message);
     return RunOutcome::excluded;
   }
+  std::optional<unsigned long> limit = command_limit_ms(CommandLimit::ordinary, settings());
+  if (controller != nullptr) limit = limit_after_interruption(*limit);
+  if (!limit) return not_run_after_interruption(display);
   if (running_service_flags().legacy_mode == 1) {
     if (StatsCommandHook hook = g_stats_command_hook.load()) hook(controller, line);
   }
@@ -190,7 +216,7 @@ RunOutcome run_process(const std::string& command_line, const ControllerRecord* 
   flush_all();
   ChildStreams streams = current_child_streams();
   return start_and_wait([&] { return platform().start_child(line, streams); }, display,
-                        controller != nullptr);
+                        controller != nullptr, *limit);
 }
 
 int shell(const std::string& command_line) {
@@ -210,11 +236,14 @@ RunOutcome shell_within(const std::string& command_line, CommandLimit limit,
   pass_gate();
   std::string line = without_line_ends(command_line);
   std::string display = masked(line);
+  std::optional<unsigned long> limit_ms = command_limit_ms(limit, settings());
+  if (controller != nullptr) limit_ms = limit_after_interruption(*limit_ms);
+  if (!limit_ms) return not_run_after_interruption(display);
   flush_all();
   ChildStreams streams = current_child_streams();
   RunOutcome outcome =
       start_and_wait([&] { return platform().start_interpreter(line, streams); }, display,
-                     controller != nullptr, command_limit_ms(limit, settings()));
+                     controller != nullptr, *limit_ms);
   if (outcome == RunOutcome::timed_out_killed) {
     log_error(format("WARNING: Timed out on command: %s. Terminating the command process...",
                      display.c_str()));

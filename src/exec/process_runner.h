@@ -47,6 +47,12 @@ RunOutcome shell_within(const std::string& command_line, CommandLimit limit,
 RunOutcome shell_with_timeout(const std::string& command_line,
                               const ControllerRecord* controller = nullptr);
 
+// Called once a Ctrl-C is being handled: from now on every controller
+// command shares what is left of the longest limit, and one that would
+// start after it is not started (logged, and taken as ended at its limit),
+// so that the handler's poststats end in bounded time.
+void begin_interruption_limit();
+
 // Kills the tree rooted at a child; true when the child is gone.
 bool kill_process_tree(ChildProcess& child);
 

@@ -278,6 +278,37 @@ TEST_F(ProcessRunnerTest, ShellWithinAGrowingLimitWaitsItAndGoesOnAfterTheKill) 
   EXPECT_THAT(error_log(), HasSubstr("Successfully killed process tree at root PID: "));
 }
 
+// After a Ctrl-C the handler's controller commands share one limit, the
+// longest one: what is left of it caps each wait, and once it is spent no
+// controller command starts. Host commands (the error log's copy among them)
+// keep their own limit.
+TEST_F(ProcessRunnerTest, AfterACtrlCControllerCommandsShareTheLongestLimit) {
+  settings().cmd_timeout = 5000;
+  settings().time = 1;  // the longest limit: 20 seconds
+  ControllerRecord c1;
+  c1.name = "c1";
+  const std::string command = "rsh.exe c1 -l root -n \" uptime \"";
+  const std::string copy = "rsh.exe c1 -l root -n \" rdfile /gmon.out \" > x";
+  testing::internal::CaptureStdout();
+  begin_interruption_limit();
+  EXPECT_EQ(run_process(command, &c1), RunOutcome::completed);
+  fake().clock += 17;
+  begin_interruption_limit();  // a second Ctrl-C does not move it on
+  EXPECT_EQ(shell_within(copy, CommandLimit::growing_copy, &c1), RunOutcome::completed);
+  EXPECT_EQ(run_process(command, &c1), RunOutcome::completed);
+  EXPECT_EQ(fake().wait_limits, (std::vector<unsigned long>{5000, 3000, 3000}));
+  fake().clock += 3;
+  const std::size_t started = fake().started.size() + fake().interpreted.size();
+  EXPECT_EQ(run_process(command, &c1), RunOutcome::timed_out_killed);
+  EXPECT_EQ(shell_within(copy, CommandLimit::growing_copy, &c1), RunOutcome::timed_out_killed);
+  EXPECT_EQ(fake().started.size() + fake().interpreted.size(), started);
+  EXPECT_EQ(run_process("cmd /C \"type error.log\""), RunOutcome::completed);
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(fake().wait_limits, (std::vector<unsigned long>{5000, 3000, 3000, 5000}));
+  EXPECT_EQ(count_of(error_log(), "WARNING: Not run, the interrupted run's time is up: rsh.exe c1 "), 2);
+  EXPECT_THAT(out, Not(HasSubstr("Killing")));
+}
+
 TEST_F(ProcessRunnerTest, ShellStripsLineEndsAndDoesNotLog) {
   shell("echo Sleep: 2 \n");
   EXPECT_EQ(fake().interpreted, std::vector<std::string>{"echo Sleep: 2 "});
