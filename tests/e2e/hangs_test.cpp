@@ -38,6 +38,8 @@ struct HangCase {
   // A file the controller holds before the run, so that a collection that
   // comes before the worker wrote its own still has one to copy.
   const char* seed = nullptr;
+  // A pattern that starts to hang just before the Ctrl-C.
+  const char* hang_at_ctrl_c = nullptr;
 };
 
 void PrintTo(const HangCase& c, std::ostream* os) { *os << c.name; }
@@ -109,6 +111,7 @@ TEST_P(HangTest, TheRunEndsWithinTheLimitWithItsErrorLogAndNothingLeft) {
     // The wait begins right after that line.
     std::this_thread::sleep_for(std::chrono::seconds(2));
   }
+  if (c.hang_at_ctrl_c != nullptr) c1.hang(c.hang_at_ctrl_c);
   if (c.ctrl_c != CtrlC::none) program.interrupt();
   const Clock::time_point from = Clock::now();
   // Twice the bound: a run still going then is hung, however loaded the host.
@@ -139,6 +142,10 @@ TEST_P(HangTest, TheRunEndsWithinTheLimitWithItsErrorLogAndNothingLeft) {
     EXPECT_THAT(log, ::testing::ContainsRegex(std::string("WARNING: Timed out on command: [^\r]*") +
                                               c.logged))
         << log;
+  }
+  // Once the longest limit is spent, the handler starts no controller command.
+  if (c.hang_at_ctrl_c != nullptr) {
+    EXPECT_THAT(log, HasSubstr("WARNING: Not run, the interrupted run's time is up: "));
   }
   EXPECT_EQ(entries_of(temp_root), std::vector<std::string>{});
   EXPECT_EQ(e2e::processes_left(ws), std::vector<std::string>{});
@@ -175,7 +182,11 @@ INSTANTIATE_TEST_SUITE_P(
                  "rdfile /etc/log/sktrace", 20, false, CtrlC::in_hang},
         HangCase{"TraceCopyCtrlCInSampling", "rdfile /etc/log/sktrace*", kTraceArgs,
                  "rdfile /etc/log/sktrace", 20, false, CtrlC::in_sampling,
-                 "/etc/log/sktrace_seed"}),
+                 "/etc/log/sktrace_seed"},
+        // Every command of the handler's poststats hangs: together they
+        // still end within the longest limit.
+        HangCase{"EverythingCtrlCInSampling", "stats stop*", kStatsArgs, "", 10, false,
+                 CtrlC::in_sampling, nullptr, "*"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

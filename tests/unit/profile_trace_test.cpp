@@ -230,6 +230,8 @@ struct CollectionHangCase {
   std::size_t hung;       // how many of them there are
 };
 
+void PrintTo(const CollectionHangCase& c, std::ostream* os) { *os << c.name; }
+
 std::size_t count_of(const std::string& text, const std::string& part) {
   std::size_t count = 0;
   for (std::size_t at = 0; (at = text.find(part, at)) != std::string::npos; at += part.size()) ++count;
