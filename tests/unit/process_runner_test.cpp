@@ -1,6 +1,7 @@
 #include "exec/process_runner.h"
 
 #include "core/error_log.h"
+#include "core/main_thread_gate.h"
 #include "support/test_support.h"
 
 namespace orvex {
@@ -307,6 +308,29 @@ TEST_F(ProcessRunnerTest, AfterACtrlCControllerCommandsShareTheLongestLimit) {
   EXPECT_EQ(fake().wait_limits, (std::vector<unsigned long>{5000, 3000, 3000, 5000}));
   EXPECT_EQ(count_of(error_log(), "WARNING: Not run, the interrupted run's time is up: rsh.exe c1 "), 2);
   EXPECT_THAT(out, Not(HasSubstr("Killing")));
+}
+
+// The gate of this test notes each pass among the interpreter's lines.
+std::vector<std::string>* g_gate_events = nullptr;
+void noting_gate() {
+  if (g_gate_events != nullptr) g_gate_events->push_back("gate");
+}
+
+// A command that a Ctrl-C ended must not let the main thread read or report
+// what it left: the gate is passed again once the command is over.
+TEST_F(ProcessRunnerTest, ShellWithinPassesTheGateBeforeAndAfterTheCommand) {
+  std::vector<std::string> events;
+  g_gate_events = &events;
+  install_gate(noting_gate);
+  fake().interpreter_script = [&](const std::string& line) {
+    events.push_back(line);
+    return 0;
+  };
+  shell_within("rsh.exe c1 -l root -n \" rdfile /gmon.out \" > x", CommandLimit::growing_copy);
+  install_gate(nullptr);
+  g_gate_events = nullptr;
+  EXPECT_EQ(events, (std::vector<std::string>{
+                        "gate", "rsh.exe c1 -l root -n \" rdfile /gmon.out \" > x", "gate"}));
 }
 
 TEST_F(ProcessRunnerTest, ShellStripsLineEndsAndDoesNotLog) {
