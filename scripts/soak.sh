@@ -260,11 +260,16 @@ def soak_case(iterations, controllers, wineprefix):
     note(name, 'ok' if not problems else 'BROKEN', seconds, limit, problems)
 
 
+# The limit of a copy that grows with the run (the stats dump, a profile or
+# trace file) under -C COMMAND_TIMEOUT -t 1: twice the time-out and ten
+# seconds a sampling minute, as orvex reckons it.
+COPY_LIMIT = 2 * COMMAND_TIMEOUT + 10
+
 # Each point: the hang pattern, the options it needs, and what the design
 # says a run does there: 'ends' (the probe gives up: status 1), 'goes on'
-# (the command time-out or the workers' wait limit ends the hung client),
-# 'holds' (a capture or a shell line has no limit: the run waits until the
-# client is ended from outside, then finishes). Penalty: seconds the hang may add.
+# (the command time-out, a copy's limit or the workers' wait limit ends the
+# hung client), 'holds' (the run waits until the client is ended from
+# outside, then finishes). Penalty: seconds the hang may add.
 HANG_POINTS = [
     ('probe', 'version', [], 'ends', COMMAND_TIMEOUT),
     ('prestats command', 'uptime', [], 'goes on', COMMAND_TIMEOUT),
@@ -274,7 +279,12 @@ HANG_POINTS = [
     ('profile', 'prof on*', ['-P', 'kahuna'], 'goes on', PERIOD),
     ('trace dump', 'trace dump*', ['-T', 'default'], 'goes on', PERIOD),
     ('log read', 'rdfile /etc/log/messages', ['-L'], 'goes on', COMMAND_TIMEOUT),
-    ('stats stop', 'stats stop*', [], 'holds', 0),
+    ('stats stop', 'stats stop*', [], 'goes on', COPY_LIMIT),
+    # The worker hangs first, then the poststats' own stop meets the hang.
+    ('prof off', 'prof off', ['-P', 'kahuna'], 'goes on', PERIOD + COMMAND_TIMEOUT),
+    ('trace stop', 'trace stop', ['-T', 'default'], 'goes on', PERIOD + COMMAND_TIMEOUT),
+    ('profile copy', 'rdfile /gmon*', ['-P', 'kahuna'], 'goes on', COPY_LIMIT),
+    ('trace copy', 'rdfile /etc/log/sktrace*', ['-T', 'default'], 'goes on', COPY_LIMIT),
     ('poststats command', 'mem_stats -e', [], 'goes on', COMMAND_TIMEOUT),
     # Answered in full, then the client never ends: every row must be kept.
     ('sampler after its rows', 'vif stat*', [], 'goes on', PERIOD),

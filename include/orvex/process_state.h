@@ -62,6 +62,9 @@ struct ProcessState {
   long long run_deadline = 0;
   std::atomic<bool> in_sampling_wait{false};
   std::atomic<bool> handler_running{false};  // the Ctrl-C handler owns the run
+  // From a Ctrl-C on, the moment (monotonic ms) by which every controller
+  // command has ended; 0 before.
+  std::atomic<long long> controller_commands_until_ms{0};
   bool gmon_prepared = false;           // profile folder emptied once per run
   RunTally tally;
 };

@@ -49,6 +49,7 @@ bool console_control_handler(ConsoleEvent event) {
   // A second Ctrl-C while the first is being handled is swallowed, so that
   // the default handling cannot cut the clean-up short.
   if (state.handler_running.exchange(true)) return true;
+  begin_interruption_limit();
 
   // Lanes first: what they wrote up to now belongs before the handler's
   // own lines, as a controller's lines do in a run one by one.

@@ -149,7 +149,10 @@ MaybeEnd collect_trace(ControllerRecord& controller, const RunSettings& run) {
   const std::string out = command_path(info);
   shell("md \"" + dir + "\" > NUL 2> NUL");
   // A worker ended at the wait limit leaves the trace running.
-  shell(discarded_line(controller, "trace stop"));
+  if (MaybeEnd end = run_end_after(shell_within(discarded_line(controller, "trace stop"),
+                                                CommandLimit::ordinary, &controller))) {
+    return end;
+  }
 
   ListingNames found = listing_names(controller, "/etc/log", "sktrace", kMaxListed);
   if (found.end) return found.end;
@@ -161,7 +164,10 @@ MaybeEnd collect_trace(ControllerRecord& controller, const RunSettings& run) {
     shell("echo " + *it + " >> " + out);
     const std::string copy = trace_copy_file(dir, controller, iteration, *it);
     trace("Copying /etc/log/" + *it + " to " + copy);
-    shell(trace_file_copy_line(controller, *it, copy));
+    if (MaybeEnd end = run_end_after(shell_within(trace_file_copy_line(controller, *it, copy),
+                                                  CommandLimit::growing_copy, &controller))) {
+      return end;
+    }
   }
   const std::string into = command_path(dir);
   shell("copy /Y " + out + " " + into);

@@ -129,7 +129,10 @@ MaybeEnd collect_profiles(ControllerRecord& controller, const RunSettings& run) 
   const std::string info = profile_info_file(controller, iteration);
   const std::string out = command_path(info);
   // A worker ended at the wait limit leaves the profiler on.
-  shell(discarded_line(controller, "prof off"));
+  if (MaybeEnd end = run_end_after(
+          shell_within(discarded_line(controller, "prof off"), CommandLimit::ordinary, &controller))) {
+    return end;
+  }
   shell("echo -Finished capturing profiles profiles on " + controller.name + " >> " + out);
 
   ListingNames found = listing_names(controller, "/", "gmon", kMaxListed);
@@ -139,7 +142,10 @@ MaybeEnd collect_profiles(ControllerRecord& controller, const RunSettings& run) 
     shell("echo " + *it + " >> " + out);
     const std::string copy = profile_copy_file(controller, tag, iteration, *it);
     progress("Reading profile data file: " + *it + "...");
-    shell(profile_copy_line(controller, *it, copy));
+    if (MaybeEnd end = run_end_after(shell_within(profile_copy_line(controller, *it, copy),
+                                                  CommandLimit::growing_copy, &controller))) {
+      return end;
+    }
     progress("Done!\n");
     if (MaybeEnd end = run_end_after(run_controller_command(controller, profile_remove_command(*it)))) {
       return end;

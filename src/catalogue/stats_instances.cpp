@@ -58,7 +58,13 @@ MaybeEnd stop_main_instance(ControllerRecord& controller) {
 
   const std::string dump = stats_dump_path(controller);
   long long before = current_time();
-  shell(stats_stop_line(controller, controller.stats_instance_name, dump));
+  // A stop ended at its limit leaves what had come of the dump, and that is
+  // reformatted as a whole one would be.
+  if (MaybeEnd end = run_end_after(shell_within(
+          stats_stop_line(controller, controller.stats_instance_name, dump),
+          CommandLimit::growing_copy, &controller))) {
+    return end;
+  }
   controller.stats_stop_time = current_time();
   controller.stats_stop_stamp = gmt_stamp();
   long long seconds = controller.stats_stop_time - before;

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 
 #include "core/error_log.h"
 #include "core/lane_output.h"
@@ -55,11 +56,9 @@ RunOutcome report_unkillable(const std::string& display) {
   return RunOutcome::kill_failed;
 }
 
-// Waits for a started child under the command time-out; kills its tree on
-// time-out.
-RunOutcome wait_or_kill(ChildProcess& child, const std::string& display) {
-  ChildProcess::Wait waited =
-      child.wait(static_cast<unsigned long>(settings().cmd_timeout < 0 ? 0 : settings().cmd_timeout));
+// Waits for a started child at most limit_ms; kills its tree on time-out.
+RunOutcome wait_or_kill(ChildProcess& child, const std::string& display, unsigned long limit_ms) {
+  ChildProcess::Wait waited = child.wait(limit_ms);
   if (waited != ChildProcess::Wait::timed_out) return RunOutcome::completed;
   ++process_state().tally.commands_timed_out;
   debug_message(format("WARNING: Timed out on command: %s. Terminating the command process...",
@@ -80,11 +79,12 @@ constexpr std::size_t kStartRetries = sizeof kStartBackoffMs / sizeof kStartBack
 // does when processes are started fast beside it.
 constexpr unsigned long kInterpreterCouldNotStart = 9009;
 
-// Starts the child, retrying, and waits for it under the time-out. With
+// Starts the child, retrying, and waits for it at most limit_ms. With
 // retry_unstarted, an interpreter that could not start the client is run
 // again after the same pauses.
 RunOutcome start_and_wait(const std::function<ChildStart()>& start, const std::string& display,
-                          bool retry_unstarted = false) {
+                          bool retry_unstarted = false,
+                          unsigned long limit_ms = command_limit_ms(CommandLimit::ordinary, settings())) {
   for (std::size_t retry = 0;; ++retry) {
     ChildStart started = start_with_retries(start, display);
     if (!started.child) {
@@ -92,12 +92,27 @@ RunOutcome start_and_wait(const std::function<ChildStart()>& start, const std::s
       return RunOutcome::not_started;
     }
     LaneChild marked(*started.child);
-    RunOutcome outcome = wait_or_kill(*started.child, display);
+    RunOutcome outcome = wait_or_kill(*started.child, display, limit_ms);
     if (!retry_unstarted || outcome != RunOutcome::completed ||
         !again_after_unstarted_client(*started.child, retry, display)) {
       return outcome;
     }
   }
+}
+
+// What is left for a controller command of the limit, after a Ctrl-C;
+// nothing once the time is up.
+std::optional<unsigned long> limit_after_interruption(unsigned long limit_ms) {
+  const long long until = process_state().controller_commands_until_ms.load();
+  if (until == 0) return limit_ms;
+  const long long left = until - platform().monotonic_ms();
+  if (left <= 0) return std::nullopt;
+  return left < static_cast<long long>(limit_ms) ? static_cast<unsigned long>(left) : limit_ms;
+}
+
+RunOutcome not_run_after_interruption(const std::string& display) {
+  log_error("WARNING: Not run, the interrupted run's time is up: " + display);
+  return RunOutcome::timed_out_killed;
 }
 
 // The interpreter, waited for without limit; in a lane its output goes
@@ -131,6 +146,29 @@ bool again_after_unstarted_client(ChildProcess& child, std::size_t retry, const 
                    kInterpreterCouldNotStart, display.c_str()));
   platform().sleep_ms(kStartBackoffMs[retry]);
   return true;
+}
+
+unsigned long command_limit_ms(CommandLimit kind, const RunSettings& run) {
+  const long long timeout = run.cmd_timeout < 0 ? 0 : run.cmd_timeout;
+  long long limit = timeout;
+  if (kind == CommandLimit::growing_copy) {
+    // A counter dump, a profile or a trace file grows with the time it
+    // covered and comes over the remote shell at its pace: twice the
+    // command time-out, and ten seconds more for every minute of sampling.
+    constexpr long long kPerSamplingMinuteMs = 10000;
+    const long long minutes = run.time < 0 ? 0 : run.time;
+    limit = 2 * timeout + kPerSamplingMinuteMs * minutes;
+  }
+  // Below the platform's "wait for ever".
+  constexpr long long kLongestWaitMs = 0x7fffffffLL;
+  return static_cast<unsigned long>(limit < kLongestWaitMs ? limit : kLongestWaitMs);
+}
+
+void begin_interruption_limit() {
+  const long long until = platform().monotonic_ms() +
+                          static_cast<long long>(command_limit_ms(CommandLimit::growing_copy, settings()));
+  long long none = 0;
+  process_state().controller_commands_until_ms.compare_exchange_strong(none, until);
 }
 
 MaybeEnd run_end_after(RunOutcome outcome) {
@@ -172,6 +210,9 @@ RunOutcome run_process(const std::string& command_line, const ControllerRecord* 
     debug_message(message);
     return RunOutcome::excluded;
   }
+  std::optional<unsigned long> limit = command_limit_ms(CommandLimit::ordinary, settings());
+  if (controller != nullptr) limit = limit_after_interruption(*limit);
+  if (!limit) return not_run_after_interruption(display);
   if (running_service_flags().legacy_mode == 1) {
     if (StatsCommandHook hook = g_stats_command_hook.load()) hook(controller, line);
   }
@@ -180,7 +221,7 @@ RunOutcome run_process(const std::string& command_line, const ControllerRecord* 
   flush_all();
   ChildStreams streams = current_child_streams();
   return start_and_wait([&] { return platform().start_child(line, streams); }, display,
-                        controller != nullptr);
+                        controller != nullptr, *limit);
 }
 
 int shell(const std::string& command_line) {
@@ -192,17 +233,30 @@ int shell(const std::string& command_line) {
 }
 
 RunOutcome shell_with_timeout(const std::string& command_line, const ControllerRecord* controller) {
+  return shell_within(command_line, CommandLimit::ordinary, controller);
+}
+
+RunOutcome shell_within(const std::string& command_line, CommandLimit limit,
+                        const ControllerRecord* controller) {
   pass_gate();
   std::string line = without_line_ends(command_line);
   std::string display = masked(line);
+  std::optional<unsigned long> limit_ms = command_limit_ms(limit, settings());
+  if (controller != nullptr) limit_ms = limit_after_interruption(*limit_ms);
+  if (!limit_ms) return not_run_after_interruption(display);
   flush_all();
   ChildStreams streams = current_child_streams();
-  RunOutcome outcome = start_and_wait(
-      [&] { return platform().start_interpreter(line, streams); }, display, controller != nullptr);
+  RunOutcome outcome =
+      start_and_wait([&] { return platform().start_interpreter(line, streams); }, display,
+                     controller != nullptr, *limit_ms);
   if (outcome == RunOutcome::timed_out_killed) {
     log_error(format("WARNING: Timed out on command: %s. Terminating the command process...",
                      display.c_str()));
   }
+  flush_all();
+  // A Ctrl-C that ended the command holds the main thread here, before it
+  // reads or reports what the command left.
+  pass_gate();
   return outcome;
 }
 

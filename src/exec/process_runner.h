@@ -8,6 +8,7 @@
 
 #include "core/run_end.h"
 #include "orvex/controller.h"
+#include "orvex/run_settings.h"
 #include "platform/platform.h"
 
 namespace orvex {
@@ -29,11 +30,28 @@ RunOutcome run_process(const std::string& command_line,
 // Hands a line to the command interpreter and waits without limit.
 int shell(const std::string& command_line);
 
-// Like shell, but a child still running after the command time-out is killed
-// with its tree (captures use it so that a hung controller cannot hold the run).
-// controller: the record the line is for, as for run_process.
+// How long a command that reaches a controller may run.
+enum class CommandLimit {
+  ordinary,      // the command time-out
+  growing_copy,  // a copy that grows with the run: a stats dump, a profile or trace file
+};
+// The limit of that kind for these settings, in milliseconds.
+unsigned long command_limit_ms(CommandLimit kind, const RunSettings& run);
+
+// Like shell, but a child still running after the limit is killed with its
+// tree, which is logged, and the caller goes on; a hung controller cannot
+// hold the run. controller: the record the line is for, as for run_process.
+RunOutcome shell_within(const std::string& command_line, CommandLimit limit,
+                        const ControllerRecord* controller = nullptr);
+// shell_within under the command time-out (captures use it).
 RunOutcome shell_with_timeout(const std::string& command_line,
                               const ControllerRecord* controller = nullptr);
+
+// Called once a Ctrl-C is being handled: from now on every controller
+// command shares what is left of the longest limit, and one that would
+// start after it is not started (logged, and taken as ended at its limit),
+// so that the handler's poststats end in bounded time.
+void begin_interruption_limit();
 
 // Kills the tree rooted at a child; true when the child is gone.
 bool kill_process_tree(ChildProcess& child);

@@ -1,6 +1,7 @@
 #include "exec/process_runner.h"
 
 #include "core/error_log.h"
+#include "core/main_thread_gate.h"
 #include "support/test_support.h"
 
 namespace orvex {
@@ -229,6 +230,107 @@ TEST_F(ProcessRunnerTest, CaptureCommandThatHangsIsKilledAtTheTimeOut) {
   EXPECT_EQ(outcome, RunOutcome::timed_out_killed);
   EXPECT_THAT(out, HasSubstr("Killing process tree at PID: "));
   EXPECT_THAT(error_log(), HasSubstr("WARNING: Timed out on command: rsh.exe c1"));
+}
+
+struct LimitCase {
+  const char* name;
+  int cmd_timeout;  // milliseconds
+  int minutes;      // -t
+  CommandLimit kind;
+  unsigned long expected_ms;
+};
+
+class CommandLimitTest : public ::testing::TestWithParam<LimitCase> {};
+
+TEST_P(CommandLimitTest, CopiesThatGrowWithTheRunWaitLonger) {
+  const LimitCase& c = GetParam();
+  RunSettings run;
+  run.cmd_timeout = c.cmd_timeout;
+  run.time = c.minutes;
+  EXPECT_EQ(command_limit_ms(c.kind, run), c.expected_ms);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, CommandLimitTest,
+    ::testing::Values(
+        LimitCase{"OrdinaryIsTheTimeOut", 70000, 2, CommandLimit::ordinary, 70000},
+        LimitCase{"OrdinaryIgnoresThePeriod", 5000, 60, CommandLimit::ordinary, 5000},
+        LimitCase{"CopyDefaults", 70000, 2, CommandLimit::growing_copy, 160000},
+        LimitCase{"CopyShortTimeOut", 5000, 1, CommandLimit::growing_copy, 20000},
+        LimitCase{"CopyZeroTimeOutStillGetsThePeriod", 0, 3, CommandLimit::growing_copy, 30000},
+        LimitCase{"NegativeTimeOutIsNone", -5, 1, CommandLimit::ordinary, 0},
+        LimitCase{"HugeValuesStayBelowForEver", 2147483647, 1000000, CommandLimit::growing_copy,
+                  0x7ffffffful}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ProcessRunnerTest, ShellWithinAGrowingLimitWaitsItAndGoesOnAfterTheKill) {
+  settings().cmd_timeout = 5000;
+  settings().time = 1;
+  fake().interpreter_child_outcome = ChildProcess::Wait::timed_out;
+  testing::internal::CaptureStdout();
+  RunOutcome outcome = shell_within("rsh.exe c1 -l root -n \" rdfile /gmon.out \" > x",
+                                    CommandLimit::growing_copy);
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(outcome, RunOutcome::timed_out_killed);
+  EXPECT_FALSE(run_end_after(outcome).has_value());
+  EXPECT_EQ(fake().wait_limits, std::vector<unsigned long>{20000});
+  EXPECT_THAT(out, HasSubstr("Killing process tree at PID: "));
+  EXPECT_THAT(error_log(), HasSubstr("WARNING: Timed out on command: rsh.exe c1 -l root -n \" rdfile /gmon.out"));
+  EXPECT_THAT(error_log(), HasSubstr("Successfully killed process tree at root PID: "));
+}
+
+// After a Ctrl-C the handler's controller commands share one limit, the
+// longest one: what is left of it caps each wait, and once it is spent no
+// controller command starts. Host commands (the error log's copy among them)
+// keep their own limit.
+TEST_F(ProcessRunnerTest, AfterACtrlCControllerCommandsShareTheLongestLimit) {
+  settings().cmd_timeout = 5000;
+  settings().time = 1;  // the longest limit: 20 seconds
+  ControllerRecord c1;
+  c1.name = "c1";
+  const std::string command = "rsh.exe c1 -l root -n \" uptime \"";
+  const std::string copy = "rsh.exe c1 -l root -n \" rdfile /gmon.out \" > x";
+  testing::internal::CaptureStdout();
+  begin_interruption_limit();
+  EXPECT_EQ(run_process(command, &c1), RunOutcome::completed);
+  fake().clock += 17;
+  begin_interruption_limit();  // a second Ctrl-C does not move it on
+  EXPECT_EQ(shell_within(copy, CommandLimit::growing_copy, &c1), RunOutcome::completed);
+  EXPECT_EQ(run_process(command, &c1), RunOutcome::completed);
+  EXPECT_EQ(fake().wait_limits, (std::vector<unsigned long>{5000, 3000, 3000}));
+  fake().clock += 3;
+  const std::size_t started = fake().started.size() + fake().interpreted.size();
+  EXPECT_EQ(run_process(command, &c1), RunOutcome::timed_out_killed);
+  EXPECT_EQ(shell_within(copy, CommandLimit::growing_copy, &c1), RunOutcome::timed_out_killed);
+  EXPECT_EQ(fake().started.size() + fake().interpreted.size(), started);
+  EXPECT_EQ(run_process("cmd /C \"type error.log\""), RunOutcome::completed);
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(fake().wait_limits, (std::vector<unsigned long>{5000, 3000, 3000, 5000}));
+  EXPECT_EQ(count_of(error_log(), "WARNING: Not run, the interrupted run's time is up: rsh.exe c1 "), 2);
+  EXPECT_THAT(out, Not(HasSubstr("Killing")));
+}
+
+// The gate of this test notes each pass among the interpreter's lines.
+std::vector<std::string>* g_gate_events = nullptr;
+void noting_gate() {
+  if (g_gate_events != nullptr) g_gate_events->push_back("gate");
+}
+
+// A command that a Ctrl-C ended must not let the main thread read or report
+// what it left: the gate is passed again once the command is over.
+TEST_F(ProcessRunnerTest, ShellWithinPassesTheGateBeforeAndAfterTheCommand) {
+  std::vector<std::string> events;
+  g_gate_events = &events;
+  install_gate(noting_gate);
+  fake().interpreter_script = [&](const std::string& line) {
+    events.push_back(line);
+    return 0;
+  };
+  shell_within("rsh.exe c1 -l root -n \" rdfile /gmon.out \" > x", CommandLimit::growing_copy);
+  install_gate(nullptr);
+  g_gate_events = nullptr;
+  EXPECT_EQ(events, (std::vector<std::string>{
+                        "gate", "rsh.exe c1 -l root -n \" rdfile /gmon.out \" > x", "gate"}));
 }
 
 TEST_F(ProcessRunnerTest, ShellStripsLineEndsAndDoesNotLog) {

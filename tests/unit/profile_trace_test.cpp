@@ -242,6 +242,77 @@ TEST_F(ProfileTraceTest, TraceCollectionWithoutTraceFilesStillMakesTheFolderAndL
   EXPECT_THAT(err, HasSubstr("skrace data for iteration 1 successfully saved in '.\\c1_ITR_1_"));
 }
 
+// A controller that stops answering at one command of a collection step:
+// that command is ended at its limit, logged, and the step goes on.
+struct CollectionHangCase {
+  const char* name;
+  bool profiles;          // collect_profiles, else collect_trace
+  const char* hang;       // the command lines that never end contain this
+  unsigned long limit_ms; // with -C 5 -t 3
+  std::size_t hung;       // how many of them there are
+};
+
+void PrintTo(const CollectionHangCase& c, std::ostream* os) { *os << c.name; }
+
+std::size_t count_of(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = 0; (at = text.find(part, at)) != std::string::npos; at += part.size()) ++count;
+  return count;
+}
+
+class CollectionHangTest : public ProfileTraceTest,
+                           public ::testing::WithParamInterface<CollectionHangCase> {};
+
+TEST_P(CollectionHangTest, TheHungCommandEndsAtItsLimitAndTheStepGoesOn) {
+  const CollectionHangCase& c = GetParam();
+  RunSettings& run = test::settings_after({"-f", "c1", "-t", "3", "-C", "5", "-P", "flat"});
+  run.sktrace = 1;
+  ControllerRecord& c1 = add_controller("c1");
+  process_state().current_iteration = 1;
+  listings["/"] = "gmon.out  file 10\ngmon.kahuna.out  file 5\n";
+  listings["/etc/log"] = "sktrace_orvex  file 10\nsktrace_old  file 3\nmessages  file 4\n";
+  std::vector<std::size_t> hung_waits;
+  auto answer = fake().interpreter_script;
+  fake().interpreter_script = [&](const std::string& line) {
+    bool hangs = line.find(c.hang) != std::string::npos;
+    fake().interpreter_child_outcome = hangs ? ChildProcess::Wait::timed_out : ChildProcess::Wait::ended;
+    if (hangs) hung_waits.push_back(fake().wait_limits.size());
+    return answer(line);
+  };
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  MaybeEnd end = c.profiles ? collect_profiles(c1, run) : collect_trace(c1, run);
+  std::string out = testing::internal::GetCapturedStdout();
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(end.has_value());
+
+  ASSERT_EQ(hung_waits.size(), c.hung);
+  for (std::size_t at : hung_waits) {
+    ASSERT_LT(at, fake().wait_limits.size());
+    EXPECT_EQ(fake().wait_limits[at], c.limit_ms);
+  }
+  EXPECT_EQ(count_of(out, "Killing process tree at PID: "), c.hung);
+  EXPECT_EQ(count_of(error_log(), "WARNING: Timed out on command: "), c.hung);
+  EXPECT_THAT(error_log(), HasSubstr(c.hang));
+  // Everything after the hung command still ran.
+  EXPECT_EQ(lines_with("rdfile /").size(), 2u);
+  if (c.profiles) {
+    EXPECT_EQ(lines_with("rm /gmon").size(), 2u);
+    EXPECT_EQ(count_of(err, "...Done!\n"), 2u);
+  } else {
+    EXPECT_EQ(lines_with("copy /Y").size(), 1u);
+    EXPECT_THAT(process_state().temp_files, ElementsAre(trace_info_file(c1)));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Points, CollectionHangTest,
+    ::testing::Values(CollectionHangCase{"ProfOff", true, "\" prof off \"", 5000, 1},
+                      CollectionHangCase{"ProfileCopy", true, " rdfile /gmon", 40000, 2},
+                      CollectionHangCase{"TraceStop", false, "\" trace stop \"", 5000, 1},
+                      CollectionHangCase{"TraceCopy", false, " rdfile /etc/log/sktrace", 40000, 2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(ProfileTraceGate, NothingRunsInPretendConfigOnlyWithoutSamplingOrUnasked) {
   const std::vector<std::vector<std::string>> cases = {
       {"-f", "c1", "-t", "0", "-P", "flat", "-T", "SK"},

@@ -202,6 +202,38 @@ TEST_F(MainStatsTest, PretendModeEchoesStartAndStopAndTouchesNoController) {
   EXPECT_TRUE(process_state().temp_files.empty());
 }
 
+// A controller that stops answering in the middle of its dump: the stop is
+// ended at the copies' limit, and what came is reformatted and listed.
+TEST_F(MainStatsTest, AHungStopIsEndedAtTheCopyLimitAndWhatCameIsReformatted) {
+  settings().cmd_timeout = 5000;
+  settings().time = 3;
+  fake().interpreter_script = [this](const std::string& line) {
+    if (line.find("stats stop -I") != std::string::npos) {
+      test::write_file(stats_dump_path(c1_), "StatisticsID: x\nvolume:vol0:total_ops:7\n");
+      fake().interpreter_child_outcome = ChildProcess::Wait::timed_out;
+    } else {
+      fake().interpreter_child_outcome = ChildProcess::Wait::ended;
+    }
+    return 0;
+  };
+  testing::internal::CaptureStdout();
+  ASSERT_FALSE(stats_action(kStatsStart, c1_).has_value());
+  MaybeEnd end = stats_action(kStatsStop, c1_);
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_FALSE(end.has_value());
+  // The start ran as a foreground command under the time-out; the stop under
+  // twice that and ten seconds per sampling minute.
+  // (Waits after them are the local clean-ups', without a limit.)
+  ASSERT_GE(fake().wait_limits.size(), 2u);
+  EXPECT_EQ(fake().wait_limits[0], 5000ul);
+  EXPECT_EQ(fake().wait_limits[1], 40000ul);
+  EXPECT_THAT(error_log(), HasSubstr("WARNING: Timed out on command: rsh.exe c1 -l root -n \" stats stop -I "));
+  EXPECT_THAT(out, HasSubstr("Killing process tree at PID: "));
+  EXPECT_THAT(out, HasSubstr("stats stop -I orvex_vol\n"));
+  EXPECT_THAT(out, HasSubstr("volume:vol0:total_ops:7\n"));
+  EXPECT_EQ(process_state().temp_files, (std::vector<std::string>{stats_dump_path(c1_)}));
+}
+
 TEST_F(MainStatsTest, AStopWithoutADumpEndsTheRun) {
   fake().interpreter_script = [](const std::string&) { return 0; };
   testing::internal::CaptureStdout();
