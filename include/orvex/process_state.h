@@ -3,7 +3,11 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -26,6 +30,23 @@ struct TanvelCommandLists {
   std::vector<std::string> perf;
 };
 
+// The error log's lines on their way in, appended by one thread at a time;
+// core/error_log alone looks inside.
+struct ErrorLogQueue {
+  std::mutex mutex;
+  std::condition_variable let_go;    // the writer has stopped
+  std::deque<std::string> lines;     // not yet in the log, oldest first; under mutex
+  bool writing = false;              // a thread is appending; under mutex
+  unsigned long long writer = 0;     // which writer holds it, counted up; under mutex
+  long long batch_started_ms = 0;    // steady clock, when its append began; under mutex
+  // How long a thread waits for another's append before leaving its line
+  // to that writer.
+  std::chrono::milliseconds patience{2000};
+  // One append is a few opens and short sleeps: a writer that has been at
+  // one this long was ended in the middle of it, and is taken over.
+  std::chrono::milliseconds abandoned_after{30000};
+};
+
 // One started background thread and the worker it runs; defined by the
 // background floor, which alone looks inside.
 struct WorkerSlot;
@@ -41,7 +62,7 @@ struct ProcessState {
 
   std::string temp_dir;                 // ends in a backslash
   std::string error_log;
-  std::vector<std::string> error_log_waiting;  // lines the log could not take yet, in order
+  ErrorLogQueue error_log_queue;
   std::vector<std::string> temp_files;  // this iteration's files for the report
   std::vector<LongCommand> long_commands;
 

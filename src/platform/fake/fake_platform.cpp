@@ -128,9 +128,14 @@ void FakePlatform::advance_clock_ms(unsigned long long ms) {
 }
 
 void FakePlatform::sleep_ms(unsigned long ms) {
-  Lock hold(mutex_);
-  sleeps.push_back(ms);
-  advance_clock_ms(ms);
+  std::function<void(unsigned long)> effect;
+  {
+    Lock hold(mutex_);
+    sleeps.push_back(ms);
+    advance_clock_ms(ms);
+    effect = sleep_effect;
+  }
+  if (effect) effect(ms);
 }
 
 std::optional<std::string> FakePlatform::environment(const std::string& name) {

@@ -67,6 +67,9 @@ class FakePlatform : public Platform {
   std::vector<std::string> interpreted;      // interpreter lines, in order
   std::vector<unsigned long> wait_limits;    // time-out of each child or thread wait
   std::vector<unsigned long> sleeps;         // every sleep_ms
+  // Runs in each sleep_ms, outside the platform's lock, e.g. to make the
+  // sleeper take real time while other threads go on.
+  std::function<void(unsigned long ms)> sleep_effect;
   std::vector<std::string> events;           // started + interpreted, interleaved
   std::map<std::string, std::string> env;
   std::string computer = "FAKEHOST";
