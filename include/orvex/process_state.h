@@ -74,6 +74,9 @@ struct ProcessState {
   long long run_deadline = 0;
   std::atomic<bool> in_sampling_wait{false};
   std::atomic<bool> handler_running{false};  // the Ctrl-C handler owns the run
+  // The system's error of the first write the report refused; 0 while every
+  // write got through.
+  std::atomic<unsigned long> report_write_error{0};
   bool gmon_prepared = false;           // profile folder emptied once per run
 };
 

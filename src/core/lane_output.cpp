@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "core/output.h"
 #include "orvex/process_state.h"
 
 namespace orvex {
@@ -103,7 +104,9 @@ bool copy_file_to_stream(const std::string& path, bool to_error) {
   std::vector<char> buffer(1 << 16);
   std::size_t got;
   while ((got = std::fread(buffer.data(), 1, buffer.size(), stream)) > 0) {
-    platform().write_raw(to_error, buffer.data(), got);
+    if (!to_error && report_lost()) break;
+    unsigned long error = platform().write_raw(to_error, buffer.data(), got);
+    if (!to_error) note_report_write(error);
   }
   std::fclose(stream);
   return true;

@@ -80,8 +80,27 @@ ChildStart FakePlatform::start_interpreter(const std::string& line, const ChildS
   return result;
 }
 
-void FakePlatform::write_raw(bool to_error, const char* data, std::size_t size) {
-  std::fwrite(data, 1, size, to_error ? stderr : stdout);
+unsigned long FakePlatform::write_text(bool to_error, std::string_view text) {
+  return write_raw(to_error, text.data(), text.size());
+}
+
+unsigned long FakePlatform::write_raw(bool to_error, const char* data, std::size_t size) {
+  std::size_t taken = size;
+  unsigned long error = 0;
+  if (!to_error) {
+    Lock hold(mutex_);
+    if (taken > stdout_room) {
+      taken = stdout_room;
+      error = stdout_error;
+    }
+    stdout_room -= taken;
+  }
+  std::fwrite(data, 1, taken, to_error ? stderr : stdout);
+  return error;
+}
+
+std::string FakePlatform::error_message(unsigned long code) {
+  return "system message " + std::to_string(code);
 }
 
 bool FakePlatform::install_console_handler(ConsoleHandler handler) {
