@@ -51,7 +51,12 @@ void LaneOutput::write(bool to_error, std::string_view text) {
     hold_forever();
   }
   std::FILE* stream = to_error ? errors_ : report_;
-  if (stream != nullptr && !text.empty()) std::fwrite(text.data(), 1, text.size(), stream);
+  if (stream == nullptr || text.empty()) return;
+  if (std::fwrite(text.data(), 1, text.size(), stream) == text.size() || to_error) return;
+  unsigned long error = platform().last_error();
+  hold.unlock();
+  // The lane's report file is the report's text: what it refused is lost.
+  note_report_write(error != 0 ? error : kWriteFault);
 }
 
 void LaneOutput::freeze() {

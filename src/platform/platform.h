@@ -39,6 +39,9 @@ struct ChildStreams {
 // A wait without a limit.
 constexpr unsigned long kWaitForever = 0xFFFFFFFFul;
 
+// The system's code for a write that failed without saying why.
+constexpr unsigned long kWriteFault = 29;
+
 struct ChildStart {
   std::unique_ptr<ChildProcess> child;  // null when the start failed
   unsigned long error = 0;              // the system's error code then

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -51,6 +52,25 @@ TEST_F(ReportWritesTest, FirstRefusedWriteIsSaidOnceAndEndsTheReport) {
     EXPECT_EQ(err, why + "\nstill on standard error\n");
     EXPECT_THAT(error_log(), HasSubstr(" : " + why + " \r\n"));
   }
+}
+
+// A lane's report file on a full disk: its text never reaches the report.
+TEST_F(ReportWritesTest, LaneWhoseReportFileIsRefusedLosesTheReport) {
+  const std::string prefix = scratch_.file("lane1.");
+  std::filesystem::create_symlink("/dev/full", prefix + "out");
+  LaneOutput lane(prefix, false);
+  ASSERT_TRUE(lane.open());
+  fake().last_error_value = 112;
+  {
+    LaneScope scope(&lane);
+    report("lane text\n");
+    report_error("lane progress\n");
+  }
+  lane.close();
+  EXPECT_TRUE(report_lost());
+  const std::string why = "ERROR: The report could not be written: system message 112 (0x70)";
+  EXPECT_EQ(test::read_file(lane.errors_path()), why + "\nlane progress\n");
+  EXPECT_THAT(test::read_file(lane.error_log_path()), HasSubstr(" : " + why + " \r\n"));
 }
 
 }  // namespace

@@ -118,7 +118,7 @@ unsigned long write_stream(std::FILE* stream, const char* data, std::size_t size
   if (std::fflush(stream) == 0 && written) return 0;
   DWORD error = GetLastError();
   std::clearerr(stream);
-  return error != ERROR_SUCCESS ? error : ERROR_WRITE_FAULT;
+  return error != ERROR_SUCCESS ? error : kWriteFault;
 }
 
 }  // namespace
