@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs, builds and runs every test: native unit tests, the Win32 layer
 # under Wine, orvex.exe end to end against simulated controllers, and the
-# native unit tests again under the sanitizers.
+# native unit tests again under the address, undefined-behaviour and thread
+# sanitizers.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -36,12 +37,15 @@ fi
 ctest --test-dir build/windows -j "$jobs" --output-on-failure --timeout 900 | tee build/windows-ctest.log || status=1
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   ctest --test-dir build/asan -j "$jobs" --output-on-failure --timeout 900 | tee build/asan-ctest.log || status=1
+# A data race fails its test: the first report ends the process.
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+  ctest --test-dir build/tsan -j "$jobs" --output-on-failure --timeout 900 | tee build/tsan-ctest.log || status=1
 passed=0; failed=0
 count() {  # "N tests passed, M tests failed out of T" of a ctest log, as "T M"
   grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$1" | tail -n 1 |
     sed -E 's/.*passed, ([0-9]+) tests failed out of ([0-9]+).*/\2 \1/'
 }
-for log in build/native-ctest.log build/windows-ctest.log build/asan-ctest.log; do
+for log in build/native-ctest.log build/windows-ctest.log build/asan-ctest.log build/tsan-ctest.log; do
   read -r total bad <<<"$(count "$log")"
   [ -n "${total:-}" ] || { status=1; continue; }
   # The native tree's failures are those its second run still had.

@@ -3,7 +3,11 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -35,6 +39,23 @@ struct RunTally {
   std::atomic<int> workers_ended{0};       // counted workers ended at the wait's limit
 };
 
+// The error log's lines on their way in, appended by one thread at a time;
+// core/error_log alone looks inside.
+struct ErrorLogQueue {
+  std::mutex mutex;
+  std::condition_variable let_go;    // the writer has stopped
+  std::deque<std::string> lines;     // not yet in the log, oldest first; under mutex
+  bool writing = false;              // a thread is appending; under mutex
+  unsigned long long writer = 0;     // which writer holds it, counted up; under mutex
+  long long batch_started_ms = 0;    // steady clock, when its append began; under mutex
+  // How long a thread waits for another's append before leaving its line
+  // to that writer.
+  std::chrono::milliseconds patience{2000};
+  // One append is a few opens and short sleeps: a writer that has been at
+  // one this long was ended in the middle of it, and is taken over.
+  std::chrono::milliseconds abandoned_after{30000};
+};
+
 // One started background thread and the worker it runs; defined by the
 // background floor, which alone looks inside.
 struct WorkerSlot;
@@ -50,7 +71,7 @@ struct ProcessState {
 
   std::string temp_dir;                 // ends in a backslash
   std::string error_log;
-  std::vector<std::string> error_log_waiting;  // lines the log could not take yet, in order
+  ErrorLogQueue error_log_queue;
   std::vector<std::string> temp_files;  // this iteration's files for the report
   std::vector<LongCommand> long_commands;
 
@@ -65,6 +86,9 @@ struct ProcessState {
   // From a Ctrl-C on, the moment (monotonic ms) by which every controller
   // command has ended; 0 before.
   std::atomic<long long> controller_commands_until_ms{0};
+  // The system's error of the first write the report refused; 0 while every
+  // write got through.
+  std::atomic<unsigned long> report_write_error{0};
   bool gmon_prepared = false;           // profile folder emptied once per run
   RunTally tally;
 };

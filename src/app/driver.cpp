@@ -54,6 +54,16 @@ void sleep_long(long long ms) {
   }
 }
 
+// What the report can no longer take is not collected: the run ends as
+// after any fatal failure, the iteration's workers and their children
+// first, since their folder is about to go.
+MaybeEnd stop_if_report_lost() {
+  if (!report_lost()) return std::nullopt;
+  kill_hung_workers();
+  clear_worker_table();
+  return RunEnd{1, true};
+}
+
 MaybeEnd start_up(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IONBF, 0);
   std::setvbuf(stderr, nullptr, _IONBF, 0);
@@ -117,16 +127,19 @@ MaybeEnd run_iteration(int iteration, ConfigRhythm& rhythm) {
 
   log_error(format("=== BEGIN PRESTATS FOR ITERATION %d AT %s", iteration, gmt_stamp().c_str()));
   if (MaybeEnd end = prestats_phase()) return end;
+  if (MaybeEnd end = stop_if_report_lost()) return end;
   log_error(format("=== END PRESTATS FOR ITERATION %d AT %s", iteration, gmt_stamp().c_str()));
 
   progress(format("Sleep for %d minutes...\n", s.time));
   trace("Main thread sleeping");
   if (MaybeEnd end = sampling_period(iteration)) return end;
+  if (MaybeEnd end = stop_if_report_lost()) return end;
   trace("Main thread woke");
   log_error(format("Itr: %d Main thread woke!", iteration));
 
   log_error(format("=== BEGIN POSTSTATS FOR ITERATION %d AT %s", iteration, gmt_stamp().c_str()));
   if (MaybeEnd end = poststats_phase()) return end;
+  if (MaybeEnd end = stop_if_report_lost()) return end;
   log_error(format("=== END POSTSTATS FOR ITERATION %d AT %s", iteration, gmt_stamp().c_str()));
 
   if (s.iterations > 1) {
@@ -139,7 +152,7 @@ MaybeEnd run_iteration(int iteration, ConfigRhythm& rhythm) {
       sleep_long(pause * 1000);
     }
   }
-  return std::nullopt;
+  return stop_if_report_lost();
 }
 
 int end_of_run() {
@@ -150,6 +163,7 @@ int end_of_run() {
   }
   report_long_commands();
   if (MaybeEnd end = run_end_after(append_error_log_section())) return finish_run(*end);
+  if (MaybeEnd end = stop_if_report_lost()) return finish_run(*end);
   remove_temp_directory();
   report("=-=-= Orvex Execution Statistics -=-=-=-=\n");
   report(format("  Total Running Time: %lld seconds\n", platform().now_seconds() - state.run_start));
@@ -192,7 +206,8 @@ int finish_run(const RunEnd& end) {
   // file goes all the same.
   remove_password_file();
   if (end.remove_temp) remove_temp_directory();
-  return end.status;
+  // Whatever ended the run, a report that was not written is no success.
+  return end.status == 0 && report_lost() ? 1 : end.status;
 }
 
 int run_orvex(int argc, char** argv) {
@@ -203,7 +218,9 @@ int run_orvex(int argc, char** argv) {
   if (MaybeEnd end = setup_temp_directory()) return finish_run(*end);
   if (MaybeEnd end = prepare_plink_password(s)) return finish_run(*end);
   print_settings_summary(argc, argv);
+  if (MaybeEnd end = stop_if_report_lost()) return finish_run(*end);
   if (MaybeEnd end = probe_controllers()) return finish_run(*end);
+  if (MaybeEnd end = stop_if_report_lost()) return finish_run(*end);
   state.run_start = platform().now_seconds();
   long long expected =
       (static_cast<long long>(s.time) + s.iter_interval) * static_cast<long long>(s.iterations) * 60;

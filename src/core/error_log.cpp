@@ -1,8 +1,10 @@
 #include "core/error_log.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "core/lane_output.h"
@@ -18,10 +20,6 @@ namespace {
 
 constexpr int kOpenAttempts = 5;
 constexpr unsigned long kRetryMs = 20;
-// A worker ended in the middle of an append must not stop the log for good.
-constexpr auto kLockPatience = std::chrono::seconds(2);
-
-std::timed_mutex g_lock;
 
 // Binary mode: every line ends in CR LF on every host, exactly once.
 bool append(const std::string& path, const std::string& text) {
@@ -35,17 +33,49 @@ bool append(const std::string& path, const std::string& text) {
   return false;
 }
 
-// Writes the waiting lines and then `line`; whatever the log refuses waits.
-bool append_in_order(const std::string& path, const std::string& line) {
-  std::unique_lock<std::timed_mutex> lock(g_lock, kLockPatience);
-  std::vector<std::string>& waiting_lines = process_state().error_log_waiting;
-  if (!line.empty()) waiting_lines.push_back(line);
-  if (waiting_lines.empty()) return true;
-  std::string text;
-  for (const std::string& waiting : waiting_lines) text += waiting;
-  if (!append(path, text)) return false;
-  waiting_lines.clear();
-  return true;
+long long steady_ms() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// Writes the queued lines, `text` last; whatever the log refuses stays
+// queued. One thread appends at a time; one that finds another appending
+// leaves its text to it and waits for it at most the patience, so nothing
+// waits for ever and nothing is lost. A writer ended in the middle of its
+// append would stop the log for good: it is taken over. True when no line
+// is left queued.
+bool append_in_order(const std::string& path, const std::string& text) {
+  ErrorLogQueue& queue = process_state().error_log_queue;
+  std::unique_lock<std::mutex> hold(queue.mutex);
+  if (!text.empty()) queue.lines.push_back(text);
+  if (queue.writing) {
+    if (!queue.let_go.wait_for(hold, queue.patience, [&] { return !queue.writing; }) &&
+        steady_ms() - queue.batch_started_ms < queue.abandoned_after.count()) {
+      return false;
+    }
+    if (!queue.writing) return queue.lines.empty();
+  }
+  queue.writing = true;
+  const unsigned long long me = ++queue.writer;
+  bool taken = true;
+  while (!queue.lines.empty() && taken) {
+    const std::size_t count = queue.lines.size();
+    std::string batch;
+    for (std::size_t k = 0; k < count; ++k) batch += queue.lines[k];
+    queue.batch_started_ms = steady_ms();
+    // The lines stay queued while they are written: ours follow them.
+    hold.unlock();
+    taken = append(path, batch);
+    hold.lock();
+    // A writer that took over has written these lines too.
+    if (queue.writer != me) return false;
+    if (taken) queue.lines.erase(queue.lines.begin(), queue.lines.begin() + count);
+  }
+  queue.writing = false;
+  hold.unlock();
+  queue.let_go.notify_all();
+  return taken;
 }
 
 }  // namespace

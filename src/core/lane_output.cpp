@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "core/output.h"
 #include "orvex/process_state.h"
 
 namespace orvex {
@@ -50,7 +51,12 @@ void LaneOutput::write(bool to_error, std::string_view text) {
     hold_forever();
   }
   std::FILE* stream = to_error ? errors_ : report_;
-  if (stream != nullptr && !text.empty()) std::fwrite(text.data(), 1, text.size(), stream);
+  if (stream == nullptr || text.empty()) return;
+  if (std::fwrite(text.data(), 1, text.size(), stream) == text.size() || to_error) return;
+  unsigned long error = platform().last_error();
+  hold.unlock();
+  // The lane's report file is the report's text: what it refused is lost.
+  note_report_write(error != 0 ? error : kWriteFault);
 }
 
 void LaneOutput::freeze() {
@@ -103,7 +109,9 @@ bool copy_file_to_stream(const std::string& path, bool to_error) {
   std::vector<char> buffer(1 << 16);
   std::size_t got;
   while ((got = std::fread(buffer.data(), 1, buffer.size(), stream)) > 0) {
-    platform().write_raw(to_error, buffer.data(), got);
+    if (!to_error && report_lost()) break;
+    unsigned long error = platform().write_raw(to_error, buffer.data(), got);
+    if (!to_error) note_report_write(error);
   }
   std::fclose(stream);
   return true;

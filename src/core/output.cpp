@@ -4,10 +4,12 @@
 #include <cstdio>
 #include <vector>
 
+#include "core/error_log.h"
 #include "core/lane_output.h"
 #include "core/main_thread_gate.h"
 #include "core/status_line.h"
 #include "orvex/process_state.h"
+#include "platform/platform.h"
 
 namespace orvex {
 
@@ -31,20 +33,38 @@ std::string format(const char* fmt, ...) {
 namespace {
 // Once another thread owns the run, the main thread writes nothing more. A
 // lane writes into its own files.
-void write(std::FILE* stream, std::string_view text) {
+void write(bool to_error, std::string_view text) {
   pass_gate();
   if (LaneOutput* lane = current_lane()) {
-    lane->write(stream == stderr, text);
+    lane->write(to_error, text);
     return;
   }
   erase_status();
-  if (!text.empty()) std::fwrite(text.data(), 1, text.size(), stream);
+  // A report with a hole in it would read as whole: after the first refused
+  // write nothing more goes in.
+  if (!to_error && report_lost()) return;
+  unsigned long error = platform().write_text(to_error, text);
+  if (!to_error) note_report_write(error);
 }
 }  // namespace
 
-void report(std::string_view text) { write(stdout, text); }
+void report(std::string_view text) { write(false, text); }
 
-void report_error(const std::string& text) { write(stderr, text); }
+void report_error(const std::string& text) { write(true, text); }
+
+void note_report_write(unsigned long error) {
+  unsigned long none = 0;
+  if (error == 0 || !process_state().report_write_error.compare_exchange_strong(none, error)) {
+    return;
+  }
+  const std::string why =
+      format("ERROR: The report could not be written: %s (0x%lx)",
+             platform().error_message(error).c_str(), error);
+  report_error(why + "\n");
+  log_error(why);
+}
+
+bool report_lost() { return process_state().report_write_error.load() != 0; }
 
 void progress(const std::string& text) {
   if (!settings().quiet) write(stderr, text);

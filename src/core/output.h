@@ -17,6 +17,13 @@ void progress(const std::string& text);        // standard error unless -q
 void trace(const std::string& text);           // "DEBUG: %s\n" with -d
 void trace(const std::string& label, const std::string& name);  // "DEBUG: %s: %s\n"
 
+// Notes the result of a write to the report (0 or the system's error): the
+// first refused write is said on standard error, with the system's reason,
+// and logged.
+void note_report_write(unsigned long error);
+// A write to the report was refused: the report is incomplete.
+bool report_lost();
+
 // Flushes every output stream, so that a child's output lands after ours.
 void flush_all();
 

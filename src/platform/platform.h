@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orvex {
@@ -37,6 +38,9 @@ struct ChildStreams {
 
 // A wait without a limit.
 constexpr unsigned long kWaitForever = 0xFFFFFFFFul;
+
+// The system's code for a write that failed without saying why.
+constexpr unsigned long kWriteFault = 29;
 
 struct ChildStart {
   std::unique_ptr<ChildProcess> child;  // null when the start failed
@@ -114,8 +118,14 @@ class Platform {
   ChildStart start_interpreter(const std::string& line) {
     return start_interpreter(line, ChildStreams{});
   }
-  // Bytes onto standard output or error as they are, line ends untouched.
-  virtual void write_raw(bool to_error, const char* data, std::size_t size) = 0;
+  // Our text onto standard output or error in the stream's own mode; 0, or
+  // the system's error code when the stream refused some of it.
+  virtual unsigned long write_text(bool to_error, std::string_view text) = 0;
+  // Bytes onto standard output or error as they are, line ends untouched;
+  // 0 or the system's error code, as write_text.
+  virtual unsigned long write_raw(bool to_error, const char* data, std::size_t size) = 0;
+  // The system's own words for an error code, without a line end.
+  virtual std::string error_message(unsigned long code) = 0;
 
   // Threads. A thread runs its body at once; null when the system refuses.
   virtual std::unique_ptr<WorkerThread> start_thread(std::function<unsigned long()> body) = 0;

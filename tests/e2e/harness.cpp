@@ -488,13 +488,19 @@ RunningProgram start(Workspace& ws, const RunOptions& options) {
   for (std::string& entry : env) child_env.push_back(entry.data());
   child_env.push_back(nullptr);
   std::string cwd = ws.path();
+  std::string out_target = options.stdout_path.empty() ? out_path : options.stdout_path;
+  write_whole_file(out_path, "");
+  int closed_pipe[2] = {-1, -1};
+  if (options.stdout_closed_pipe && pipe(closed_pipe) != 0) throw std::runtime_error("pipe failed");
+  if (closed_pipe[0] >= 0) close(closed_pipe[0]);
 
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
     setpgid(0, 0);
     int in = open("/dev/null", O_RDONLY);
-    int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int out = closed_pipe[1] >= 0 ? closed_pipe[1]
+                                  : open(out_target.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (in < 0 || out < 0 || err < 0 || chdir(cwd.c_str()) != 0) _exit(126);
     dup2(in, 0);
@@ -504,6 +510,7 @@ RunningProgram start(Workspace& ws, const RunOptions& options) {
     _exit(127);
   }
   setpgid(pid, pid);
+  if (closed_pipe[1] >= 0) close(closed_pipe[1]);
   return RunningProgram(pid, out_path, err_path);
 }
 

@@ -138,6 +138,10 @@ struct RunOptions {
   std::string program = "orvex.exe";  // a file of the windows build dir, or any Windows command
   double sim_time_scale = 0.01;
   double timeout_seconds = 300;  // then the whole process group is killed
+  // Standard output somewhere else than the run's own file, which then
+  // stays empty: a path ("/dev/full"), or a pipe nobody reads, closed.
+  std::string stdout_path;
+  bool stdout_closed_pipe = false;
 };
 
 // How many times longer than the host they were set on waits may last here:

@@ -71,6 +71,7 @@ Printed parse_to_exit(const std::vector<std::string>& args, int code) {
 }
 
 std::string usage_text() {
+  FakePlatformScope scope;
   testing::internal::CaptureStdout();
   print_usage();
   return testing::internal::GetCapturedStdout();

@@ -199,5 +199,57 @@ TEST_F(DriverTest, ConfigOnlyEndsInsideTheFirstPrestats) {
   EXPECT_EQ(interpreted_with("END Iteration"), 0);
 }
 
+// A report on a device that fills up: the run stops at the next step after
+// the first refused write, says why once, logs it, and ends as after a
+// fatal failure; nothing is written past the hole.
+TEST_F(DriverTest, ReportThatCannotBeWrittenEndsTheRun) {
+  settings().iterations = 3;
+  settings().host_capture = 1;
+  const std::string whole = run().out;
+  fake().clock = 1000000000;
+  const std::size_t poststats = whole.find("=-=-=-=-=-= BEGIN POSTSTATS");
+  ASSERT_NE(poststats, std::string::npos);
+  struct Case {
+    const char* name;
+    std::size_t room;
+    bool sampled;  // the first sampling period began
+  };
+  const Case cases[] = {
+      {"full from the start", 0, false},
+      {"full in the first prestats", 40, false},
+      {"full in the first poststats", poststats + 5, true},
+  };
+  const std::string why = "ERROR: The report could not be written: system message 112 (0x70)";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    process_state().report_write_error = 0;
+    test::write_file(process_state().error_log, "");
+    fake().clock = 1000000000;
+    fake().sleeps.clear();
+    fake().interpreted.clear();
+    fake().stdout_room = c.room;
+    Ran ran = run();
+    ASSERT_TRUE(ran.end.has_value());
+    EXPECT_EQ(ran.end->status, 1);
+    EXPECT_TRUE(ran.end->remove_temp);
+    EXPECT_EQ(ran.out, whole.substr(0, c.room));
+    EXPECT_EQ(ran.err.find(why + "\n"), ran.err.rfind(why + "\n"));
+    EXPECT_THAT(ran.err, HasSubstr(why + "\n"));
+    EXPECT_THAT(error_log(), HasSubstr(" : " + why + " \r\n"));
+    EXPECT_EQ(ran.err.find("Sleep for 1 minutes") != std::string::npos, c.sampled);
+    EXPECT_EQ(interpreted_with("echo =-=-=-=-=-= BEGIN Iteration "), 1);
+  }
+  fake().stdout_room = static_cast<std::size_t>(-1);
+}
+
+// An end that would read as success does not, once the report was lost.
+TEST_F(DriverTest, LostReportTurnsASuccessfulEndIntoAFailure) {
+  EXPECT_EQ(finish_run(RunEnd{0, false}), 0);
+  EXPECT_EQ(finish_run(RunEnd{3, false}), 3);
+  process_state().report_write_error = 112;
+  EXPECT_EQ(finish_run(RunEnd{0, false}), 1);
+  EXPECT_EQ(finish_run(RunEnd{3, false}), 3);
+}
+
 }  // namespace
 }  // namespace orvex

@@ -80,8 +80,27 @@ ChildStart FakePlatform::start_interpreter(const std::string& line, const ChildS
   return result;
 }
 
-void FakePlatform::write_raw(bool to_error, const char* data, std::size_t size) {
-  std::fwrite(data, 1, size, to_error ? stderr : stdout);
+unsigned long FakePlatform::write_text(bool to_error, std::string_view text) {
+  return write_raw(to_error, text.data(), text.size());
+}
+
+unsigned long FakePlatform::write_raw(bool to_error, const char* data, std::size_t size) {
+  std::size_t taken = size;
+  unsigned long error = 0;
+  if (!to_error) {
+    Lock hold(mutex_);
+    if (taken > stdout_room) {
+      taken = stdout_room;
+      error = stdout_error;
+    }
+    stdout_room -= taken;
+  }
+  std::fwrite(data, 1, taken, to_error ? stderr : stdout);
+  return error;
+}
+
+std::string FakePlatform::error_message(unsigned long code) {
+  return "system message " + std::to_string(code);
 }
 
 bool FakePlatform::install_console_handler(ConsoleHandler handler) {
@@ -128,9 +147,14 @@ void FakePlatform::advance_clock_ms(unsigned long long ms) {
 }
 
 void FakePlatform::sleep_ms(unsigned long ms) {
-  Lock hold(mutex_);
-  sleeps.push_back(ms);
-  advance_clock_ms(ms);
+  std::function<void(unsigned long)> effect;
+  {
+    Lock hold(mutex_);
+    sleeps.push_back(ms);
+    advance_clock_ms(ms);
+    effect = sleep_effect;
+  }
+  if (effect) effect(ms);
 }
 
 std::optional<std::string> FakePlatform::environment(const std::string& name) {

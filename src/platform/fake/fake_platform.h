@@ -70,6 +70,9 @@ class FakePlatform : public Platform {
   std::vector<std::string> interpreted;      // interpreter lines, in order
   std::vector<unsigned long> wait_limits;    // time-out of each child or thread wait
   std::vector<unsigned long> sleeps;         // every sleep_ms
+  // Runs in each sleep_ms, outside the platform's lock, e.g. to make the
+  // sleeper take real time while other threads go on.
+  std::function<void(unsigned long ms)> sleep_effect;
   std::vector<std::string> events;           // started + interpreted, interleaved
   std::map<std::string, std::string> env;
   std::string computer = "FAKEHOST";
@@ -102,8 +105,15 @@ class FakePlatform : public Platform {
   ChildStart start_interpreter(const std::string& line, const ChildStreams& streams) override;
   // The streams of each child and interpreter start, in start order.
   std::vector<ChildStreams> started_streams;
-  // Onto the process's own stream, as the report's other text goes.
-  void write_raw(bool to_error, const char* data, std::size_t size) override;
+  // Onto the process's own stream, as far as its room goes; beyond it the
+  // write fails with the scripted error.
+  unsigned long write_text(bool to_error, std::string_view text) override;
+  unsigned long write_raw(bool to_error, const char* data, std::size_t size) override;
+  // "system message <code>".
+  std::string error_message(unsigned long code) override;
+  // Bytes standard output still takes: a report on a device that fills up.
+  std::size_t stdout_room = static_cast<std::size_t>(-1);
+  unsigned long stdout_error = 112;
   // How an interpreter child waits; tests of time-outs change it.
   ChildProcess::Wait interpreter_child_outcome = ChildProcess::Wait::ended;
   bool interpreter_start_fails = false;       // every interpreter start fails

@@ -22,8 +22,12 @@ class Win32Platform : public Platform {
   unsigned long last_error() override;
   // The C library's system(): COMSPEC /c line, waited for.
   int run_interpreter(const std::string& line) override;
+  // The C library's stream; the error is the one its WriteFile left.
+  unsigned long write_text(bool to_error, std::string_view text) override;
   // The stream's descriptor in binary mode for the write.
-  void write_raw(bool to_error, const char* data, std::size_t size) override;
+  unsigned long write_raw(bool to_error, const char* data, std::size_t size) override;
+  // FormatMessageA from the system's table.
+  std::string error_message(unsigned long code) override;
 
   // CreateThread of the body; the thread's exit code is the body's result.
   std::unique_ptr<WorkerThread> start_thread(std::function<unsigned long()> body) override;

@@ -108,14 +108,48 @@ unsigned long Win32Platform::last_error() { return GetLastError(); }
 
 int Win32Platform::run_interpreter(const std::string& line) { return std::system(line.c_str()); }
 
-void Win32Platform::write_raw(bool to_error, const char* data, std::size_t size) {
+namespace {
+
+// The C library keeps WriteFile's failure in the last error; a stream that
+// failed without one still failed.
+unsigned long write_stream(std::FILE* stream, const char* data, std::size_t size) {
+  SetLastError(ERROR_SUCCESS);
+  bool written = std::fwrite(data, 1, size, stream) == size;
+  if (std::fflush(stream) == 0 && written) return 0;
+  DWORD error = GetLastError();
+  std::clearerr(stream);
+  return error != ERROR_SUCCESS ? error : kWriteFault;
+}
+
+}  // namespace
+
+unsigned long Win32Platform::write_text(bool to_error, std::string_view text) {
+  if (text.empty()) return 0;
+  return write_stream(to_error ? stderr : stdout, text.data(), text.size());
+}
+
+unsigned long Win32Platform::write_raw(bool to_error, const char* data, std::size_t size) {
   std::FILE* stream = to_error ? stderr : stdout;
   std::fflush(stream);
   int descriptor = _fileno(stream);
   int mode = _setmode(descriptor, _O_BINARY);
-  std::fwrite(data, 1, size, stream);
-  std::fflush(stream);
+  unsigned long error = write_stream(stream, data, size);
   if (mode != -1) _setmode(descriptor, mode);
+  return error;
+}
+
+std::string Win32Platform::error_message(unsigned long code) {
+  std::array<char, 512> text{};
+  DWORD length =
+      FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                     static_cast<DWORD>(code), 0, text.data(), static_cast<DWORD>(text.size()),
+                     nullptr);
+  std::string message(text.data(), length);
+  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
+                              message.back() == ' ')) {
+    message.pop_back();
+  }
+  return message.empty() ? "Unknown error" : message;
 }
 
 unsigned long Win32Platform::own_pid() { return GetCurrentProcessId(); }
