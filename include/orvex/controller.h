@@ -41,6 +41,7 @@ struct ControllerRecord : LicenceCounts {
   int processors = 0;
   int nfs_only = 0;
   int vkx_rebuild = 0;
+  bool unreachable = false;  // the connection check failed
   std::vector<std::string> safe_volumes;
 
   int tanvel_count() const { return static_cast<int>(tanvel_names.size()); }

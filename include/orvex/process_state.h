@@ -73,6 +73,7 @@ struct ProcessState {
   std::string error_log;
   ErrorLogQueue error_log_queue;
   std::vector<std::string> temp_files;  // this iteration's files for the report
+  std::vector<std::string> left_out;    // controllers --skip_unreachable left out, in -f order
   std::vector<LongCommand> long_commands;
 
   TanvelCommandLists tanvel_lists;       // of the current controller and phase

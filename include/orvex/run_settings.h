@@ -62,6 +62,7 @@ struct RunSettings {
   int kill_all = 0;
   int kill_tree = 0;
   int skip_vifs = 0;
+  int skip_unreachable = 0;             // a controller that cannot be reached is left out
   int parallel = 1;                     // controllers collected at once (--parallel=N)
 
   // Which options appeared at all; the conflict check asks about presence.

@@ -459,6 +459,8 @@ const HiddenWord kHiddenWords[] = {
     {"kill_all", &RunSettings::kill_all, "Killing all rsh/plink.exe processes before exiting...\n"},
     {"kill_tree", &RunSettings::kill_tree, "Killing root process tree before exiting...\n"},
     {"skip_vifs", &RunSettings::skip_vifs, "Toggling hidden option to skip vif enumeration...\n"},
+    {"skip_unreachable", &RunSettings::skip_unreachable,
+     "Leaving out controllers that cannot be reached...\n"},
 };
 
 // "--parallel=N": how many controllers are collected at once, after the

@@ -1,5 +1,6 @@
 #include "app/driver.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "app/banners.h"
@@ -83,12 +84,39 @@ MaybeEnd start_up(int argc, char** argv) {
   return std::nullopt;
 }
 
+// The controllers the probe could not reach leave the table; with none
+// left the run ends as it would have without --skip_unreachable.
+MaybeEnd leave_out_unreachable() {
+  ProcessState& state = process_state();
+  std::vector<ControllerRecord>& records = state.controllers.records;
+  for (const ControllerRecord& record : records) {
+    if (record.unreachable) state.left_out.push_back(record.name);
+  }
+  if (state.left_out.empty()) return std::nullopt;
+  records.erase(std::remove_if(records.begin(), records.end(),
+                               [](const ControllerRecord& r) { return r.unreachable; }),
+                records.end());
+  state.current = records.empty() ? nullptr : &records.back();
+  if (records.empty()) return RunEnd{1, false};
+  progress(format("Left out %d controller(s) that cannot be reached; going on with %d\n",
+                  static_cast<int>(state.left_out.size()), static_cast<int>(records.size())));
+  return std::nullopt;
+}
+
 MaybeEnd probe_controllers() {
-  return for_each_controller([](ControllerRecord& record, ServiceFlags&, TanvelCommandLists&) {
+  MaybeEnd end = for_each_controller([](ControllerRecord& record, ServiceFlags&, TanvelCommandLists&) {
     record.vkx_rebuild = 1;
     trace("Get filer config", record.name);
-    return probe_controller(record, settings());
+    MaybeEnd probed = probe_controller(record, settings());
+    // Left out, not the end of the run, when the operator asked for that.
+    if (probed && record.unreachable && settings().skip_unreachable) {
+      log_error("Left out " + record.name + ": it cannot be reached (--skip_unreachable)");
+      return MaybeEnd{};
+    }
+    return probed;
   });
+  if (end) return end;
+  return leave_out_unreachable();
 }
 
 MaybeEnd sampling_period(int iteration) {
@@ -171,7 +199,7 @@ int end_of_run() {
   print_run_summary();
   trace("Main thread complete\n");
   if (s.kill_tree) kill_own_process_tree();
-  return 0;
+  return completed_run_status();
 }
 
 // Iterations left out must not pass for a complete run.

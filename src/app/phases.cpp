@@ -120,7 +120,7 @@ MaybeEnd finish_config_only() {
   remove_temp_directory();
   trace(" -Destroy tmp dir");
   print_run_summary();
-  return RunEnd{0, false};
+  return RunEnd{completed_run_status(), false};
 }
 
 }  // namespace

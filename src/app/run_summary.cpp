@@ -1,6 +1,7 @@
 #include "app/run_summary.h"
 
 #include "core/output.h"
+#include "core/run_end.h"
 #include "platform/platform.h"
 
 namespace orvex {
@@ -14,7 +15,8 @@ std::string plural(long long n, const char* one, const char* many) {
 }  // namespace
 
 std::string run_summary_text(const RunSettings& run, const RunTally& tally, int controllers,
-                             long long seconds, std::optional<long long> report_bytes) {
+                             const std::vector<std::string>& left_out, long long seconds,
+                             std::optional<long long> report_bytes) {
   std::string text;
   if (run.config_only) {
     text += format("Summary: configuration only, in %s\n",
@@ -25,7 +27,12 @@ std::string run_summary_text(const RunSettings& run, const RunTally& tally, int 
                    plural(seconds, "second", "seconds").c_str(),
                    plural(run.time, "minute", "minutes").c_str());
   }
-  text += format("  Controllers collected: %d\n", controllers);
+  text += format("  Controllers collected: %d", controllers);
+  if (!left_out.empty()) {
+    text += format(", left out (cannot be reached): %d:", static_cast<int>(left_out.size()));
+    for (const std::string& name : left_out) text += " " + name;
+  }
+  text += "\n";
   text += format("  Commands: %d not started, %d timed out, %d excluded\n",
                  tally.commands_failed.load(), tally.commands_timed_out.load(),
                  tally.commands_excluded.load());
@@ -40,8 +47,12 @@ std::string run_summary_text(const RunSettings& run, const RunTally& tally, int 
 void print_run_summary() {
   const ProcessState& state = process_state();
   long long seconds = platform().now_seconds() - state.run_start;
-  progress(run_summary_text(state.settings, state.tally, state.controllers.count(),
+  progress(run_summary_text(state.settings, state.tally, state.controllers.count(), state.left_out,
                             seconds < 0 ? 0 : seconds, platform().report_size()));
+}
+
+int completed_run_status() {
+  return process_state().left_out.empty() ? kExitComplete : kExitControllersLeftOut;
 }
 
 }  // namespace orvex

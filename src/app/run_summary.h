@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "orvex/process_state.h"
 #include "orvex/run_settings.h"
@@ -14,9 +15,14 @@ namespace orvex {
 // The summary's text, every line ended; report_bytes is the report's size
 // when the system can tell it.
 std::string run_summary_text(const RunSettings& run, const RunTally& tally, int controllers,
-                             long long seconds, std::optional<long long> report_bytes);
+                             const std::vector<std::string>& left_out, long long seconds,
+                             std::optional<long long> report_bytes);
 
 // Prints the summary of the run so far as progress (nothing with -q).
 void print_run_summary();
+
+// The exit status of a run that went to its end: complete, or complete
+// but for the controllers --skip_unreachable left out.
+int completed_run_status();
 
 }  // namespace orvex

@@ -11,6 +11,12 @@ struct RunEnd {
   bool remove_temp = false;  // the temp directory goes first
 };
 
+// The exit statuses a run can end with (README, docs/operator.md).
+constexpr int kExitComplete = 0;
+constexpr int kExitFailed = 1;
+// Complete for every controller but those --skip_unreachable left out.
+constexpr int kExitControllersLeftOut = 2;
+
 // Nothing, or the end of the run.
 using MaybeEnd = std::optional<RunEnd>;
 

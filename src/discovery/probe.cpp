@@ -23,7 +23,7 @@ bool looks_like_version(const std::string& first_line) {
 // What the client said when the check fails: the reason an operator needs.
 constexpr std::size_t kClientReasonLines = 5;
 
-MaybeEnd check_connection(const ControllerRecord& record, const RunSettings& run) {
+MaybeEnd check_connection(ControllerRecord& record, const RunSettings& run) {
   const std::string errors = scratch_prefix() + "probe.err";
   Capture version = capture_output(record, "version", errors);
   if (version.end) return version.end;
@@ -38,6 +38,7 @@ MaybeEnd check_connection(const ControllerRecord& record, const RunSettings& run
       log_error(record.name + ": the client said: " + masked(line));
     }
     report_error(message);
+    record.unreachable = true;
     return RunEnd{1, false};
   }
   return std::nullopt;

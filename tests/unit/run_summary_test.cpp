@@ -16,6 +16,7 @@ struct SummaryCase {
   int iterations_run;
   int failed, timed_out, excluded, workers_ended;
   std::optional<long long> bytes;
+  std::vector<std::string> left_out;
   const char* text;
 };
 
@@ -35,13 +36,13 @@ TEST_P(RunSummaryTest, SaysWhatTheRunMet) {
   tally.commands_timed_out = k.timed_out;
   tally.commands_excluded = k.excluded;
   tally.workers_ended = k.workers_ended;
-  EXPECT_EQ(run_summary_text(run, tally, 3, 97, k.bytes), k.text);
+  EXPECT_EQ(run_summary_text(run, tally, 3, k.left_out, 97, k.bytes), k.text);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RunSummaryTest,
     testing::Values(
-        SummaryCase{"Whole", false, 2, 2, 0, 0, 0, 0, 812345LL,
+        SummaryCase{"Whole", false, 2, 2, 0, 0, 0, 0, 812345LL, {},
                     "Summary: 2 of 2 iterations in 97 seconds (sampling time asked: 1 minute an "
                     "iteration)\n"
                     "  Controllers collected: 3\n"
@@ -49,13 +50,14 @@ INSTANTIATE_TEST_SUITE_P(
                     "  Background workers ended at the limit: 0\n"
                     "  Report: 812345 bytes\n"},
         SummaryCase{"StoppedEarlyWithTroubles", false, 3, 1, 2, 1, 4, 1, std::nullopt,
+                    {"c4", "c7"},
                     "Summary: 1 of 3 iterations in 97 seconds (sampling time asked: 1 minute an "
                     "iteration)\n"
-                    "  Controllers collected: 3\n"
+                    "  Controllers collected: 3, left out (cannot be reached): 2: c4 c7\n"
                     "  Commands: 2 not started, 1 timed out, 4 excluded\n"
                     "  Background workers ended at the limit: 1\n"
                     "  Report: not a file, size unknown\n"},
-        SummaryCase{"ConfigurationOnly", true, 1, 0, 0, 0, 1, 0, 20LL,
+        SummaryCase{"ConfigurationOnly", true, 1, 0, 0, 0, 1, 0, 20LL, {},
                     "Summary: configuration only, in 97 seconds\n"
                     "  Controllers collected: 3\n"
                     "  Commands: 0 not started, 0 timed out, 1 excluded\n"
