@@ -5,11 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "orvex/version.h"
+
 namespace orvex {
 
 struct RunSettings {
-  std::string version = "7.33_p1";
-  std::string version_date = "3-2009";
+  std::string version = kVersion;
+  std::string version_date = kVersionDate;
 
   std::string app_name;
   int config_only = 0;
