@@ -94,7 +94,7 @@ void end_child_of(WorkerSlot& slot) {
   ChildProcess* child = control.child.load();
   if (child != nullptr && child->still_active()) {
     unsigned long pid = child->pid();
-    shell(format("taskkill /PID %lu /T /F > NUL 2> NUL", pid));
+    platform().end_process_tree(pid);
     log_error(format("Ended the process tree of a hung background command at PID %lu", pid));
   }
   control.phase.store(phase_value(WorkerPhase::idle));

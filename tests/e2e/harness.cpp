@@ -358,6 +358,23 @@ std::vector<int> Controller::hanging_pids() const {
   return pids;
 }
 
+Controller& Controller::read_stdin() {
+  write("faults/read_stdin", "");
+  return *this;
+}
+
+std::map<int, std::string> Controller::stdin_received() const {
+  std::map<int, std::string> received;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(folder_ + "/state", error)) {
+    std::string name = entry.path().filename().string();
+    const std::string prefix = "stdin-";
+    if (name.compare(0, prefix.size(), prefix) == 0 && name.find(".tmp") == std::string::npos)
+      received[std::stoi(name.substr(prefix.size()))] = read_whole_file(entry.path().string());
+  }
+  return received;
+}
+
 // ----------------------------------------------------------------- Workspace
 
 Workspace::Workspace(const std::string& name)
@@ -484,12 +501,13 @@ RunningProgram start(Workspace& ws, const RunOptions& options) {
   for (std::string& entry : env) child_env.push_back(entry.data());
   child_env.push_back(nullptr);
   std::string cwd = ws.path();
+  std::string in_path = options.stdin_file.empty() ? "/dev/null" : options.stdin_file;
 
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
     setpgid(0, 0);
-    int in = open("/dev/null", O_RDONLY);
+    int in = open(in_path.c_str(), O_RDONLY);
     int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (in < 0 || out < 0 || err < 0 || chdir(cwd.c_str()) != 0) _exit(126);

@@ -87,6 +87,10 @@ class Controller {
   // Windows process ids of clients now hanging in a command of this
   // controller (recorded by the simulator).
   std::vector<int> hanging_pids() const;
+  // Every client of this controller reads its standard input to the end;
+  // stdin_received gives what each got, by Windows process id.
+  Controller& read_stdin();
+  std::map<int, std::string> stdin_received() const;
 
  private:
   void write(const std::string& relative, const std::string& content) const;
@@ -138,6 +142,7 @@ struct RunOptions {
   std::string program = "orvex.exe";  // a file of the windows build dir, or any Windows command
   double sim_time_scale = 0.01;
   double timeout_seconds = 300;  // then the whole process group is killed
+  std::string stdin_file;         // Unix path of the program's standard input; empty: /dev/null
 };
 
 // How many times longer than the host they were set on waits may last here:

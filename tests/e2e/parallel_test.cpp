@@ -145,6 +145,7 @@ TEST(Parallel, AnUnreachableControllerEndsTheRunAsItDoesOneByOne) {
   std::string a = masked_report(one.out), b = masked_report(four.out);
   EXPECT_TRUE(a == b) << first_difference(a, b);
   EXPECT_THAT(four.out, Not(HasSubstr("FILEROS,\tpc6")));
+  EXPECT_THAT(e2e::processes_left(ws_lanes), ::testing::IsEmpty());
 }
 
 // Ctrl-C once pc2's client hangs: every lane stops, what each wrote is in

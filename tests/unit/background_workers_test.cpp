@@ -123,8 +123,8 @@ TEST_F(WorkerFrameworkTest, AHungWorkersChildTreeIsEndedBeforeItsThread) {
   Waited w = wait();
   EXPECT_FALSE(w.end.has_value());
   EXPECT_TRUE(worker->control.stop.load());
-  ASSERT_FALSE(fake().interpreted.empty());
-  EXPECT_EQ(fake().interpreted[0], "taskkill /PID 4321 /T /F > NUL 2> NUL");
+  ASSERT_FALSE(fake().ended_trees.empty());
+  EXPECT_EQ(fake().ended_trees[0], 4321ul);
   EXPECT_THAT(error_log(), HasSubstr("Ended the process tree of a hung background command at PID 4321"));
   // Given a moment to return before its thread is ended.
   const std::vector<std::string>& events = fake().thread_events;
