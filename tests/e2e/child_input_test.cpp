@@ -1,6 +1,5 @@
 // Clients and interpreters start with an empty standard input: what is
 // typed at our console or piped into us never reaches a remote command.
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "harness.h"
@@ -34,7 +33,8 @@ TEST_P(ChildInputTest, NoClientReadsWhatCameOnOurStandardInput) {
   // Every client of the run read its input: probe, snapshots, samplers.
   EXPECT_GT(received.size(), 10u);
   for (const auto& [pid, text] : received) EXPECT_EQ(text, "") << "client " << pid;
-  EXPECT_THAT(e2e::processes_left(ws), ::testing::IsEmpty());
+  std::vector<std::string> left = e2e::processes_left(ws);
+  EXPECT_TRUE(left.empty()) << left.front();
 }
 
 INSTANTIATE_TEST_SUITE_P(
