@@ -30,6 +30,19 @@ constexpr unsigned long kGoneWithinMs = 10000;
 // How a row starts the line and waits for it; the child's exit status.
 using Starter = std::function<int(const std::string& line)>;
 
+// Wine under load refuses a start now and then (error 1359) and takes the
+// next; the product tries again too.
+constexpr unsigned long kRefusedForNow = ERROR_INTERNAL_ERROR;
+
+ChildStart retried(const std::function<ChildStart()>& start) {
+  ChildStart started = start();
+  for (int i = 0; i < 5 && !started.child && started.error == kRefusedForNow; ++i) {
+    Sleep(200);
+    started = start();
+  }
+  return started;
+}
+
 int waited(ChildStart start) {
   if (!start.child) return -1000 - static_cast<int>(start.error);
   if (start.child->wait(kEndsSoonMs) != ChildProcess::Wait::ended) return -1;
@@ -43,10 +56,14 @@ int plain_start(const std::string& line) {
   STARTUPINFOA startup{};
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION info{};
-  if (!CreateProcessA(nullptr, &copy[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                      &info)) {
-    return -1000 - static_cast<int>(GetLastError());
+  BOOL started = FALSE;
+  for (int i = 0; i < 6 && !started; ++i) {
+    if (i > 0) Sleep(200);
+    started = CreateProcessA(nullptr, &copy[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                             &startup, &info);
+    if (!started && GetLastError() != kRefusedForNow) break;
   }
+  if (!started) return -1000 - static_cast<int>(GetLastError());
   CloseHandle(info.hThread);
   WaitForSingleObject(info.hProcess, kEndsSoonMs);
   DWORD code = 0;
@@ -64,10 +81,16 @@ struct StartCase {
 std::vector<StartCase> start_cases() {
   return {
       {"plain inheriting start (control)", plain_start, true},
-      {"start_child", [](const std::string& line) { return waited(platform().start_child(line)); },
+      {"start_child",
+       [](const std::string& line) {
+         return waited(retried([&] { return platform().start_child(line); }));
+       },
        false},
       {"start_interpreter",
-       [](const std::string& line) { return waited(platform().start_interpreter(line)); }, false},
+       [](const std::string& line) {
+         return waited(retried([&] { return platform().start_interpreter(line); }));
+       },
+       false},
       {"run_interpreter", [](const std::string& line) { return platform().run_interpreter(line); },
        false},
   };
@@ -139,8 +162,8 @@ TEST(ProcessTreeTest, EndingATreeEndsEveryDescendant) {
   for (const TreeCase& c : cases) {
     SCOPED_TRACE(c.name);
     TempFile pid_file("tree");
-    ChildStart start = platform().start_child(child_command(std::string(c.mode) + " \"" +
-                                                            pid_file.path() + "\""));
+    const std::string line = child_command(std::string(c.mode) + " \"" + pid_file.path() + "\"");
+    ChildStart start = retried([&] { return platform().start_child(line); });
     ASSERT_NE(start.child, nullptr) << "error " << start.error;
     ASSERT_TRUE(wait_until(
         [&] { return std::strtoul(pid_file.contents().c_str(), nullptr, 10) != 0; }, kEndsSoonMs));
