@@ -145,6 +145,12 @@ TEST(Parallel, AnUnreachableControllerEndsTheRunAsItDoesOneByOne) {
   e2e::Workspace ws_lanes("Parallel_Unreachable_Lanes");
   fleet(ws_lanes);
   std::filesystem::remove_all(ws_lanes.controller("pc5").path());
+  // While the main thread waits for a slow pc4, pc6's lane hangs: the end
+  // must take its client and interpreter. One by one, pc6 is never reached.
+  for (e2e::Workspace* w : {&ws, &ws_lanes}) {
+    w->controller("pc4").slow("version", 500);
+    w->controller("pc6").hang("help");
+  }
   std::vector<std::string> args = {"-f", list, "-F", "-t", "0", "-I"};
   e2e::RunResult one = e2e::run(ws, with_lanes(args, 1));
   e2e::RunResult four = e2e::run(ws_lanes, with_lanes(args, 4));
@@ -156,6 +162,7 @@ TEST(Parallel, AnUnreachableControllerEndsTheRunAsItDoesOneByOne) {
   EXPECT_THAT(four.out, Not(HasSubstr("FILEROS,\tpc6")));
   EXPECT_EQ(left_running(ws), "");
   EXPECT_EQ(left_running(ws_lanes), "");
+  EXPECT_FALSE(ws_lanes.controller("pc6").hanging_pids().empty()) << "pc6 never hung";
 }
 
 // Ctrl-C once pc2's client hangs: every lane stops, what each wrote is in
