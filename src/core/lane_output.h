@@ -75,7 +75,8 @@ class LaneOutput {
   std::FILE* report_ = nullptr;
   std::FILE* errors_ = nullptr;
   std::atomic<bool> frozen_{false};
-  std::vector<unsigned long> children_;  // under mutex_; a kill's taskkill nests
+  // Under mutex_. Two while a timed-out child is being killed by a child.
+  std::vector<unsigned long> children_;
 };
 
 // The calling thread's lane; null outside lanes.
