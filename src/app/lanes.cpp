@@ -108,18 +108,13 @@ bool copy_when_done(LaneSet& set, std::size_t k) {
 }
 
 // A run that ends early ends the other lanes where they are, and the
-// children they wait for with their trees; nobody else's.
+// children they wait for with their trees (freezing does); nobody else's.
 void cancel(LaneSet& set) {
   {
     std::lock_guard<std::mutex> hold(set.mutex);
     set.cancelled = true;
   }
   for (LaneSlot& slot : set.slots) slot.output->freeze();
-  for (LaneSlot& slot : set.slots) {
-    if (unsigned long pid = slot.output->child()) {
-      platform().run_interpreter(format("taskkill /PID %lu /T /F > NUL 2> NUL", pid));
-    }
-  }
 }
 
 MaybeEnd run_in_lanes(LaneSet& set, int width) {

@@ -100,7 +100,7 @@ bool end_child_of(WorkerSlot& slot, const std::function<std::string(unsigned lon
   bool ended = false;
   if (child != nullptr && child->still_active()) {
     unsigned long pid = child->pid();
-    shell(format("taskkill /PID %lu /T /F > NUL 2> NUL", pid));
+    platform().end_process_tree(pid);
     log_error(line(pid));
     ended = true;
   }

@@ -1,5 +1,6 @@
 #include "core/lane_output.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "core/output.h"
@@ -62,6 +63,25 @@ void LaneOutput::write(bool to_error, std::string_view text) {
 void LaneOutput::freeze() {
   std::lock_guard<std::mutex> hold(mutex_);
   frozen_ = true;
+  // Under the lock: the lane cannot let go of a child's handle meanwhile.
+  for (unsigned long pid : children_) platform().end_process_tree(pid);
+}
+
+ChildStart LaneOutput::start_child(const std::function<ChildStart()>& start) {
+  std::unique_lock<std::mutex> hold(mutex_);
+  if (frozen_.load()) {
+    hold.unlock();
+    hold_forever();
+  }
+  ChildStart started = start();
+  if (started.child) children_.push_back(started.child->pid());
+  return started;
+}
+
+void LaneOutput::child_done(unsigned long pid) {
+  std::lock_guard<std::mutex> hold(mutex_);
+  auto it = std::find(children_.begin(), children_.end(), pid);
+  if (it != children_.end()) children_.erase(it);
 }
 
 void LaneOutput::close() {

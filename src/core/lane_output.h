@@ -7,9 +7,11 @@
 
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "orvex/service_flags.h"
 #include "platform/platform.h"
@@ -31,7 +33,9 @@ class LaneOutput {
   bool open();
   // Our own text, after whatever the lane's children wrote before it.
   void write(bool to_error, std::string_view text);
-  // No write gets through from now on; a lane that tries is held for good.
+  // No write or child start gets through from now on; a lane that tries is
+  // held for good. The children the lane waits for are ended with their
+  // whole trees, the interpreter and its client alike.
   void freeze();
   bool frozen() const { return frozen_.load(); }
   // Closes our streams; the files stay for copying.
@@ -47,10 +51,14 @@ class LaneOutput {
   const std::string& error_log_path() const { return error_log_path_; }
   bool holds_when_interrupted() const { return holds_when_interrupted_; }
 
-  // The child the lane waits for, 0 for none: a run that ends early ends
-  // the lanes' children, and theirs only.
-  void set_child(unsigned long pid) { child_ = pid; }
-  unsigned long child() const { return child_.load(); }
+  // Starts a child the lane then waits for, unless the lane is frozen (then
+  // it is held): a start and freeze() are one step against each other, so a
+  // freeze either ends the child or no child starts. A run that ends early
+  // ends the lanes' children, and theirs only.
+  ChildStart start_child(const std::function<ChildStart()>& start);
+  // The lane no longer waits for the child; called before its handle closes,
+  // so that freeze() never ends a process that took over its id.
+  void child_done(unsigned long pid);
 
   // The banner label of the lane's running command group.
   std::string section_label;
@@ -67,7 +75,8 @@ class LaneOutput {
   std::FILE* report_ = nullptr;
   std::FILE* errors_ = nullptr;
   std::atomic<bool> frozen_{false};
-  std::atomic<unsigned long> child_{0};
+  // Under mutex_. Two while a timed-out child is being killed by a child.
+  std::vector<unsigned long> children_;
 };
 
 // The calling thread's lane; null outside lanes.

@@ -19,20 +19,28 @@ namespace {
 
 constexpr unsigned long kKillSettleMs = 500;
 
-// Marks a lane's child as the one it waits for while it runs.
+// Starts children through the calling thread's lane, if any, which then
+// waits for them until this is gone; declared after the ChildStart it fills,
+// so that the lane lets go of the child before its handle closes.
 class LaneChild {
  public:
-  explicit LaneChild(const ChildProcess& child) : lane_(current_lane()) {
-    if (lane_ != nullptr) lane_->set_child(child.pid());
-  }
+  LaneChild() : lane_(current_lane()) {}
   ~LaneChild() {
-    if (lane_ != nullptr) lane_->set_child(0);
+    if (lane_ != nullptr && pid_ != 0) lane_->child_done(pid_);
   }
   LaneChild(const LaneChild&) = delete;
   LaneChild& operator=(const LaneChild&) = delete;
 
+  ChildStart start(const std::function<ChildStart()>& start) {
+    if (lane_ == nullptr) return start();
+    ChildStart started = lane_->start_child(start);
+    if (started.child) pid_ = started.child->pid();
+    return started;
+  }
+
  private:
   LaneOutput* lane_;
+  unsigned long pid_ = 0;
 };
 
 std::atomic<StatsCommandHook> g_stats_command_hook{nullptr};
@@ -86,12 +94,13 @@ RunOutcome start_and_wait(const std::function<ChildStart()>& start, const std::s
                           bool retry_unstarted = false,
                           unsigned long limit_ms = command_limit_ms(CommandLimit::ordinary, settings())) {
   for (std::size_t retry = 0;; ++retry) {
-    ChildStart started = start_with_retries(start, display);
+    ChildStart started;
+    LaneChild lane_child;
+    started = start_with_retries([&] { return lane_child.start(start); }, display);
     if (!started.child) {
       ++process_state().tally.commands_failed;
       return RunOutcome::not_started;
     }
-    LaneChild marked(*started.child);
     RunOutcome outcome = wait_or_kill(*started.child, display, limit_ms);
     if (!retry_unstarted || outcome != RunOutcome::completed ||
         !again_after_unstarted_client(*started.child, retry, display)) {
@@ -120,9 +129,10 @@ RunOutcome not_run_after_interruption(const std::string& display) {
 int interpret(const std::string& line) {
   ChildStreams streams = current_child_streams();
   if (streams.inherited()) return platform().run_interpreter(line);
-  ChildStart started = platform().start_interpreter(line, streams);
+  ChildStart started;
+  LaneChild lane_child;
+  started = lane_child.start([&] { return platform().start_interpreter(line, streams); });
   if (!started.child) return -1;
-  LaneChild marked(*started.child);
   started.child->wait(kWaitForever);
   return static_cast<int>(started.child->exit_code().value_or(static_cast<unsigned long>(-1)));
 }

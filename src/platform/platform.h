@@ -99,16 +99,18 @@ class Platform {
   virtual ~Platform() = default;
 
   // Child processes: the line is the whole command line, found by the
-  // system's usual search; standard input is inherited, output and error as
-  // the streams say.
+  // system's usual search; output and error as the streams say. Every child
+  // reads an empty standard input and gets no handle of ours beyond its
+  // three standard ones.
   virtual ChildStart start_child(const std::string& command_line, const ChildStreams& streams) = 0;
   ChildStart start_child(const std::string& command_line) {
     return start_child(command_line, ChildStreams{});
   }
   virtual unsigned long last_error() = 0;
 
-  // The command interpreter (COMSPEC /c), waited for without limit, with our
-  // standard handles.
+  // The command interpreter (COMSPEC /c) as a child like any other, with our
+  // standard output and error, waited for without limit; its exit status, or
+  // -1 when it could not start.
   virtual int run_interpreter(const std::string& line) = 0;
   // The interpreter on a line as a child of ours, to be waited for with a
   // limit and killed with its tree.
@@ -140,6 +142,10 @@ class Platform {
   virtual unsigned long own_pid() = 0;
   virtual std::vector<ProcessEntry> list_processes() = 0;
   virtual bool terminate_process(unsigned long pid, unsigned int exit_code) = 0;
+  // Ends the process and every process descended from it, the process
+  // itself first so that it starts no more, and waits a few seconds for
+  // them to go. True when the process is gone (or was gone before).
+  virtual bool end_process_tree(unsigned long pid) = 0;
   [[noreturn]] virtual void exit_process(int code) = 0;
 
   // Clock, sleep, environment.

@@ -359,6 +359,23 @@ std::vector<int> Controller::hanging_pids() const {
   return pids;
 }
 
+Controller& Controller::read_stdin() {
+  write("faults/read_stdin", "");
+  return *this;
+}
+
+std::map<int, std::string> Controller::stdin_received() const {
+  std::map<int, std::string> received;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(folder_ + "/state", error)) {
+    std::string name = entry.path().filename().string();
+    const std::string prefix = "stdin-";
+    if (name.compare(0, prefix.size(), prefix) == 0 && name.find(".tmp") == std::string::npos)
+      received[std::stoi(name.substr(prefix.size()))] = read_whole_file(entry.path().string());
+  }
+  return received;
+}
+
 // ----------------------------------------------------------------- Workspace
 
 Workspace::Workspace(const std::string& name)
@@ -493,12 +510,13 @@ RunningProgram start(Workspace& ws, const RunOptions& options) {
   int closed_pipe[2] = {-1, -1};
   if (options.stdout_closed_pipe && pipe(closed_pipe) != 0) throw std::runtime_error("pipe failed");
   if (closed_pipe[0] >= 0) close(closed_pipe[0]);
+  std::string in_path = options.stdin_file.empty() ? "/dev/null" : options.stdin_file;
 
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
     setpgid(0, 0);
-    int in = open("/dev/null", O_RDONLY);
+    int in = open(in_path.c_str(), O_RDONLY);
     int out = closed_pipe[1] >= 0 ? closed_pipe[1]
                                   : open(out_target.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

@@ -87,6 +87,10 @@ class Controller {
   // Windows process ids of clients now hanging in a command of this
   // controller (recorded by the simulator).
   std::vector<int> hanging_pids() const;
+  // Every client of this controller reads its standard input to the end;
+  // stdin_received gives what each got, by Windows process id.
+  Controller& read_stdin();
+  std::map<int, std::string> stdin_received() const;
 
  private:
   void write(const std::string& relative, const std::string& content) const;
@@ -142,6 +146,7 @@ struct RunOptions {
   // stays empty: a path ("/dev/full"), or a pipe nobody reads, closed.
   std::string stdout_path;
   bool stdout_closed_pipe = false;
+  std::string stdin_file;         // Unix path of the program's standard input; empty: /dev/null
 };
 
 // How many times longer than the host they were set on waits may last here:

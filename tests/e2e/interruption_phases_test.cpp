@@ -46,6 +46,13 @@ std::vector<std::string> entries_of(const std::string& folder) {
   return names;
 }
 
+// Every process of the workspace's runs is gone, one per line if not.
+std::string left_running(const e2e::Workspace& ws) {
+  std::string text;
+  for (const std::string& line : e2e::processes_left(ws)) text += line + "\n";
+  return text;
+}
+
 class InterruptedPhaseTest : public ::testing::TestWithParam<PhaseCase> {};
 
 TEST_P(InterruptedPhaseTest, ReportEndsWithTheErrorLogSection) {
@@ -92,6 +99,7 @@ TEST_P(InterruptedPhaseTest, ReportEndsWithTheErrorLogSection) {
   EXPECT_NE(lines.back().find(" : cmd /C \"type "), std::string::npos) << lines.back();
   EXPECT_THAT(lines.back(), EndsWith("error.log\" "));
   EXPECT_EQ(entries_of(temp_root), std::vector<std::string>{});
+  EXPECT_EQ(left_running(ws), "");
 }
 
 void nothing(e2e::Controller&) {}

@@ -76,6 +76,8 @@ TEST(Interruption, KillTreeEndsTheRunWithItsOwnTree) {
                                               "Killing main process tree at PID: [0-9]+\\.\\.\\.\r\n"));
   EXPECT_THAT(r.out, Not(HasSubstr("FATAL")));
   EXPECT_THAT(r.err, Not(HasSubstr("FATAL")));
+  std::vector<std::string> left = e2e::processes_left(ws);
+  EXPECT_TRUE(left.empty()) << left.front();
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, InterruptionTest, ::testing::Bool(),

@@ -51,6 +51,13 @@ std::string first_difference(const std::string& a, const std::string& b) {
   return "";
 }
 
+// Every process of the workspace's runs is gone, one per line if not.
+std::string left_running(const e2e::Workspace& ws) {
+  std::string text;
+  for (const std::string& line : e2e::processes_left(ws)) text += line + "\n";
+  return text;
+}
+
 // Eight controllers of three releases: tanvels, interfaces, licences, one
 // in all-objects stats mode.
 std::string fleet(e2e::Workspace& ws) {
@@ -106,6 +113,7 @@ TEST(Parallel, EightControllersInFourLanesGiveTheSequentialReport) {
   rest.erase(rest.find(said), said.size());
   EXPECT_TRUE(masked_report(one.err) == masked_report(rest))
       << first_difference(masked_report(one.err), masked_report(rest));
+  EXPECT_EQ(left_running(ws_lanes), "");
 }
 
 TEST(Parallel, AHungCommandDelaysOnlyItsOwnLane) {
@@ -125,6 +133,7 @@ TEST(Parallel, AHungCommandDelaysOnlyItsOwnLane) {
   std::size_t kill = r.out.find("Killing process tree at PID: ");
   EXPECT_GT(kill, r.out.find("=-=-=-=-=-= BEGIN POSTSTATS =-=-=-=-=-= pc2\r\n"));
   EXPECT_LT(kill, r.out.find("=-=-=-=-=-= END POSTSTATS =-=-=-=-=-= pc2\r\n"));
+  EXPECT_EQ(left_running(ws), "");
   std::cout << "eight controllers in four lanes with one hung command: " << seconds << " s\n";
 }
 
@@ -136,6 +145,12 @@ TEST(Parallel, AnUnreachableControllerEndsTheRunAsItDoesOneByOne) {
   e2e::Workspace ws_lanes("Parallel_Unreachable_Lanes");
   fleet(ws_lanes);
   std::filesystem::remove_all(ws_lanes.controller("pc5").path());
+  // While the main thread waits for a slow pc4, pc6's lane hangs: the end
+  // must take its client and interpreter. One by one, pc6 is never reached.
+  for (e2e::Workspace* w : {&ws, &ws_lanes}) {
+    w->controller("pc4").slow("version", 500);
+    w->controller("pc6").hang("help");
+  }
   std::vector<std::string> args = {"-f", list, "-F", "-t", "0", "-I"};
   e2e::RunResult one = e2e::run(ws, with_lanes(args, 1));
   e2e::RunResult four = e2e::run(ws_lanes, with_lanes(args, 4));
@@ -145,6 +160,9 @@ TEST(Parallel, AnUnreachableControllerEndsTheRunAsItDoesOneByOne) {
   std::string a = masked_report(one.out), b = masked_report(four.out);
   EXPECT_TRUE(a == b) << first_difference(a, b);
   EXPECT_THAT(four.out, Not(HasSubstr("FILEROS,\tpc6")));
+  EXPECT_EQ(left_running(ws), "");
+  EXPECT_EQ(left_running(ws_lanes), "");
+  EXPECT_FALSE(ws_lanes.controller("pc6").hanging_pids().empty()) << "pc6 never hung";
 }
 
 // Ctrl-C once pc2's client hangs: every lane stops, what each wrote is in
@@ -214,6 +232,7 @@ TEST_P(ParallelInterruptTest, LanesStopAndTheirTextComesInTableOrder) {
     EXPECT_EQ(tail.find(after), std::string::npos) << after;
   }
   EXPECT_NE(tail.find(" : Orvex caught signal; quitting... \r\n"), std::string::npos);
+  EXPECT_EQ(left_running(ws), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Phases, ParallelInterruptTest,

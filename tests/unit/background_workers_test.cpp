@@ -123,8 +123,8 @@ TEST_F(WorkerFrameworkTest, AHungWorkersChildTreeIsEndedBeforeItsThread) {
   Waited w = wait();
   EXPECT_FALSE(w.end.has_value());
   EXPECT_TRUE(worker->control.stop.load());
-  ASSERT_FALSE(fake().interpreted.empty());
-  EXPECT_EQ(fake().interpreted[0], "taskkill /PID 4321 /T /F > NUL 2> NUL");
+  ASSERT_FALSE(fake().ended_trees.empty());
+  EXPECT_EQ(fake().ended_trees[0], 4321ul);
   // The line names the worker, as its start did.
   EXPECT_THAT(error_log(), HasSubstr(" : Background worker started: 'sysstat -M' on c1 writing x.out"));
   EXPECT_THAT(error_log(), HasSubstr(" : Ended the process tree of a hung background command at PID "
@@ -161,9 +161,8 @@ TEST_P(OpenEndedSamplerTest, IsEndedAsPlannedWhenTheCountedOnesAreDone) {
   ASSERT_NE(start_worker_thread(run_controller_command_worker, open), nullptr);
   // Ending its command's tree lets the worker return.
   FakePlatform& platform = fake();
-  fake().interpreter_script = [&platform](const std::string& line) {
-    if (line == "taskkill /PID 4321 /T /F > NUL 2> NUL") platform.end_thread(2, 0);
-    return 0;
+  fake().end_tree_effect = [&platform](unsigned long pid) {
+    if (pid == 4321) platform.end_thread(2, 0);
   };
   const long long before = now_ms();
   Waited w = wait();
@@ -171,7 +170,7 @@ TEST_P(OpenEndedSamplerTest, IsEndedAsPlannedWhenTheCountedOnesAreDone) {
   // Only the counted ones are waited for under the limit.
   ASSERT_FALSE(events_starting("wait").empty());
   EXPECT_EQ(events_starting("wait")[0], "wait 2 threads 90000 ms");
-  EXPECT_THAT(fake().interpreted, testing::Contains("taskkill /PID 4321 /T /F > NUL 2> NUL"));
+  EXPECT_THAT(fake().ended_trees, testing::Contains(4321ul));
   EXPECT_THAT(error_log(), HasSubstr(" : Ended the sampler 'vif stat vif0' on c1 at the end of the "
                                      "sampling period (PID 4321)"));
   if (counted_hangs) {

@@ -2,6 +2,8 @@
 // What lanes and their children write reaches the report, standard error
 // and the error log in table order; the first end stops the rest.
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "app/lanes.h"
 #include "core/lane_output.h"
@@ -129,6 +131,41 @@ TEST_F(LanesTest, TheFirstEndInTableOrderEndsTheRun) {
   EXPECT_EQ(printed.end->status, 7);
   EXPECT_EQ(printed.out, expected_report(2));
   EXPECT_EQ(printed.err, "Checking c1\nChecking c2\nc2 is unreachable\n");
+}
+
+// c1 ends the run while c2's lane is starting its child: the end must wait
+// for that start and end the child's tree, not read the lane as childless
+// and leave the child running after the run.
+TEST_F(LanesTest, AnEndDuringAChildStartEndsThatChildsTree) {
+  settings().parallel = 2;
+  std::atomic<bool> starting{false};
+  std::atomic<unsigned long> c2_child{0};
+  fake().child_script = [&](const std::string& line) {
+    FakePlatform::ChildScript script;
+    if (line != "rsh.exe c2 version") return script;
+    script.effect = [&] {
+      starting = true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    };
+    // Runs until its tree is ended, or gives up after a few seconds.
+    script.waiting = [&](unsigned long pid) {
+      c2_child = pid;
+      for (int i = 0; i < 500 && !fake().tree_ended(pid); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+    };
+    return script;
+  };
+  Printed printed = run([&](ControllerRecord& record, ServiceFlags&, TanvelCommandLists&) -> MaybeEnd {
+    if (record.name == "c2") run_process("rsh.exe c2 version", &record);
+    if (record.name != "c1") return std::nullopt;
+    while (!starting.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return RunEnd{7, false};
+  });
+  ASSERT_TRUE(printed.end);
+  EXPECT_EQ(printed.end->status, 7);
+  ASSERT_NE(c2_child.load(), 0ul);
+  EXPECT_TRUE(fake().tree_ended(c2_child.load()));
 }
 
 }  // namespace

@@ -52,26 +52,62 @@ int mode_print_cwd(int, char**) {
   return 0;
 }
 
-// Starts a sleeping grandchild, reports its pid through the file, sleeps.
-int mode_grandchild(int argc, char** argv) {
+// Prints what came on standard input, up to its end.
+int mode_read_stdin(int, char**) {
+  std::string input;
+  HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+  char buffer[4096];
+  DWORD got = 0;
+  while (in != nullptr && in != INVALID_HANDLE_VALUE &&
+         ReadFile(in, buffer, sizeof(buffer), &got, nullptr) && got > 0) {
+    input.append(buffer, got);
+  }
+  std::fputs(("[" + input + "]").c_str(), stdout);
+  std::fflush(stdout);
+  return 0;
+}
+
+// Writes a marker through a handle value of its parent's: it lands in the
+// parent's file only when the handle was handed on.
+int mode_write_handle(int argc, char** argv) {
   if (argc < 1) return 100;
+  HANDLE handle = reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(std::strtoull(argv[0], nullptr, 10)));
+  DWORD written = 0;
+  return WriteFile(handle, "leaked", 6, &written, nullptr) ? 0 : 1;
+}
+
+// Starts a sleeping grandchild and reports its pid through the file.
+void start_grandchild(const char* pid_file) {
   std::string line = child_command("sleep");
   STARTUPINFOA startup{};
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION info{};
   if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                       &info)) {
-    return 101;
+    std::exit(101);
   }
   CloseHandle(info.hThread);
   CloseHandle(info.hProcess);
-  std::string partial = std::string(argv[0]) + ".part";
+  std::string partial = std::string(pid_file) + ".part";
   {
     std::ofstream out(partial);
     out << info.dwProcessId << "\n";
   }
-  MoveFileExA(partial.c_str(), argv[0], MOVEFILE_REPLACE_EXISTING);
+  MoveFileExA(partial.c_str(), pid_file, MOVEFILE_REPLACE_EXISTING);
+}
+
+// Starts a sleeping grandchild, reports its pid through the file, sleeps.
+int mode_grandchild(int argc, char** argv) {
+  if (argc < 1) return 100;
+  start_grandchild(argv[0]);
   Sleep(kOrphanLifetimeMs);
+  return 0;
+}
+
+// The same, but ends at once: an interpreter gone, its client still there.
+int mode_grandchild_exit(int argc, char** argv) {
+  if (argc < 1) return 100;
+  start_grandchild(argv[0]);
   return 0;
 }
 
@@ -111,6 +147,9 @@ constexpr ChildMode kChildModes[] = {
     {"print-env", mode_print_env},   // <name>
     {"print-cwd", mode_print_cwd},
     {"grandchild", mode_grandchild}, // <pid file>
+    {"grandchild-exit", mode_grandchild_exit}, // <pid file>
+    {"read-stdin", mode_read_stdin},
+    {"write-handle", mode_write_handle}, // <handle value>
     {"thread-exit", mode_thread_exit}, // <text>
     {"kill-own-tree", mode_kill_own_tree},
 };

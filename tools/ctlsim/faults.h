@@ -30,6 +30,11 @@ void write_greeting(const Controller& controller);
 // end, then sleeps an hour of real time; ending the process ends it sooner.
 void hang(const Controller& controller, const std::string& command);
 
+// With faults\read_stdin present, reads standard input to its end, as a
+// remote command that reads input would, and records what came as
+// state\stdin-<pid> (empty when nothing came).
+void record_stdin(const Controller& controller);
+
 // Writes the extra lines of a huge answer, each naming host and command.
 void write_huge_lines(const Controller& controller, const std::string& command, long long lines);
 

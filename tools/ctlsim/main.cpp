@@ -8,6 +8,7 @@
 #include "client.h"
 #include "controller.h"
 #include "dispatch.h"
+#include "faults.h"
 #include "output.h"
 #include "sim_time.h"
 #include "state.h"
@@ -41,6 +42,7 @@ int main(int argc, char** argv) {
     ctlsim::write_err(ctlsim::refused_login_message(request));
     return 1;
   }
+  ctlsim::record_stdin(controller);
   ctlsim::sleep_unscaled(ctlsim::connect_seconds());
   ctlsim::run_command_string(controller, request.command);
   fflush(stdout);

@@ -1,5 +1,6 @@
 #include "platform/fake/fake_platform.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -9,6 +10,7 @@ namespace orvex {
 using Lock = std::lock_guard<std::mutex>;
 
 ChildProcess::Wait FakeChild::wait(unsigned long timeout_ms) {
+  if (waiting_) waiting_(pid_);
   if (lock_ == nullptr) {
     waits_->push_back(timeout_ms);
   } else {
@@ -41,7 +43,8 @@ ChildStart FakePlatform::start_child(const std::string& command_line,
   Lock hold(mutex_);
   clock += script.runs_seconds;
   result.child = std::make_unique<FakeChild>(&wait_limits, next_child_pid++, script.outcome,
-                                             script.survives_kill, &mutex_, script.exit_code);
+                                             script.survives_kill, &mutex_, script.exit_code,
+                                             script.waiting);
   return result;
 }
 
@@ -123,6 +126,24 @@ bool FakePlatform::terminate_process(unsigned long p, unsigned int) {
   Lock hold(mutex_);
   terminated.push_back(p);
   return true;
+}
+
+bool FakePlatform::end_process_tree(unsigned long p) {
+  std::function<void(unsigned long)> effect;
+  bool result;
+  {
+    Lock hold(mutex_);
+    ended_trees.push_back(p);
+    effect = end_tree_effect;
+    result = end_tree_result;
+  }
+  if (effect) effect(p);
+  return result;
+}
+
+bool FakePlatform::tree_ended(unsigned long p) {
+  Lock hold(mutex_);
+  return std::find(ended_trees.begin(), ended_trees.end(), p) != ended_trees.end();
 }
 
 void FakePlatform::exit_process(int code) {

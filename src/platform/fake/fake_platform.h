@@ -23,9 +23,10 @@ class FakeChild : public ChildProcess {
  public:
   // The lock, when given, guards the waits.
   FakeChild(std::vector<unsigned long>* waits, unsigned long pid, Wait outcome,
-            bool active_after_kill, std::mutex* lock = nullptr, unsigned long code = 0)
+            bool active_after_kill, std::mutex* lock = nullptr, unsigned long code = 0,
+            std::function<void(unsigned long)> waiting = nullptr)
       : waits_(waits), pid_(pid), outcome_(outcome), active_(active_after_kill), lock_(lock),
-        code_(code) {}
+        code_(code), waiting_(std::move(waiting)) {}
   unsigned long pid() const override { return pid_; }
   Wait wait(unsigned long timeout_ms) override;
   bool still_active() override { return active_; }
@@ -38,6 +39,7 @@ class FakeChild : public ChildProcess {
   bool active_;
   std::mutex* lock_;
   unsigned long code_;
+  std::function<void(unsigned long)> waiting_;
 };
 
 class FakeThread;
@@ -61,6 +63,9 @@ class FakePlatform : public Platform {
     long long runs_seconds = 0;         // the clock moves on by this much
     unsigned long exit_code = 0;        // once ended
     std::function<void()> effect;       // e.g. write to stdout like a child would
+    // Runs in each wait with the child's pid, e.g. to block as a running
+    // child does until it is ended.
+    std::function<void(unsigned long pid)> waiting;
   };
 
   std::optional<long long> report_bytes;     // what report_size() answers
@@ -145,6 +150,15 @@ class FakePlatform : public Platform {
   unsigned long own_pid() override;
   std::vector<ProcessEntry> list_processes() override;
   bool terminate_process(unsigned long p, unsigned int) override;
+  // Records the pid in ended_trees; answers end_tree_result.
+  bool end_process_tree(unsigned long p) override;
+  // Whether end_process_tree has been asked for that pid; for a scripted
+  // child that waits until it is ended.
+  bool tree_ended(unsigned long p);
+  std::vector<unsigned long> ended_trees;
+  // Runs, outside the fake's lock, for each tree ended (a test's child ends).
+  std::function<void(unsigned long pid)> end_tree_effect;
+  bool end_tree_result = true;
   [[noreturn]] void exit_process(int code) override;
   long long now_seconds() override;
   long long monotonic_ms() override;

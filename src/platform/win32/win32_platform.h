@@ -16,11 +16,12 @@ class Win32Platform : public Platform {
  public:
   using Platform::start_child;
   using Platform::start_interpreter;
-  // CreateProcessA of the whole line, handles inherited, no creation flags,
+  // CreateProcessA of the whole line, standard input on NUL, only the three
+  // standard handles inherited (a handle list, where the system takes one),
   // our environment and directory; the error is GetLastError's code.
   ChildStart start_child(const std::string& command_line, const ChildStreams& streams) override;
   unsigned long last_error() override;
-  // The C library's system(): COMSPEC /c line, waited for.
+  // COMSPEC /c line started as above with our output and error, waited for.
   int run_interpreter(const std::string& line) override;
   // The C library's stream; the error is the one its WriteFile left.
   unsigned long write_text(bool to_error, std::string_view text) override;
@@ -42,6 +43,9 @@ class Win32Platform : public Platform {
   // base name of their first module; the others are left out.
   std::vector<ProcessEntry> list_processes() override;
   bool terminate_process(unsigned long pid, unsigned int exit_code) override;
+  // A Toolhelp walk of the parent links, repeated while the tree grows;
+  // every member ends with code 1.
+  bool end_process_tree(unsigned long pid) override;
   // Flushes stdio and ends the whole process from any thread.
   [[noreturn]] void exit_process(int code) override;
 

@@ -4,6 +4,7 @@
 #include <io.h>
 #include <psapi.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -60,40 +61,103 @@ HANDLE open_for_child(const std::string& path) {
                      FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-}  // namespace
+// The child's standard input: it must never read what the user types at
+// our console, nor swallow what was piped into us.
+HANDLE open_empty_input() {
+  SECURITY_ATTRIBUTES inherit{};
+  inherit.nLength = sizeof(inherit);
+  inherit.bInheritHandle = TRUE;
+  return CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
 
-ChildStart Win32Platform::start_child(const std::string& command_line,
-                                      const ChildStreams& streams) {
+// An inheritable copy of one of our standard handles: ours need not be
+// inheritable, and only inheritable handles may be handed on by list.
+// None when we have no such handle.
+HANDLE inheritable_copy(DWORD which) {
+  HANDLE ours = GetStdHandle(which);
+  if (ours == nullptr || ours == INVALID_HANDLE_VALUE) return nullptr;
+  HANDLE copy = nullptr;
+  if (!DuplicateHandle(GetCurrentProcess(), ours, GetCurrentProcess(), &copy, 0, TRUE,
+                       DUPLICATE_SAME_ACCESS)) {
+    return nullptr;
+  }
+  return copy;
+}
+
+// Old consoles hand out pseudo-handles (low bits 11) that no handle list
+// accepts; such a child inherits as children always did.
+bool listable(HANDLE handle) { return (reinterpret_cast<ULONG_PTR>(handle) & 3) != 3; }
+
+// The list of the only handles a child inherits; empty when the system
+// cannot make one, and the child then inherits every inheritable handle.
+class HandleList {
+ public:
+  explicit HandleList(std::vector<HANDLE> handles) : handles_(std::move(handles)) {
+    for (HANDLE h : handles_) {
+      if (!listable(h)) return;
+    }
+    SIZE_T size = 0;
+    InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+    if (size == 0) return;
+    storage_.resize(size);
+    auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage_.data());
+    if (!InitializeProcThreadAttributeList(list, 1, 0, &size)) return;
+    if (!UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles_.data(),
+                                   handles_.size() * sizeof(HANDLE), nullptr, nullptr)) {
+      DeleteProcThreadAttributeList(list);
+      return;
+    }
+    list_ = list;
+  }
+  ~HandleList() {
+    if (list_ != nullptr) DeleteProcThreadAttributeList(list_);
+  }
+  HandleList(const HandleList&) = delete;
+  HandleList& operator=(const HandleList&) = delete;
+
+  LPPROC_THREAD_ATTRIBUTE_LIST get() const { return list_; }
+
+ private:
+  std::vector<HANDLE> handles_;  // the list points into this
+  std::vector<unsigned char> storage_;
+  LPPROC_THREAD_ATTRIBUTE_LIST list_ = nullptr;
+};
+
+// Starts the line with exactly these standard handles (null: none). Only
+// they are handed on, where the system lets us say so: a lane's files must
+// not stay open in another lane's child.
+ChildStart start_with_handles(const std::string& command_line, HANDLE input, HANDLE output,
+                              HANDLE error) {
   // CreateProcessA may write into the command line, so it gets a copy.
   std::vector<char> line(command_line.begin(), command_line.end());
   line.push_back('\0');
-  STARTUPINFOA startup{};
-  startup.cb = sizeof(startup);
-  PROCESS_INFORMATION info{};
-  ChildStart result;
-  ScopedHandle output;
-  ScopedHandle error;
-  if (!streams.inherited()) {
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
-    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-    // Another child started meanwhile may inherit these too; it only keeps
-    // the file open a little longer.
-    auto redirect = [](const std::string& path, ScopedHandle& handle, HANDLE& slot) {
-      if (path.empty()) return true;
-      handle.reset(open_for_child(path));
-      slot = handle.get();
-      return handle.valid();
-    };
-    if (!redirect(streams.output_file, output, startup.hStdOutput) ||
-        !redirect(streams.error_file, error, startup.hStdError)) {
-      result.error = GetLastError();
-      return result;
+  std::vector<HANDLE> inherited;
+  for (HANDLE h : {input, output, error}) {
+    if (h != nullptr && std::find(inherited.begin(), inherited.end(), h) == inherited.end()) {
+      inherited.push_back(h);
     }
   }
-  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                      &startup, &info)) {
+  HandleList list(inherited);
+  STARTUPINFOEXA startup{};
+  startup.StartupInfo.cb = sizeof(startup);
+  startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+  startup.StartupInfo.hStdInput = input;
+  startup.StartupInfo.hStdOutput = output;
+  startup.StartupInfo.hStdError = error;
+  startup.lpAttributeList = list.get();
+  DWORD flags = list.get() != nullptr ? EXTENDED_STARTUPINFO_PRESENT : 0;
+  PROCESS_INFORMATION info{};
+  ChildStart result;
+  BOOL started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, flags, nullptr,
+                                nullptr, &startup.StartupInfo, &info);
+  // A system that refuses the list still starts the child the plain way.
+  if (!started && flags != 0 && GetLastError() == ERROR_INVALID_PARAMETER) {
+    startup.StartupInfo.cb = sizeof(STARTUPINFOA);
+    started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                             &startup.StartupInfo, &info);
+  }
+  if (!started) {
     result.error = GetLastError();
     return result;
   }
@@ -104,9 +168,37 @@ ChildStart Win32Platform::start_child(const std::string& command_line,
   return result;
 }
 
+}  // namespace
+
+ChildStart Win32Platform::start_child(const std::string& command_line,
+                                      const ChildStreams& streams) {
+  ChildStart result;
+  ScopedHandle input(open_empty_input());
+  if (!input) {
+    result.error = GetLastError();
+    return result;
+  }
+  // Our copies close as soon as the child has its own.
+  ScopedHandle output(streams.output_file.empty() ? inheritable_copy(STD_OUTPUT_HANDLE)
+                                                  : open_for_child(streams.output_file));
+  ScopedHandle error(streams.error_file.empty() ? inheritable_copy(STD_ERROR_HANDLE)
+                                                : open_for_child(streams.error_file));
+  if ((!streams.output_file.empty() && !output) || (!streams.error_file.empty() && !error)) {
+    result.error = GetLastError();
+    return result;
+  }
+  return start_with_handles(command_line, input.get(), output.valid() ? output.get() : nullptr,
+                            error.valid() ? error.get() : nullptr);
+}
+
 unsigned long Win32Platform::last_error() { return GetLastError(); }
 
-int Win32Platform::run_interpreter(const std::string& line) { return std::system(line.c_str()); }
+int Win32Platform::run_interpreter(const std::string& line) {
+  ChildStart started = start_interpreter(line);
+  if (!started.child) return -1;
+  started.child->wait(INFINITE);
+  return static_cast<int>(started.child->exit_code().value_or(static_cast<unsigned long>(-1)));
+}
 
 namespace {
 
