@@ -7,9 +7,10 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 scripts/install-deps.sh
-# Only what the demo runs: the program, the simulator and the viewer.
+# Only what the demo runs: the program, the simulator, the tree-ending
+# taskkill that Wine lacks, and the viewer.
 cmake -S . -B build/windows -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" >/dev/null
-ninja -C build/windows orvex ctlsim
+ninja -C build/windows orvex ctlsim test_taskkill
 cmake -S . -B build/native -G Ninja -DORVEX_WINDOWS_BUILD_DIR="$root/build/windows" >/dev/null
 ninja -C build/native orvex-view
 . scripts/wine-env.sh
