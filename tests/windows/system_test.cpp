@@ -92,6 +92,22 @@ TEST(ExitTest, ExitProcessFlushesAndWorksFromAnotherThread) {
   EXPECT_EQ(capture.text(), "buffered-before-exit");
 }
 
+// Our text reaches standard output with CR LF line ends, a short text
+// through the C library's text mode, a long one turned in one piece.
+TEST(WriteTextTest, LineEndsBecomeCrLfWhateverTheLength) {
+  for (int lines : {3, 20000}) {
+    SCOPED_TRACE(std::to_string(lines) + " lines");
+    StdoutCapture capture;
+    ChildStart start = platform().start_child(child_command("write-text " + std::to_string(lines)));
+    ASSERT_NE(start.child, nullptr);
+    ASSERT_EQ(start.child->wait(20000), ChildProcess::Wait::ended);
+    EXPECT_EQ(start.child->exit_code(), std::optional<unsigned long>(0));
+    std::string expected;
+    for (int i = 0; i < lines; ++i) expected += "line " + std::to_string(i) + "\r\n";
+    EXPECT_EQ(capture.text(), expected);
+  }
+}
+
 TEST(CounterTest, ProcessorTimeCanBeAddedAndCollected) {
   long status = -1;
   std::unique_ptr<CounterQuery> query = platform().open_counter_query(&status);

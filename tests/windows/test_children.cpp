@@ -136,6 +136,16 @@ int mode_kill_own_tree(int, char**) {
   return kNotEnded;
 }
 
+// Writes <count> lines "line N\n" as one text through the platform's text
+// write, which must give CR LF line ends however long the text.
+int mode_write_text(int argc, char** argv) {
+  if (argc < 1) return 2;
+  std::string text;
+  for (int i = 0, n = std::atoi(argv[0]); i < n; ++i) text += "line " + std::to_string(i) + "\n";
+  Win32Platform platform;
+  return platform.write_text(false, text) == 0 ? 0 : 1;
+}
+
 // The modes, by the word that follows the child switch.
 struct ChildMode {
   const char* name;                 // word on the command line
@@ -152,6 +162,7 @@ constexpr ChildMode kChildModes[] = {
     {"write-handle", mode_write_handle}, // <handle value>
     {"thread-exit", mode_thread_exit}, // <text>
     {"kill-own-tree", mode_kill_own_tree},
+    {"write-text", mode_write_text},  // <lines>
 };
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "orvex/limits.h"
 #include "platform/win32/scoped_handle.h"
@@ -215,9 +216,35 @@ unsigned long write_stream(std::FILE* stream, const char* data, std::size_t size
 
 }  // namespace
 
+// Below this a text goes to the C library as it is.
+constexpr std::size_t kTranslateAtOnce = 4096;
+
 unsigned long Win32Platform::write_text(bool to_error, std::string_view text) {
   if (text.empty()) return 0;
-  return write_stream(to_error ? stderr : stdout, text.data(), text.size());
+  std::FILE* stream = to_error ? stderr : stdout;
+  if (text.size() < kTranslateAtOnce) return write_stream(stream, text.data(), text.size());
+  // The C library's text mode turns each line end into CR LF a small piece
+  // and a system write at a time: a large text is turned here, written once.
+  std::fflush(stream);
+  const int descriptor = _fileno(stream);
+  const int mode = _setmode(descriptor, _O_BINARY);
+  if (mode != _O_TEXT) {
+    if (mode != -1) _setmode(descriptor, mode);
+    return write_stream(stream, text.data(), text.size());
+  }
+  std::string lines;
+  lines.reserve(text.size() + text.size() / 16);
+  for (std::size_t at = 0; at < text.size();) {
+    const void* found = std::memchr(text.data() + at, '\n', text.size() - at);
+    std::size_t end = found != nullptr ? static_cast<std::size_t>(static_cast<const char*>(found) - text.data())
+                                       : text.size();
+    lines.append(text.data() + at, end - at);
+    if (found != nullptr) lines.append("\r\n", 2);
+    at = end + (found != nullptr ? 1 : 0);
+  }
+  unsigned long error = write_stream(stream, lines.data(), lines.size());
+  _setmode(descriptor, mode);
+  return error;
 }
 
 unsigned long Win32Platform::write_raw(bool to_error, const char* data, std::size_t size) {
