@@ -16,6 +16,12 @@ const std::string_view kPageScript = R"js(
     }
   }
   window.addEventListener('error', function (e) { fail('Script error: ' + e.message); });
+  // The chart library writes titles and axis labels as markup; a report's
+  // text reaches it only in this form.
+  function asText(text) {
+    return String(text).replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;')
+        .replace(/"/g, '&quot;').replace(/'/g, '&#39;');
+  }
   var series = JSON.parse(document.getElementById('orvex-series').textContent);
   var charts = document.querySelectorAll('div.chart');
   var drawn = 0;
@@ -36,8 +42,8 @@ const std::string_view kPageScript = R"js(
       });
       new Dygraph(div, rows, {
         labels: ['time'].concat(cols.map(function (c) { return s.columns[c].name; })),
-        title: div.getAttribute('data-title'),
-        ylabel: div.getAttribute('data-group'),
+        title: asText(div.getAttribute('data-title')),
+        ylabel: asText(div.getAttribute('data-group')),
         labelsUTC: true,
         legend: 'always',
         labelsSeparateLines: false,
