@@ -164,6 +164,12 @@ void Collector::open_section(const Banner& b) {
   s.phase = b.phase;
   s.label = b.label;
   s.command = b.text;
+  // Reports made with a temp folder whose path has a blank quote the path:
+  // type "...\c1\sysstat.out". Read as the unquoted form.
+  if (starts_with(s.command, "type \"") && s.command.size() > 7 && s.command.back() == '"' &&
+      s.command.find('"', 6) == s.command.size() - 1) {
+    s.command = "type " + s.command.substr(6, s.command.size() - 7);
+  }
   s.iteration = iteration_;
   s.line = line_no_;
   section_ = s;

@@ -22,11 +22,11 @@ std::string joined(const std::vector<std::string>& v) {
   return out.empty() ? "-" : out;
 }
 
-void row(std::string& out, const std::string& key, const std::string& value) {
+void row(Sink& out, const std::string& key, const std::string& value) {
   out += "<tr><th>" + esc(key) + "</th><td>" + esc(value) + "</td></tr>\n";
 }
 
-void note_list(std::string& out, const char* title, const char* id, const NoteList& list) {
+void note_list(Sink& out, const char* title, const char* id, const NoteList& list) {
   out += "<details id=\"" + std::string(id) + "\"" + (list.count ? " open" : "") + "><summary>" + title +
          ": " + std::to_string(list.count) + "</summary>\n";
   if (!list.items.empty()) {
@@ -44,7 +44,7 @@ void note_list(std::string& out, const char* title, const char* id, const NoteLi
   out += "</details>\n";
 }
 
-void summary(std::string& out, const Report& r, const std::string& source) {
+void summary(Sink& out, const Report& r, const std::string& source) {
   const RunInfo& run = r.run;
   bool bad = run.status() != "completed";
   out += "<h1>orvex report: " + esc(run.host.empty() ? source : run.host) + "</h1>\n";
@@ -100,7 +100,7 @@ void summary(std::string& out, const Report& r, const std::string& source) {
   }
 }
 
-void charts(std::string& out, const Report& r) {
+void charts(Sink& out, const Report& r) {
   out += "<h2>Plots</h2>\n<p><span id=\"chart-status\">" + std::to_string(chart_count(r)) +
          " charts</span> (drag to zoom, double-click to zoom out; values follow the pointer; times in UTC)</p>\n";
   if (r.series.empty()) out += "<p>No sampled series in this report.</p>\n";
@@ -124,7 +124,7 @@ void charts(std::string& out, const Report& r) {
   }
 }
 
-void changes(std::string& out, const Report& r) {
+void changes(Sink& out, const Report& r) {
   out += "<h2>Before and after</h2>\n<p>" + std::to_string(r.commands_compared) +
          " commands ran in both phases; " + std::to_string(r.changes.size()) + " of them printed different lines";
   if (r.commands_not_compared) out += "; " + std::to_string(r.commands_not_compared) + " were too large to compare";
@@ -145,7 +145,7 @@ void changes(std::string& out, const Report& r) {
   out += "</div>\n";
 }
 
-void sections(std::string& out, const Report& r) {
+void sections(Sink& out, const Report& r) {
   const std::size_t shown = 5000;
   out += "<h2>Sections</h2>\n<details><summary>" + std::to_string(r.sections.size()) +
          " sections (the JSON document lists them all)</summary>\n<table id=\"sections\"><tr><th>line</th>"
@@ -167,8 +167,7 @@ std::size_t chart_count(const Report& r) {
   return n;
 }
 
-std::string report_html(const Report& r, const std::string& source) {
-  std::string out;
+void report_html(Sink& out, const Report& r, const std::string& source) {
   out += "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">\n<title>orvex: " +
          esc(r.run.host.empty() ? source : r.run.host) + "</title>\n<style>";
   out += kDygraph_css;
@@ -180,13 +179,19 @@ std::string report_html(const Report& r, const std::string& source) {
   changes(out, r);
   sections(out, r);
   out += "<script type=\"application/json\" id=\"orvex-series\">";
-  out += series_json(r);
+  series_json(out, r);
   out += "</script>\n<script>";
   out += kDygraph_js;
   out += "</script>\n<script>";
   out += kPageScript;
   out += "</script>\n</body></html>\n";
-  return out;
+}
+
+std::string report_html(const Report& report, const std::string& source_name) {
+  std::string text;
+  Sink out(&text);
+  report_html(out, report, source_name);
+  return text;
 }
 
 }  // namespace orvex_view

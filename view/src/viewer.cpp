@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
+#include <set>
 
 #include "binary_stdin.h"
 #include "collector.h"
@@ -46,24 +48,38 @@ int run_viewer(const std::vector<std::string>& args, std::FILE* out, std::FILE* 
       return 1;
     }
   }
-  Report report = read_report(in);
-  if (in != stdin) std::fclose(in);
-
-  const std::string base = o.out_folder + "/" + o.stem;
-  std::string e = make_folder(o.out_folder);
-  if (e.empty()) e = write_file(base + ".html", report_html(report, o.input == "-" ? "standard input" : o.input));
-  if (e.empty()) e = write_file(base + ".json", report_json(report));
-  if (e.empty()) e = write_csv_folder(report, base + "-csv");
-  if (!e.empty()) {
-    std::fprintf(err, "orvex-view: %s\n", e.c_str());
-    return 1;
-  }
-  std::fprintf(err, "orvex-view: %s %zu series in %zu charts, %zu files not plotted; wrote %s.html, %s.json, %s-csv/\n",
-               report.run.verdict().c_str(), report.series.size(), chart_count(report), report.not_plotted.size(),
-               base.c_str(), base.c_str(), base.c_str());
-  if (!report.run.recognised) {
-    std::fprintf(err, "orvex-view: nothing of an orvex report was found in %s\n",
-                 o.input == "-" ? "standard input" : o.input.c_str());
+  const std::string source = o.input == "-" ? "standard input" : o.input;
+  try {
+    Report report = read_report(in);
+    if (in != stdin) std::fclose(in);
+    in = nullptr;
+    if (!report.run.recognised) {
+      // Nothing is written for it: a page would only repeat this.
+      std::fprintf(err, "orvex-view: %s\norvex-view: nothing of an orvex report was found in %s; nothing written\n",
+                   report.run.verdict().c_str(), source.c_str());
+      return 1;
+    }
+    const std::string base = o.out_folder + "/" + o.stem;
+    const std::string csv_folder = base + "-csv";
+    OutputSet outputs;
+    std::set<std::string> earlier;
+    std::string e = make_folder(o.out_folder);
+    if (e.empty()) earlier = earlier_csv_files(csv_folder);
+    if (e.empty()) e = outputs.write(base + ".html", [&](Sink& s) { report_html(s, report, source); });
+    if (e.empty()) e = outputs.write(base + ".json", [&](Sink& s) { report_json(s, report); });
+    if (e.empty()) e = write_csv_folder(report, csv_folder, &outputs);
+    if (e.empty()) e = outputs.commit();
+    if (!e.empty()) {
+      std::fprintf(err, "orvex-view: %s\n", e.c_str());
+      return 1;
+    }
+    remove_stale_csv_files(report, csv_folder, earlier);
+    std::fprintf(err, "orvex-view: %s %zu series in %zu charts, %zu files not plotted; wrote %s.html, %s.json, %s-csv/\n",
+                 report.run.verdict().c_str(), report.series.size(), chart_count(report), report.not_plotted.size(),
+                 base.c_str(), base.c_str(), base.c_str());
+  } catch (const std::bad_alloc&) {
+    if (in && in != stdin) std::fclose(in);
+    std::fprintf(err, "orvex-view: not enough memory to convert %s; nothing written\n", source.c_str());
     return 1;
   }
   return 0;

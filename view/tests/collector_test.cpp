@@ -211,5 +211,24 @@ TEST(Collector, SeriesNamesAreDistinctWindowsFileNames) {
   EXPECT_EQ(file_safe("com10"), "com10");
 }
 
+// A temp folder with a blank in its path gives quoted type banners.
+TEST(Collector, QuotedTypeBannersReadAsTheUnquotedForm) {
+  const char* const banners[] = {
+      "type ...\\c1\\sysstat.out",
+      "type \"...\\c1\\sysstat.out\"",
+  };
+  for (const char* banner : banners) {
+    std::string post = std::string("=-=-=-=-=-= PERF c1 POSTSTATS =-=-=-=-=-= ") + banner +
+                       "\r\nBegin: Tue Dec 22 11:00:10 GMT 2026 \r\n  CPU    NFS\r\n  48%   2809\r\n"
+                       "\r\nEXE-TIME of: " + banner + " : 0 seconds\r\n";
+    Report r = read_text(std::string(kHead) + post + kErrorLog + kStatistics);
+    ASSERT_EQ(r.series.size(), 1u) << banner;
+    EXPECT_EQ(r.series[0].id, "c1_sysstat") << banner;
+    EXPECT_EQ(r.series[0].source, "sysstat.out") << banner;
+    EXPECT_EQ(r.sections.back().command, "type ...\\c1\\sysstat.out") << banner;
+    EXPECT_EQ(r.sections.back().exe_seconds, 0) << banner;
+  }
+}
+
 }  // namespace
 }  // namespace orvex_view

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "csv_writer.h"
 #include "viewer.h"
 
 namespace orvex_view {
@@ -48,7 +49,10 @@ struct FreshFolder {
   const fs::path path;
 };
 
-void write(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+void write(const fs::path& p, const std::string& text) {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << text;
+}
 
 std::string read(const fs::path& p) {
   std::ifstream f(p, std::ios::binary);
@@ -99,7 +103,7 @@ TEST(Viewer, ExitStatusAndMessageForEachKindOfInput) {
     std::vector<std::string> args;
     int rc;
     const char* message;
-    const char* page;  // written beside it, when given
+    const char* stem;  // of the outputs: written when rc is 0, never otherwise
   };
   const Case cases[] = {
       {{}, 1, "no report given", nullptr},
@@ -107,20 +111,26 @@ TEST(Viewer, ExitStatusAndMessageForEachKindOfInput) {
       {{"-q", "x"}, 1, "unknown option -q", nullptr},
       {{"a.out", "b.out"}, 1, "one report at a time", nullptr},
       {{(dir / "missing.out").string()}, 1, "cannot open", nullptr},
-      {{(dir / "empty.out").string()}, 1, "The input is empty", "empty.html"},
-      {{(dir / "junk.out").string()}, 1, "not an orvex report", "junk.html"},
+      {{(dir / "empty.out").string()}, 1, "The input is empty", "empty"},
+      {{(dir / "junk.out").string()}, 1, "lines hold binary (non-text) bytes", "junk"},
       {{"-o", (dir / "good.out").string(), (dir / "good.out").string()}, 1, "cannot create folder", nullptr},
-      {{(dir / "good.out").string()}, 0, "The run completed.", "good.html"},
+      {{(dir / "good.out").string()}, 0, "The run completed.", "good"},
   };
   for (const Case& c : cases) {
     std::string err;
     EXPECT_EQ(run(c.args, &err), c.rc) << err;
     EXPECT_THAT(err, HasSubstr(c.message));
-    if (c.page) {
-      EXPECT_THAT(read(dir / c.page), HasSubstr(c.message)) << c.page;
+    if (c.stem) {
+      const std::string stem = c.stem;
+      for (const std::string& name : {stem + ".html", stem + ".json", stem + "-csv"}) {
+        EXPECT_EQ(fs::exists(dir / name), c.rc == 0) << name;
+      }
     }
   }
-  EXPECT_THAT(read(dir / "junk.html"), HasSubstr("binary"));
+  // Only the message, and no temporary file either.
+  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+    EXPECT_THAT(entry.path().string(), Not(HasSubstr(".part")));
+  }
 }
 
 TEST(Viewer, MinusReadsStandardInputAndWritesIntoTheCurrentFolder) {
@@ -133,6 +143,91 @@ TEST(Viewer, MinusReadsStandardInputAndWritesIntoTheCurrentFolder) {
   EXPECT_EQ(WEXITSTATUS(status), 0) << read(dir / "err.txt");
   EXPECT_THAT(read(dir / "orvex.html"), HasSubstr("standard input"));
   EXPECT_TRUE(fs::exists(dir / "orvex-csv" / "c1_sysstatM.csv"));
+}
+
+// kReport with a second sampler file.
+std::string two_series_report() {
+  std::string r = kReport;
+  const std::string at = "=-=-=-=-=-= CONFIG WINHOST POSTSTATS";
+  r.insert(r.find(at),
+           "=-=-=-=-=-= PERF c1 POSTSTATS =-=-=-=-=-= type ...\\c1\\lun_stats.out\n"
+           "Begin: Tue Dec 22 11:00:00 GMT 2026 \n  read  write\n  kB/s  kB/s\n  1  2\n"
+           "Begin: Tue Dec 22 11:00:02 GMT 2026 \n");
+  return r;
+}
+
+TEST(Viewer, AnEarlierConversionsFilesThatThisOneDoesNotWriteGoAndNothingElse) {
+  FreshFolder folder("stale");
+  const fs::path& dir = folder.path;
+  const fs::path csv = dir / "out" / "run-csv";
+  write(dir / "two.out", two_series_report());
+  write(dir / "run.out", kReport);
+
+  // An earlier conversion of this program, with its list of files.
+  ASSERT_EQ(run({"-o", (dir / "out").string(), (dir / "two.out").string()}), 0);
+  fs::rename(dir / "out" / "two-csv", csv);
+  ASSERT_TRUE(fs::exists(csv / "c1_lun_stats.csv"));
+  write(csv / "mine.csv", "time,x\n2026-12-22T11:00:01Z,1\n");  // not in the list: not ours
+  write(csv / "notes.txt", "the user's");
+  ASSERT_EQ(run({"-o", (dir / "out").string(), (dir / "run.out").string()}), 0);
+  EXPECT_FALSE(fs::exists(csv / "c1_lun_stats.csv"));
+  EXPECT_TRUE(fs::exists(csv / "c1_sysstatM.csv"));
+  EXPECT_TRUE(fs::exists(csv / "mine.csv"));
+  EXPECT_TRUE(fs::exists(csv / "notes.txt"));
+  EXPECT_THAT(read(csv / kCsvManifest), ::testing::StrEq("c1_sysstatM.csv\n"));
+
+  // A folder without a list: our CSV files are the ones with our header row.
+  fs::remove(csv / kCsvManifest);
+  struct File {
+    const char* name;
+    const char* text;
+    bool stays;
+  };
+  const File files[] = {
+      {"c9_sysstat.csv", "time,CPU\n2026-12-22T11:00:01Z,4\n", false},
+      {"c9_lone.csv", "time\n2026-12-22T11:00:01Z\n", false},
+      {"C1_SYSSTATM.csv", "time,ANY\n", true},  // the same file as ours on Windows
+      {"prices.csv", "item,price\n", true},
+      {"my notes.csv", "time,x\n", true},  // not a name we give
+      {"c9_sysstat.txt", "time,CPU\n", true},
+  };
+  for (const File& f : files) write(csv / f.name, f.text);
+  ASSERT_EQ(run({"-o", (dir / "out").string(), (dir / "run.out").string()}), 0);
+  for (const File& f : files) {
+    EXPECT_EQ(fs::exists(csv / f.name), f.stays) << f.name;
+  }
+  EXPECT_TRUE(fs::exists(csv / "c1_sysstatM.csv"));
+}
+
+TEST(Viewer, AShortageOfMemoryEndsWithAMessageAndNothingUnderTheFinalNames) {
+  FreshFolder folder("memory");
+  const fs::path& dir = folder.path;
+  {
+    // Several million rows: far more than the limit below holds as numbers.
+    std::ofstream f(dir / "big.out", std::ios::binary);
+    std::string head = kReport;
+    f << head.substr(0, head.find("=-=-=-=-=-= PERF"));
+    std::string rows;
+    for (int r = 0; r < 100000; ++r) rows += "  40%  20%  7  8  9\n";
+    for (int section = 0; section < 6; ++section) {
+      f << "=-=-=-=-=-= PERF c1 POSTSTATS =-=-=-=-=-= type ...\\c1\\sysstat.out\n"
+        << "Begin: Tue Dec 22 11:00:00 GMT 2026 \n  ANY  AVG  a  b  c\n";
+      for (int k = 0; k < 15; ++k) f << rows;
+      f << "Begin: Tue Dec 22 11:30:00 GMT 2026 \n";
+    }
+    f << head.substr(head.find("=-=-=-=-=-= CONFIG WINHOST"));
+  }
+  write(dir / "out" / "big.html", "from before");
+  std::string cmd = "ulimit -v 200000 && '" ORVEX_VIEW_BINARY "' -o '" + (dir / "out").string() + "' '" +
+                    (dir / "big.out").string() + "' 2> '" + (dir / "err.txt").string() + "'";
+  int status = std::system(("bash -c \"" + cmd + "\"").c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1) << read(dir / "err.txt");
+  EXPECT_THAT(read(dir / "err.txt"), HasSubstr("orvex-view: not enough memory to convert"));
+  EXPECT_EQ(read(dir / "out" / "big.html"), "from before");
+  for (const auto& entry : fs::recursive_directory_iterator(dir / "out")) {
+    EXPECT_EQ(entry.path().filename(), "big.html");
+  }
 }
 
 }  // namespace
