@@ -59,6 +59,10 @@ void Collector::line(std::string_view l) {
     }
   }
   if (!seen_banner_ && !report_.run.recognised && !is_text(l)) ++report_.run.non_text_lines;
+  // The host monitor writes these into the report wherever it is.
+  if (!l.empty() && (l[0] == 'P' || l[0] == '"') && counter_failures_.line(l, &report_.problems, report_.run.host)) {
+    return;
+  }
   if (l.size() > 13 && l[0] == 'O' && starts_with(l, "ORVEX_EPOCH: ")) {
     note_time(std::atoll(std::string(l.substr(13, 20)).c_str()));
     if (in_section_) changes_.line(l);
@@ -82,7 +86,8 @@ void Collector::line(std::string_view l) {
 }
 
 bool Collector::wants_body() const {
-  return !in_section_ || in_sampler_ || changes_.active() || in_license_ || in_vif_status_ || expect_date_;
+  return !in_section_ || in_sampler_ || changes_.active() || in_license_ || in_vif_status_ || expect_date_ ||
+         counter_failures_.pending();
 }
 
 void Collector::on_preamble(std::string_view l) {
@@ -196,6 +201,7 @@ void Collector::open_section(const Banner& b) {
     sampler_file_ = slash == std::string::npos ? path : path.substr(slash + 1);
     sampler_lines_.clear();
     sampler_stamps_.clear();
+    sampler_legend_.clear();
     if (starts_with(sampler_file_, "vifstat_") && ends_with(sampler_file_, ".out")) {
       std::string vif = sampler_file_.substr(8, sampler_file_.size() - 12);
       std::vector<std::string>& v = controller(sampler_target_).interfaces;
@@ -231,6 +237,8 @@ void Collector::on_section_line(std::string_view l) {
       if (std::optional<long long> t = parse_gmt_stamp(l.substr(7))) sampler_stamps_.push_back(*t);
       return;
     }
+    std::string heading, path;
+    if (counter_legend_line(l, &heading, &path)) sampler_legend_[heading] = path;
     if (sampler_lines_.size() >= kMaxSamplerLines) {
       sampler_over_ = true;
       sampler_lines_.clear();
@@ -288,6 +296,11 @@ void Collector::finish_sampler() {
   // A file's output is followed by an empty line before its EXE-TIME line.
   while (!sampler_lines_.empty() && trim(sampler_lines_.back()).empty()) sampler_lines_.pop_back();
   TableSet set = parse_sampler_output(sampler_lines_.views());
+  const bool had_tables = !set.tables.empty();
+  std::vector<NotPlotted> dropped;
+  drop_failed_counters(&set, sampler_legend_, counter_failures_, np, &dropped);
+  report_.not_plotted.insert(report_.not_plotted.end(), dropped.begin(), dropped.end());
+  if (had_tables && set.tables.empty()) set.problem = "no column's counter could be added";
   if (set.tables.empty()) {
     np.reason = set.problem;
     report_.not_plotted.push_back(np);

@@ -14,6 +14,7 @@
 
 #include "banner.h"
 #include "changes.h"
+#include "counter_failures.h"
 #include "error_log.h"
 #include "report.h"
 #include "text_lines.h"
@@ -47,6 +48,7 @@ class Collector {
   Report report_;
   ChangeTracker changes_;
   std::unique_ptr<ErrorLogReader> error_log_;
+  CounterFailures counter_failures_;
   long long line_no_ = 0;
   int iteration_ = 1;
   bool seen_banner_ = false;
@@ -65,6 +67,7 @@ class Collector {
   std::string sampler_file_;
   TextLines sampler_lines_;
   std::vector<long long> sampler_stamps_;
+  std::map<std::string, std::string> sampler_legend_;  // heading -> counter path
   std::map<std::string, std::size_t> series_index_;
   std::set<std::string> series_ids_;  // in lower case
 };
