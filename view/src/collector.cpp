@@ -32,7 +32,7 @@ bool setting_line(std::string_view line, std::string* key, std::string* value) {
 
 }  // namespace
 
-Collector::Collector() : changes_(&report_) {}
+Collector::Collector() : changes_(&report_), config_(&report_.configs) {}
 Collector::~Collector() = default;
 
 ControllerInfo& Collector::controller(const std::string& name) {
@@ -87,7 +87,7 @@ void Collector::line(std::string_view l) {
 
 bool Collector::wants_body() const {
   return !in_section_ || in_sampler_ || changes_.active() || in_license_ || in_vif_status_ || expect_date_ ||
-         counter_failures_.pending();
+         counter_failures_.pending() || config_.active();
 }
 
 void Collector::on_preamble(std::string_view l) {
@@ -209,6 +209,7 @@ void Collector::open_section(const Banner& b) {
     }
   } else {
     changes_.begin(s);
+    if (keep_config_) config_.begin(s, report_.run.host);
   }
 
   if (report_.sections.size() < Report::kMaxSections) {
@@ -248,6 +249,7 @@ void Collector::on_section_line(std::string_view l) {
     return;
   }
   changes_.line(l);
+  config_.line(l);
   // "vif1: 2 links, transmit ..., VIF Type 'multi_mode' ..." names an interface.
   if (in_vif_status_ && contains(l, "VIF Type") && !starts_with(l, "default:")) {
     std::size_t colon = l.find(':');
@@ -277,6 +279,7 @@ void Collector::close_section() {
     in_sampler_ = false;
   } else {
     changes_.end();
+    config_.end();
   }
 }
 

@@ -14,6 +14,7 @@
 
 #include "banner.h"
 #include "changes.h"
+#include "config_outputs.h"
 #include "counter_failures.h"
 #include "error_log.h"
 #include "report.h"
@@ -25,6 +26,8 @@ class Collector {
  public:
   Collector();
   ~Collector();
+  // Also keeps the controllers' configuration outputs (for a comparison).
+  void keep_config() { keep_config_ = true; }
 
   void line(std::string_view line);
   // False while the lines up to the next banner matter to nobody (a long
@@ -47,6 +50,8 @@ class Collector {
 
   Report report_;
   ChangeTracker changes_;
+  ConfigKeeper config_;
+  bool keep_config_ = false;
   std::unique_ptr<ErrorLogReader> error_log_;
   CounterFailures counter_failures_;
   long long line_no_ = 0;

@@ -16,6 +16,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A name this program could have given a series' file.
+bool our_csv_name(const std::string& name) {
+  return name.size() > 4 && name.compare(name.size() - 4, 4, ".csv") == 0 && file_safe(name) == name;
+}
+
+}  // namespace
+
 std::string csv_field(const std::string& text) {
   if (text.find_first_of(",\"\n\r") == std::string::npos) return text;
   std::string out = "\"";
@@ -25,13 +32,6 @@ std::string csv_field(const std::string& text) {
   }
   return out + "\"";
 }
-
-// A name this program could have given a series' file.
-bool our_csv_name(const std::string& name) {
-  return name.size() > 4 && name.compare(name.size() - 4, 4, ".csv") == 0 && file_safe(name) == name;
-}
-
-}  // namespace
 
 const char* const kCsvManifest = "orvex-view-files.txt";
 
@@ -81,18 +81,25 @@ std::string write_csv_folder(const Report& report, const std::string& folder, Ou
     e = outputs->write(folder + "/" + s.id + ".csv", [&](Sink& out) { series_csv(out, s); });
     if (!e.empty()) return e;
   }
+  std::vector<std::string> names;
+  for (const Series& s : report.series) names.push_back(s.id + ".csv");
+  return write_csv_manifest(folder, names, outputs);
+}
+
+std::string write_csv_manifest(const std::string& folder, const std::vector<std::string>& names, OutputSet* outputs) {
   return outputs->write(folder + "/" + kCsvManifest, [&](Sink& out) {
-    for (const Series& s : report.series) {
-      out += s.id;
-      out += ".csv\n";
+    for (const std::string& n : names) {
+      out += n;
+      out += '\n';
     }
   });
 }
 
-void remove_stale_csv_files(const Report& report, const std::string& folder, const std::set<std::string>& earlier) {
+void remove_stale_csv_files(const std::string& folder, const std::set<std::string>& earlier,
+                            const std::vector<std::string>& written) {
   // Told apart as Windows tells file names apart: whatever the case.
   std::set<std::string> now;
-  for (const Series& s : report.series) now.insert(lower(s.id + ".csv"));
+  for (const std::string& n : written) now.insert(lower(n));
   std::error_code ignored;
   for (const std::string& name : earlier) {
     if (!now.count(lower(name))) fs::remove(fs::path(folder) / name, ignored);

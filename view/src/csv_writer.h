@@ -6,6 +6,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "output_file.h"
 #include "report.h"
@@ -25,7 +26,14 @@ std::set<std::string> earlier_csv_files(const std::string& folder);
 // Stages <folder>/<series id>.csv for every series and the list.
 std::string write_csv_folder(const Report& report, const std::string& folder, OutputSet* outputs);
 
+// Stages the list of the files written into the folder.
+std::string write_csv_manifest(const std::string& folder, const std::vector<std::string>& names, OutputSet* outputs);
+
 // After the commit: removes the earlier files this conversion did not write.
-void remove_stale_csv_files(const Report& report, const std::string& folder, const std::set<std::string>& earlier);
+void remove_stale_csv_files(const std::string& folder, const std::set<std::string>& earlier,
+                            const std::vector<std::string>& written);
+
+// A CSV field, quoted when it needs to be.
+std::string csv_field(const std::string& text);
 
 }  // namespace orvex_view

@@ -8,6 +8,8 @@
 #include "binary_stdin.h"
 #include "collector.h"
 #include "command_line.h"
+#include "compare.h"
+#include "compare_writer.h"
 #include "csv_writer.h"
 #include "html_writer.h"
 #include "json_writer.h"
@@ -16,9 +18,10 @@
 
 namespace orvex_view {
 
-Report read_report(std::FILE* in) {
+Report read_report(std::FILE* in, bool keep_config) {
   LineReader reader(in);
   Collector collector;
+  if (keep_config) collector.keep_config();
   std::string_view line;
   while (reader.next(&line)) {
     collector.line(line);
@@ -26,6 +29,71 @@ Report read_report(std::FILE* in) {
   }
   return collector.finish(reader.bytes_read(), reader.lines_read(), reader.read_error());
 }
+
+namespace {
+
+// Reads one named report for a comparison; false with the message said.
+bool read_named(const std::string& path, Report* report, std::FILE* err) {
+  std::FILE* in = std::fopen(path.c_str(), "rb");
+  if (!in) {
+    std::fprintf(err, "orvex-view: cannot open %s: %s\n", path.c_str(), std::strerror(errno));
+    return false;
+  }
+  try {
+    *report = read_report(in, true);
+  } catch (...) {
+    std::fclose(in);
+    throw;
+  }
+  std::fclose(in);
+  if (!report->run.recognised) {
+    std::fprintf(err, "orvex-view: %s\norvex-view: nothing of an orvex report was found in %s; nothing written\n",
+                 report->run.verdict().c_str(), path.c_str());
+    return false;
+  }
+  return true;
+}
+
+int run_compare(const ViewOptions& o, std::FILE* err) {
+  try {
+    Report base, now;
+    if (!read_named(o.base, &base, err) || !read_named(o.input, &now, err)) return 1;
+    const Comparison c = compare_reports(base, now);
+    const CompareInput a{&base, o.base};
+    const CompareInput b{&now, o.input};
+    const std::string stem = o.out_folder + "/" + o.stem;
+    const std::string csv_folder = stem + "-csv";
+    OutputSet outputs;
+    std::set<std::string> earlier;
+    std::vector<std::string> written = {"columns.csv"};
+    for (const SeriesPair& p : c.pairs) written.push_back(p.base->id + ".csv");
+    std::string e = make_folder(o.out_folder);
+    if (e.empty()) e = make_folder(csv_folder);
+    if (e.empty()) earlier = earlier_csv_files(csv_folder);
+    if (e.empty()) e = outputs.write(stem + ".html", [&](Sink& s) { compare_html(s, c, a, b); });
+    if (e.empty()) e = outputs.write(stem + ".json", [&](Sink& s) { compare_json(s, c, a, b); });
+    if (e.empty()) e = outputs.write(csv_folder + "/columns.csv", [&](Sink& s) { compare_columns_csv(s, c); });
+    for (const SeriesPair& p : c.pairs) {
+      if (e.empty()) e = outputs.write(csv_folder + "/" + p.base->id + ".csv", [&](Sink& s) { compare_pair_csv(s, c, p); });
+    }
+    if (e.empty()) e = write_csv_manifest(csv_folder, written, &outputs);
+    if (e.empty()) e = outputs.commit();
+    if (!e.empty()) {
+      std::fprintf(err, "orvex-view: %s\n", e.c_str());
+      return 1;
+    }
+    remove_stale_csv_files(csv_folder, earlier, written);
+    std::fprintf(err, "orvex-view: compared %s with the baseline %s; wrote %s.html, %s.json, %s-csv/\n",
+                 o.input.c_str(), o.base.c_str(), stem.c_str(), stem.c_str(), stem.c_str());
+  } catch (const std::bad_alloc&) {
+    std::fprintf(err, "orvex-view: not enough memory to compare %s with %s; nothing written\n", o.input.c_str(),
+                 o.base.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
 
 int run_viewer(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
   ViewOptions o;
@@ -38,6 +106,7 @@ int run_viewer(const std::vector<std::string>& args, std::FILE* out, std::FILE* 
     std::fprintf(err, "orvex-view: %s\n%s", problem.c_str(), kViewUsage);
     return 1;
   }
+  if (o.compare) return run_compare(o, err);
   std::FILE* in = stdin;
   if (o.input == "-") {
     make_stdin_binary();
@@ -73,7 +142,9 @@ int run_viewer(const std::vector<std::string>& args, std::FILE* out, std::FILE* 
       std::fprintf(err, "orvex-view: %s\n", e.c_str());
       return 1;
     }
-    remove_stale_csv_files(report, csv_folder, earlier);
+    std::vector<std::string> written;
+    for (const Series& s : report.series) written.push_back(s.id + ".csv");
+    remove_stale_csv_files(csv_folder, earlier, written);
     std::fprintf(err, "orvex-view: %s %zu series in %zu charts, %zu files not plotted; wrote %s.html, %s.json, %s-csv/\n",
                  report.run.verdict().c_str(), report.series.size(), chart_count(report), report.not_plotted.size(),
                  base.c_str(), base.c_str(), base.c_str());
