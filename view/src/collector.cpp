@@ -362,7 +362,7 @@ void Collector::finish_sampler() {
     for (std::size_t r = 0; r < t.rows.size(); ++r) {
       double at = t.offsets[r] ? begin + *t.offsets[r] : begin + interval * static_cast<double>(r + 1);
       s->times.push_back(at);
-      s->rows.push_back(std::move(t.rows[r]));
+      s->rows.push_back(t.rows[r]);
     }
   }
   if (set.skipped_rows > 0) {
@@ -391,14 +391,16 @@ Report Collector::finish(long long bytes, long long lines, bool read_error) {
   if (report_.run.pretend_lines > 0 && report_.run.settings.empty()) report_.run.pretend = true;
   // Every sampler's rows in time order, also across iterations.
   for (Series& s : report_.series) {
+    if (std::is_sorted(s.times.begin(), s.times.end())) continue;
     std::vector<std::size_t> order(s.times.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return s.times[a] < s.times[b]; });
     std::vector<double> times;
-    std::vector<std::vector<double>> rows;
+    Rows rows;
+    rows.reserve(order.size(), s.columns.size());
     for (std::size_t i : order) {
       times.push_back(s.times[i]);
-      rows.push_back(std::move(s.rows[i]));
+      rows.append(s.rows[i]);
     }
     s.times = std::move(times);
     s.rows = std::move(rows);

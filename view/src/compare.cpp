@@ -135,7 +135,7 @@ std::string masked_line(const std::string& line) {
 ColumnStats column_stats(const Series& s, std::size_t column) {
   std::vector<double> v;
   v.reserve(s.rows.size());
-  for (const std::vector<double>& row : s.rows) {
+  for (Rows::Row row : s.rows) {
     if (column < row.size() && std::isfinite(row[column])) v.push_back(row[column]);
   }
   ColumnStats st;

@@ -2,6 +2,8 @@
 // a LUN or a disk), its columns and its rows on a real time axis.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,60 @@ struct Column {
   std::string group;  // columns of one group share a chart: "%", "ops/s", "kB/s"...
 };
 
+// A series' figures, one value per column a row, in one block: a row costs
+// its values and nothing else.
+class Rows {
+ public:
+  class Row {
+   public:
+    Row(const double* values, std::size_t width) : values_(values), width_(width) {}
+    std::size_t size() const { return width_; }
+    double operator[](std::size_t i) const { return values_[i]; }
+    const double* begin() const { return values_; }
+    const double* end() const { return values_ + width_; }
+
+   private:
+    const double* values_;
+    std::size_t width_;
+  };
+
+  // Every row has the first row's width.
+  void push_back(const std::vector<double>& row) {
+    if (count_ == 0) width_ = row.size();
+    values_.insert(values_.end(), row.begin(), row.begin() + static_cast<long>(std::min(row.size(), width_)));
+    values_.resize((count_ + 1) * width_, NAN);
+    ++count_;
+  }
+  void append(Row row) { push_back(std::vector<double>(row.begin(), row.end())); }
+  std::size_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
+  Row operator[](std::size_t r) const { return Row(values_.data() + r * width_, width_); }
+  void reserve(std::size_t rows, std::size_t width) { values_.reserve(rows * width); }
+  void shrink_to_fit() { values_.shrink_to_fit(); }
+
+  class iterator {
+   public:
+    iterator(const Rows* rows, std::size_t r) : rows_(rows), r_(r) {}
+    Row operator*() const { return (*rows_)[r_]; }
+    iterator& operator++() {
+      ++r_;
+      return *this;
+    }
+    bool operator!=(const iterator& o) const { return r_ != o.r_; }
+
+   private:
+    const Rows* rows_;
+    std::size_t r_;
+  };
+  iterator begin() const { return iterator(this, 0); }
+  iterator end() const { return iterator(this, count_); }
+
+ private:
+  std::vector<double> values_;
+  std::size_t width_ = 0;
+  std::size_t count_ = 0;
+};
+
 struct Series {
   std::string id;        // unique, usable as a file name
   std::string target;    // controller or host name
@@ -19,7 +75,7 @@ struct Series {
   std::string instance;  // LUN, disk or counter object; empty when the file has one
   std::vector<Column> columns;
   std::vector<double> times;               // seconds since the epoch
-  std::vector<std::vector<double>> rows;   // one value per column (NaN when missing)
+  Rows rows;                               // one value per column (NaN when missing)
 };
 
 // The groups of a series' columns in order of first appearance, each with

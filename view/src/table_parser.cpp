@@ -125,33 +125,39 @@ TableSet parse_table(const std::vector<std::string_view>& lines) {
     if (ends_table(t)) break;
     if (!skip_line(t)) kept.push_back(l);
   }
+  // Shapes only of the rows that head the table: the rest are read one by
+  // one, so that a long file costs its figures and not its cells.
   std::size_t first = kept.size();
-  std::vector<Shape> shapes;
-  shapes.reserve(kept.size());
-  for (std::size_t i = 0; i < kept.size(); ++i) {
-    shapes.push_back(shape_of(kept[i]));
-    if (first == kept.size() && is_data(shapes.back())) first = i;
+  std::vector<Shape> shapes(kept.size() > 0 ? 3 : 0);  // first - 2, first - 1, first
+  for (std::size_t i = 0; i < kept.size() && first == kept.size(); ++i) {
+    Shape s = shape_of(kept[i]);
+    bool data = is_data(s);
+    shapes[0] = std::move(shapes[1]);
+    shapes[1] = std::move(shapes[2]);
+    shapes[2] = std::move(s);
+    if (data) first = i;
   }
+  auto shape_at = [&](std::size_t i) -> const Shape& { return shapes[2 - (first - i)]; };
   if (first == kept.size()) {
     set.problem = kept.empty() ? "empty: no lines between its stamps"
                                : "no rows of numbers (" + std::to_string(kept.size()) + " lines of text)";
     return set;
   }
   std::vector<std::size_t> header;  // indexes into kept, top first
-  if (first >= 2 && !is_data(shapes[first - 2])) header.push_back(first - 2);
+  if (first >= 2 && !is_data(shape_at(first - 2))) header.push_back(first - 2);
   if (first >= 1) header.push_back(first - 1);
   if (header.empty()) {
     set.problem = "rows of numbers without a header row of names";
     return set;
   }
-  const Shape& row0 = shapes[first];
+  const Shape& row0 = shape_at(first);
   const bool tabs = row0.tabs;
   const std::size_t cells = row0.cells.size();
 
   // Header words per cell of the first data row.
   std::vector<std::vector<std::string>> words(header.size(), std::vector<std::string>(cells));
   for (std::size_t h = 0; h < header.size(); ++h) {
-    const Shape& hs = shapes[header[h]];
+    const Shape& hs = shape_at(header[h]);
     std::vector<const Cell*> named;
     for (const Cell& c : hs.cells) {
       if (!c.text.empty()) named.push_back(&c);
@@ -212,7 +218,7 @@ TableSet parse_table(const std::vector<std::string_view>& lines) {
   std::map<std::string, std::size_t> by_instance;
   std::size_t last_table = 0;
   for (std::size_t r = first; r < kept.size(); ++r) {
-    const Shape& s = shapes[r];
+    const Shape s = r == first ? row0 : shape_of(kept[r]);
     if (!is_data(s)) continue;  // repeated headers and other text
     if (s.cells.size() != cells) {
       ++set.skipped_rows;
