@@ -14,8 +14,11 @@ struct Column {
   std::string group;  // columns of one group share a chart: "%", "ops/s", "kB/s"...
 };
 
-// A series' figures, one value per column a row, in one block: a row costs
-// its values and nothing else.
+// A series' figures, one value per column a row. Full blocks of rows go to
+// a temporary file shared by every series (when one can be made), so that
+// memory holds only a block per series and the figures of a large report
+// stay on disk until they are written out; rows are read back a block at
+// a time, best in order.
 class Rows {
  public:
   class Row {
@@ -31,19 +34,18 @@ class Rows {
     std::size_t width_;
   };
 
-  // Every row has the first row's width.
-  void push_back(const std::vector<double>& row) {
-    if (count_ == 0) width_ = row.size();
-    values_.insert(values_.end(), row.begin(), row.begin() + static_cast<long>(std::min(row.size(), width_)));
-    values_.resize((count_ + 1) * width_, NAN);
-    ++count_;
-  }
+  Rows() = default;
+  Rows(Rows&&) noexcept = default;
+  Rows& operator=(Rows&&) noexcept = default;
+
+  // Every row has the first row's width; missing values are NaN.
+  void push_back(const std::vector<double>& row);
   void append(Row row) { push_back(std::vector<double>(row.begin(), row.end())); }
   std::size_t size() const { return count_; }
   bool empty() const { return count_ == 0; }
-  Row operator[](std::size_t r) const { return Row(values_.data() + r * width_, width_); }
-  void reserve(std::size_t rows, std::size_t width) { values_.reserve(rows * width); }
-  void shrink_to_fit() { values_.shrink_to_fit(); }
+  // Valid until the next access to these rows.
+  Row operator[](std::size_t r) const;
+  void reserve(std::size_t, std::size_t) {}
 
   class iterator {
    public:
@@ -62,10 +64,24 @@ class Rows {
   iterator begin() const { return iterator(this, 0); }
   iterator end() const { return iterator(this, count_); }
 
+  static constexpr std::size_t kBlockValues = 8192;
+
  private:
-  std::vector<double> values_;
+  struct Block {
+    long long offset = -1;  // in the spool file; -1 while in memory
+    std::size_t first_row = 0;
+    std::size_t rows = 0;
+    std::vector<double> values;  // when it is not in the file
+  };
+  void seal();
+
+  std::vector<Block> blocks_;
+  std::vector<double> open_;  // the block being filled
+  std::size_t open_first_ = 0;
   std::size_t width_ = 0;
   std::size_t count_ = 0;
+  mutable std::vector<double> cache_;
+  mutable std::size_t cache_block_ = static_cast<std::size_t>(-1);
 };
 
 struct Series {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 #include <set>
+#include <stdexcept>
 
 #include "binary_stdin.h"
 #include "collector.h"
@@ -89,6 +90,9 @@ int run_compare(const ViewOptions& o, std::FILE* err) {
     std::fprintf(err, "orvex-view: not enough memory to compare %s with %s; nothing written\n", o.input.c_str(),
                  o.base.c_str());
     return 1;
+  } catch (const std::exception& e) {
+    std::fprintf(err, "orvex-view: %s; nothing written\n", e.what());
+    return 1;
   }
   return 0;
 }
@@ -151,6 +155,10 @@ int run_viewer(const std::vector<std::string>& args, std::FILE* out, std::FILE* 
   } catch (const std::bad_alloc&) {
     if (in && in != stdin) std::fclose(in);
     std::fprintf(err, "orvex-view: not enough memory to convert %s; nothing written\n", source.c_str());
+    return 1;
+  } catch (const std::exception& e) {
+    if (in && in != stdin) std::fclose(in);
+    std::fprintf(err, "orvex-view: %s; nothing written for %s\n", e.what(), source.c_str());
     return 1;
   }
   return 0;
