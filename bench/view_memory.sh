@@ -10,7 +10,9 @@
 #
 # Environment: ORVEX_BUILD_NATIVE (native build tree; default build/native),
 # ORVEX_BENCH_DIR (work folder; default a fresh one under /tmp, removed at
-# the end).
+# the end). The outputs are about four times the report and the figures'
+# temporary file beside them about as large as the report: on a small disk
+# point ORVEX_BENCH_DIR at /dev/shm.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 src=$(dirname "$here")
@@ -55,17 +57,19 @@ out.write("=-=-=-=-=-= CONFIG WINHOST POSTSTATS =-=-=-=-=-= ERROR LOG\n"
 PY
 }
 
-printf '%-10s %12s %14s %10s %10s %12s\n' size_MB report_bytes peak_RSS_kB share seconds s_per_GB
+printf '%-10s %12s %14s %10s %10s %12s %12s\n' size_MB report_bytes peak_RSS_kB share seconds s_per_GB outputs_MB
 for size in "${sizes[@]}"; do
   report="$work/r$size.out"
   make_report "$report" "$size"
   bytes=$(stat -c %s "$report")
   rm -rf "$work/out"
+  mkdir -p "$work/out"
   /usr/bin/time -f '%M %e' -o "$work/time.txt" "$view" -o "$work/out" "$report" 2> "$work/view.err" ||
     { cat "$work/view.err" >&2; exit 1; }
   read -r rss seconds < "$work/time.txt"
-  awk -v s="$size" -v b="$bytes" -v r="$rss" -v t="$seconds" 'BEGIN {
-    printf "%-10s %12d %14d %9.1f%% %10.2f %12.2f\n", s, b, r, 100 * r * 1024 / b, t, t / (b / 1073741824) }'
+  outputs=$(du -sm "$work/out" | cut -f1)
+  awk -v s="$size" -v b="$bytes" -v r="$rss" -v t="$seconds" -v o="$outputs" 'BEGIN {
+    printf "%-10s %12d %14d %9.1f%% %10.2f %12.2f %12d\n", s, b, r, 100 * r * 1024 / b, t, t / (b / 1073741824), o }'
   rm -f "$report"
   rm -rf "$work/out"
 done

@@ -14,6 +14,7 @@ struct Spool {
   std::FILE* file = nullptr;
   bool tried = false;
   long long size = 0;
+  std::string path;  // when it is a file of ours, removed at the end
 };
 // Offsets beyond 2 GB on every platform.
 int seek_to(std::FILE* f, long long offset, int whence) {
@@ -24,8 +25,13 @@ int seek_to(std::FILE* f, long long offset, int whence) {
 #endif
 }
 
-Spool& spool() {
+Spool& the_spool() {
   static Spool s;
+  return s;
+}
+
+Spool& spool() {
+  Spool& s = the_spool();
   if (!s.tried) {
     s.tried = true;
     s.file = std::tmpfile();
@@ -34,6 +40,23 @@ Spool& spool() {
 }
 
 }  // namespace
+
+bool use_figure_spool(const std::string& path) {
+  Spool& s = the_spool();
+  if (s.tried) return false;
+  s.tried = true;
+  s.file = std::fopen(path.c_str(), "w+b");
+  if (s.file) s.path = path;
+  else s.file = std::tmpfile();
+  return s.file != nullptr;
+}
+
+void end_figure_spool() {
+  Spool& s = the_spool();
+  if (s.file) std::fclose(s.file);
+  if (!s.path.empty()) std::remove(s.path.c_str());
+  s = Spool{};
+}
 
 void Rows::push_back(const std::vector<double>& row) {
   if (count_ == 0) width_ = row.size();

@@ -84,6 +84,12 @@ class Rows {
   mutable std::size_t cache_block_ = static_cast<std::size_t>(-1);
 };
 
+// The temporary file of the figures: at path (a folder on the output's disk
+// rather than the system's temporary folder), or the system's own when that
+// cannot be made. Call before the first row; end_figure_spool removes it.
+bool use_figure_spool(const std::string& path);
+void end_figure_spool();
+
 struct Series {
   std::string id;        // unique, usable as a file name
   std::string target;    // controller or host name

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <new>
 #include <set>
 #include <stdexcept>
@@ -33,6 +34,17 @@ Report read_report(std::FILE* in, bool keep_config) {
 
 namespace {
 
+// The figures' temporary file beside the outputs, gone when the run is.
+struct SpoolGuard {
+  SpoolGuard(const std::string& folder, const std::string& stem) {
+    std::error_code ignored;
+    if (std::filesystem::is_directory(folder, ignored)) use_figure_spool(folder + "/." + stem + "-figures.part");
+  }
+  ~SpoolGuard() { end_figure_spool(); }
+  SpoolGuard(const SpoolGuard&) = delete;
+  SpoolGuard& operator=(const SpoolGuard&) = delete;
+};
+
 // Reads one named report for a comparison; false with the message said.
 bool read_named(const std::string& path, Report* report, std::FILE* err) {
   std::FILE* in = std::fopen(path.c_str(), "rb");
@@ -56,6 +68,7 @@ bool read_named(const std::string& path, Report* report, std::FILE* err) {
 }
 
 int run_compare(const ViewOptions& o, std::FILE* err) {
+  SpoolGuard spool(o.out_folder, o.stem);
   try {
     Report base, now;
     if (!read_named(o.base, &base, err) || !read_named(o.input, &now, err)) return 1;
@@ -122,6 +135,7 @@ int run_viewer(const std::vector<std::string>& args, std::FILE* out, std::FILE* 
     }
   }
   const std::string source = o.input == "-" ? "standard input" : o.input;
+  SpoolGuard spool(o.out_folder, o.stem);
   try {
     Report report = read_report(in);
     if (in != stdin) std::fclose(in);
