@@ -67,5 +67,57 @@ TEST(Page, MarkupInAReportStaysText) {
   fs::remove_all(dir);
 }
 
+// Two controllers, one file plotted and one not.
+const char* const kTwoTargets =
+    "*------------- Orvex v7.33_p1 -------------*\n"
+    "SOURCE_HOST_NAME,    WINHOST\nSAMPLE_INTERVAL,    1\n"
+    "FILEROS,\tc1,\tVALDOS7.2.3\nFILEROS,\tc2,\tVALDOS7.2.3\n"
+    "=-=-=-=-=-= PERF c1 POSTSTATS =-=-=-=-=-= type ...\\c1\\sysstatM.out\n"
+    "Begin: Tue Dec 22 11:00:00 GMT 2026 \n  ANY  AVG  ops/s\n  40%  20%  7\n  50%  25%  9\n  45%  30%  8\n"
+    "Begin: Tue Dec 22 11:00:03 GMT 2026 \n"
+    "=-=-=-=-=-= PERF c2 POSTSTATS =-=-=-=-=-= type ...\\c2\\statit.out\nHostname: c2\n"
+    "=-=-=-=-=-= CONFIG WINHOST POSTSTATS =-=-=-=-=-= ERROR LOG\n"
+    "=-=-= Orvex Execution Statistics -=-=-=-=\n  Total Running Time: 3 seconds\n";
+
+TEST(Page, ContentsSummaryLegendsAndFiguresOfEachChart) {
+  if (!orvex_view_test::have_chromium()) GTEST_SKIP() << "chromium is not installed";
+  const fs::path dir = fs::temp_directory_path() / ("orvex_view_read_" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  std::ofstream(dir / "two.out", std::ios::binary) << kTwoTargets;
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  ASSERT_EQ(run_viewer({(dir / "two.out").string()}, out, err), 0);
+  std::fclose(out);
+  std::fclose(err);
+  orvex_view_test::Dom d = dump_dom(dir / "two.html", dir / "browser");
+  ASSERT_EQ(d.status, 0) << d.console;
+  ASSERT_EQ(body_attribute(d.dom, "data-charts-expected"), "2");
+  EXPECT_EQ(body_attribute(d.dom, "data-charts-drawn"), "2") << d.console;
+  const std::string& dom = d.dom;
+  const char* const wanted[] = {
+      "<p id=\"summary-line\">2 controllers, 2 sampler files, 2 charts; 1 file not plotted or not wholly</p>",
+      "<a href=\"#target-0\">c1</a>: <a href=\"#chart-0\">sysstatM.out (%)</a> <a href=\"#chart-1\">sysstatM.out "
+      "(/s)</a>",
+      "<h3 id=\"target-0\">c1</h3>",
+      // min, mean, max and samples of each column, under its chart
+      "<tr><td>ANY</td><td>40</td><td>45</td><td>50</td><td>3</td></tr>",
+      "<tr><td>AVG</td><td>20</td><td>25</td><td>30</td><td>3</td></tr>",
+      // a button per line, after the legend under the plot
+      "<button type=\"button\" aria-pressed=\"true\">ANY</button><button type=\"button\" "
+      "aria-pressed=\"true\">AVG</button>",
+  };
+  for (const char* w : wanted) EXPECT_NE(dom.find(w), std::string::npos) << w;
+  // The legend is beside the plot's own box, not inside it.
+  std::size_t legend = dom.find("<div class=\"chart-legend\">");
+  std::size_t chart = dom.find("<div class=\"chart\" id=\"chart-0\"");
+  ASSERT_NE(legend, std::string::npos);
+  ASSERT_NE(chart, std::string::npos);
+  EXPECT_EQ(dom.find("class=\"dygraph-legend\""), std::string::npos);  // the floating one over the plot
+  EXPECT_LT(chart, legend);
+  EXPECT_NE(dom.find("ANY", legend), std::string::npos);
+  fs::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace orvex_view
