@@ -16,7 +16,9 @@
 #include "html_writer.h"
 #include "json_writer.h"
 #include "line_reader.h"
+#include "index_page.h"
 #include "output_file.h"
+#include "text.h"
 
 namespace orvex_view {
 
@@ -33,6 +35,8 @@ Report read_report(std::FILE* in, bool keep_config) {
 }
 
 namespace {
+
+int convert_one(const ViewOptions& o, std::FILE* err, IndexEntry* entry);
 
 // The figures' temporary file beside the outputs, gone when the run is.
 struct SpoolGuard {
@@ -124,6 +128,48 @@ int run_viewer(const std::vector<std::string>& args, std::FILE* out, std::FILE* 
     return 1;
   }
   if (o.compare) return run_compare(o, err);
+  if (o.inputs.size() <= 1) return convert_one(o, err, nullptr);
+
+  // Several reports: each as alone, and an index of them.
+  std::vector<IndexEntry> entries;
+  std::set<std::string> stems;
+  int status = 0;
+  for (const std::string& input : o.inputs) {
+    ViewOptions one = o;
+    one.input = input;
+    std::string stem = std::filesystem::path(input).stem().string();
+    if (stem.empty()) stem = "orvex";
+    one.stem = stem;
+    // Told apart as Windows tells file names apart: whatever the case.
+    for (int n = 2; stems.count(lower(one.stem)) || lower(one.stem) == "index"; ++n) {
+      one.stem = stem + "_" + std::to_string(n);
+    }
+    stems.insert(lower(one.stem));
+    IndexEntry entry;
+    entry.report = input;
+    if (convert_one(one, err, &entry) != 0) {
+      status = 1;
+      entry.page.clear();
+      entry.status = "not converted (see the messages)";
+      entry.controllers = "-";
+    }
+    entries.push_back(std::move(entry));
+  }
+  OutputSet outputs;
+  std::string e = make_folder(o.out_folder);
+  if (e.empty()) e = outputs.write(o.out_folder + "/index.html", [&](Sink& s) { index_html(s, entries); });
+  if (e.empty()) e = outputs.commit();
+  if (!e.empty()) {
+    std::fprintf(err, "orvex-view: %s\n", e.c_str());
+    return 1;
+  }
+  std::fprintf(err, "orvex-view: %zu reports; wrote %s/index.html\n", entries.size(), o.out_folder.c_str());
+  return status;
+}
+
+namespace {
+
+int convert_one(const ViewOptions& o, std::FILE* err, IndexEntry* entry) {
   std::FILE* in = stdin;
   if (o.input == "-") {
     make_stdin_binary();
@@ -163,6 +209,7 @@ int run_viewer(const std::vector<std::string>& args, std::FILE* out, std::FILE* 
     std::vector<std::string> written;
     for (const Series& s : report.series) written.push_back(s.id + ".csv");
     remove_stale_csv_files(csv_folder, earlier, written);
+    if (entry) *entry = index_entry(report, o.stem + ".html");
     std::fprintf(err, "orvex-view: %s %zu series in %zu charts, %zu files not plotted; wrote %s.html, %s.json, %s-csv/\n",
                  report.run.verdict().c_str(), report.series.size(), chart_count(report), report.not_plotted.size(),
                  base.c_str(), base.c_str(), base.c_str());
@@ -177,5 +224,7 @@ int run_viewer(const std::vector<std::string>& args, std::FILE* out, std::FILE* 
   }
   return 0;
 }
+
+}  // namespace
 
 }  // namespace orvex_view

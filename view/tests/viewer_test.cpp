@@ -5,6 +5,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -109,7 +110,8 @@ TEST(Viewer, ExitStatusAndMessageForEachKindOfInput) {
       {{}, 1, "no report given", nullptr},
       {{"-o"}, 1, "-o needs a folder", nullptr},
       {{"-q", "x"}, 1, "unknown option -q", nullptr},
-      {{"a.out", "b.out"}, 1, "one report at a time", nullptr},
+      {{"a.out", "b.out"}, 1, "several reports need -o DIR", nullptr},
+      {{"-o", "x", "a.out", "-"}, 1, "standard input only alone", nullptr},
       {{(dir / "missing.out").string()}, 1, "cannot open", nullptr},
       {{(dir / "empty.out").string()}, 1, "The input is empty", "empty"},
       {{(dir / "junk.out").string()}, 1, "lines hold binary (non-text) bytes", "junk"},
@@ -228,6 +230,43 @@ TEST(Viewer, AShortageOfMemoryEndsWithAMessageAndNothingUnderTheFinalNames) {
   for (const auto& entry : fs::recursive_directory_iterator(dir / "out")) {
     EXPECT_EQ(entry.path().filename(), "big.html");
   }
+}
+
+TEST(Viewer, SeveralReportsGiveTheirPagesAndAnIndexInTimeOrder) {
+  FreshFolder folder("index");
+  const fs::path& dir = folder.path;
+  auto at = [](const char* stamp) {
+    std::string r = kReport;
+    r.insert(r.find("=-=-=-=-=-= BEGIN POSTSTATS"),
+             std::string("=-=-=-=-=-= BEGIN Iteration 1 =-=-=-=-=-= ") + stamp + "\n");
+    return r;
+  };
+  write(dir / "late.out", at("Wed Dec 23 09:00:00 GMT 2026"));
+  write(dir / "early.out", at("Tue Dec 22 08:00:00 GMT 2026"));
+  write(dir / "junk.out", "not a report\n");
+  write(dir / "again" / "early.out", at("Tue Dec 22 12:00:00 GMT 2026"));
+  std::string err;
+  EXPECT_EQ(run({"-o", (dir / "pages").string(), (dir / "late.out").string(), (dir / "early.out").string(),
+                 (dir / "junk.out").string(), (dir / "again" / "early.out").string()},
+                &err),
+            1)
+      << err;  // one of them is no report
+  for (const char* page : {"late.html", "early.html", "early_2.html"}) {
+    EXPECT_TRUE(fs::exists(dir / "pages" / page)) << page;
+  }
+  EXPECT_FALSE(fs::exists(dir / "pages" / "junk.html"));
+  const std::string index = read(dir / "pages" / "index.html");
+  std::vector<std::size_t> order;
+  for (const char* row : {"<tr><td>2026-12-22T08:00:00Z</td><td><a href=\"early.html\">",
+                          "<tr><td>2026-12-22T12:00:00Z</td><td><a href=\"early_2.html\">",
+                          "<tr><td>2026-12-23T09:00:00Z</td><td><a href=\"late.html\">",
+                          "<tr><td>unknown</td><td>" }) {
+    order.push_back(index.find(row));
+    EXPECT_NE(order.back(), std::string::npos) << row << "\n" << index;
+  }
+  EXPECT_TRUE(std::is_sorted(order.begin(), order.end())) << index;
+  EXPECT_THAT(index, HasSubstr("junk.out</td><td>-</td><td>not converted"));
+  EXPECT_THAT(index, HasSubstr("<td>c1</td><td>completed</td><td>3 s</td><td>0 failed"));
 }
 
 }  // namespace
