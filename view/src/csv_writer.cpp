@@ -1,5 +1,6 @@
 #include "csv_writer.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -35,11 +36,32 @@ std::string csv_field(const std::string& text) {
 
 const char* const kCsvManifest = "orvex-view-files.txt";
 
+std::string csv_heading(const Column& c) {
+  const std::string& unit = c.group;
+  if (unit.empty() || unit == "value" || unit == "count") return c.name;
+  if (ends_with(lower(c.name), lower(unit))) return c.name;  // "NFS ops/s"
+  bool word = !c.name.empty();
+  for (char ch : c.name) {
+    word = word && (std::isalnum(static_cast<unsigned char>(ch)) || ch == '_' || ch == '.');
+  }
+  if (!word) return c.name + " (" + unit + ")";
+  // read_latency_ms, CPU_pct, net_kB_per_s
+  std::string id;
+  for (char ch : unit) {
+    if (ch == '%') id += "pct";
+    else if (ch == '/') id += "_per_";
+    else if (std::isalnum(static_cast<unsigned char>(ch))) id += ch;
+    else id += '_';
+  }
+  if (id.compare(0, 5, "_per_") == 0) id = "per_" + id.substr(5);
+  return c.name + "_" + id;
+}
+
 void series_csv(Sink& out, const Series& s) {
   out += "time";
   for (const Column& c : s.columns) {
     out += ',';
-    out += csv_field(c.name);
+    out += csv_field(csv_heading(c));
   }
   out += '\n';
   for (std::size_t r = 0; r < s.rows.size(); ++r) {

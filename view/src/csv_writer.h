@@ -14,6 +14,9 @@
 namespace orvex_view {
 
 void series_csv(Sink& out, const Series& series);
+// A column's heading with its unit: read_latency_ms, CPU_pct, "NFS ops/s"
+// as it is, "Net kB/s in (kB/s)" where the name is not one word.
+std::string csv_heading(const Column& column);
 
 // The list's name inside the folder.
 extern const char* const kCsvManifest;

@@ -85,7 +85,7 @@ TEST(Viewer, OutputsGoBesideTheReportOrIntoTheFolderOfMinusO) {
   EXPECT_TRUE(fs::exists(dir / "run1.html"));
   EXPECT_TRUE(fs::exists(dir / "run1.json"));
   EXPECT_EQ(read(dir / "run1-csv" / "c1_sysstatM.csv"),
-            "time,ANY,AVG\n2026-12-22T11:00:01Z,40,20\n2026-12-22T11:00:02Z,50,25\n");
+            "time,ANY_pct,AVG_pct\n2026-12-22T11:00:01Z,40,20\n2026-12-22T11:00:02Z,50,25\n");
   ASSERT_EQ(run({"-o", (dir / "elsewhere" / "deeper").string(), (dir / "run1.out").string()}), 0);
   EXPECT_TRUE(fs::exists(dir / "elsewhere" / "deeper" / "run1.html"));
   std::string html = read(dir / "run1.html");
@@ -267,6 +267,24 @@ TEST(Viewer, SeveralReportsGiveTheirPagesAndAnIndexInTimeOrder) {
   EXPECT_TRUE(std::is_sorted(order.begin(), order.end())) << index;
   EXPECT_THAT(index, HasSubstr("junk.out</td><td>-</td><td>not converted"));
   EXPECT_THAT(index, HasSubstr("<td>c1</td><td>completed</td><td>3 s</td><td>0 failed"));
+}
+
+TEST(Viewer, CsvHeadingsCarryTheirUnits) {
+  struct Case {
+    Column column;
+    const char* heading;
+  };
+  const Case cases[] = {
+      {{"read_latency", "ms"}, "read_latency_ms"},
+      {{"CPU", "%"}, "CPU_pct"},
+      {{"net", "kB/s"}, "net_kB_per_s"},
+      {{"intr", "/s"}, "intr_per_s"},
+      {{"NFS ops/s", "ops/s"}, "NFS ops/s"},
+      {{"Disk kB/s read", "kB/s"}, "Disk kB/s read (kB/s)"},
+      {{"Cache age", "value"}, "Cache age"},
+      {{"inodes", "count"}, "inodes"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(csv_heading(c.column), c.heading) << c.column.name;
 }
 
 }  // namespace
