@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 
@@ -59,12 +58,15 @@ inline Dom dump_dom(const std::filesystem::path& page, const std::filesystem::pa
 
 // An attribute of the body as the scripts left it, or "".
 inline std::string body_attribute(const std::string& dom, const std::string& name) {
-  std::smatch body;
-  if (!std::regex_search(dom, body, std::regex("<body[^>]*>"))) return "";
-  std::smatch value;
-  std::string tag = body.str();
-  if (!std::regex_search(tag, value, std::regex(" " + name + "=\"([^\"]*)\""))) return "";
-  return value[1];
+  std::size_t body = dom.find("<body");
+  if (body == std::string::npos) return "";
+  std::size_t end = dom.find('>', body);
+  std::string tag = dom.substr(body, end == std::string::npos ? std::string::npos : end - body);
+  std::size_t at = tag.find(" " + name + "=\"");
+  if (at == std::string::npos) return "";
+  at += name.size() + 3;
+  std::size_t close = tag.find('"', at);
+  return close == std::string::npos ? "" : tag.substr(at, close - at);
 }
 
 }  // namespace orvex_view_test

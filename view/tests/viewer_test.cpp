@@ -202,6 +202,9 @@ TEST(Viewer, AnEarlierConversionsFilesThatThisOneDoesNotWriteGoAndNothingElse) {
 }
 
 TEST(Viewer, AShortageOfMemoryEndsWithAMessageAndNothingUnderTheFinalNames) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer cannot start under a memory limit";
+#endif
   FreshFolder folder("memory");
   const fs::path& dir = folder.path;
   {
