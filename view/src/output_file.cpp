@@ -39,6 +39,13 @@ std::string OutputSet::commit() {
   for (std::size_t i = 0; i < staged_.size(); ++i) {
     const std::string& path = staged_[i];
     std::filesystem::rename(temporary_name(path), path, ec);
+    if (ec && std::filesystem::exists(path)) {
+      // Where a rename does not replace a file, the earlier one goes first.
+      std::error_code removed;
+      std::filesystem::remove(path, removed);
+      ec.clear();
+      std::filesystem::rename(temporary_name(path), path, ec);
+    }
     if (ec) {
       std::string e = "cannot rename " + temporary_name(path) + " to " + path + ": " + ec.message();
       staged_.erase(staged_.begin(), staged_.begin() + static_cast<long>(i));
