@@ -397,7 +397,6 @@ Report Collector::finish(long long bytes, long long lines, bool read_error) {
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return s.times[a] < s.times[b]; });
     std::vector<double> times;
     Rows rows;
-    rows.reserve(order.size(), s.columns.size());
     for (std::size_t i : order) {
       times.push_back(s.times[i]);
       rows.append(s.rows[i]);

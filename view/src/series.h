@@ -45,7 +45,6 @@ class Rows {
   bool empty() const { return count_ == 0; }
   // Valid until the next access to these rows.
   Row operator[](std::size_t r) const;
-  void reserve(std::size_t, std::size_t) {}
 
   class iterator {
    public:
