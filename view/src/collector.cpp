@@ -359,6 +359,7 @@ void Collector::finish_sampler() {
       report_.series.push_back(std::move(fresh));
       s = &report_.series.back();
     }
+    if (!t.summary.empty()) s->summary = std::move(t.summary);
     for (std::size_t r = 0; r < t.rows.size(); ++r) {
       double at = t.offsets[r] ? begin + *t.offsets[r] : begin + interval * static_cast<double>(r + 1);
       s->times.push_back(at);

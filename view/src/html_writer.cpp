@@ -174,11 +174,17 @@ void stats_table(Sink& out, const Series& s, const ColumnGroup& g) {
       ++n[k];
     }
   }
-  out += "<table class=\"stats\"><tr><th>column</th><th>min</th><th>mean</th><th>max</th><th>samples</th></tr>\n";
+  out += "<table class=\"stats\"><tr><th>column</th><th>min</th><th>mean</th><th>max</th><th>samples</th>";
+  for (const auto& [label, values] : s.summary) out += "<th>sampler's " + esc(label) + "</th>";
+  out += "</tr>\n";
   for (std::size_t k = 0; k < g.columns.size(); ++k) {
     out += "<tr><td>" + esc(s.columns[g.columns[k]].name) + "</td><td>" + figure(n[k] ? lo[k] : NAN) + "</td><td>" +
            figure(n[k] ? sum[k] / static_cast<double>(n[k]) : NAN) + "</td><td>" + figure(n[k] ? hi[k] : NAN) +
-           "</td><td>" + std::to_string(n[k]) + "</td></tr>\n";
+           "</td><td>" + std::to_string(n[k]) + "</td>";
+    for (const auto& summary : s.summary) {
+      out += "<td>" + figure(g.columns[k] < summary.second.size() ? summary.second[g.columns[k]] : NAN) + "</td>";
+    }
+    out += "</tr>\n";
   }
   out += "</table>\n";
 }

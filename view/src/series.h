@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace orvex_view {
@@ -97,6 +98,9 @@ struct Series {
   std::vector<Column> columns;
   std::vector<double> times;               // seconds since the epoch
   Rows rows;                               // one value per column (NaN when missing)
+  // The sampler's own summary of its last file ("Min", "Avg", "Max"), when
+  // it prints one.
+  std::vector<std::pair<std::string, std::vector<double>>> summary;
 };
 
 // The groups of a series' columns in order of first appearance, each with

@@ -120,10 +120,11 @@ bool ends_table(std::string_view t) { return t == "--" || starts_with(t, "Summar
 TableSet parse_table(const std::vector<std::string_view>& lines) {
   TableSet set;
   std::vector<std::string_view> kept;
-  for (std::string_view l : lines) {
-    std::string_view t = trim(l);
+  std::size_t end = 0;
+  for (; end < lines.size(); ++end) {
+    std::string_view t = trim(lines[end]);
     if (ends_table(t)) break;
-    if (!skip_line(t)) kept.push_back(l);
+    if (!skip_line(t)) kept.push_back(lines[end]);
   }
   // Shapes only of the rows that head the table: the rest are read one by
   // one, so that a long file costs its figures and not its cells.
@@ -249,13 +250,30 @@ TableSet parse_table(const std::vector<std::string_view>& lines) {
       auto it = by_instance.find(instance);
       if (it == by_instance.end()) {
         it = by_instance.emplace(instance, set.tables.size()).first;
-        set.tables.push_back({instance, columns, {}, {}});
+        set.tables.push_back({instance, columns, {}, {}, {}});
       }
       t = it->second;
     }
     last_table = t;
     set.tables[t].rows.push_back(std::move(values));
     set.tables[t].offsets.push_back(offset);
+  }
+  // The summary after the table: a label, then a figure in each value cell.
+  if (set.tables.size() == 1 && set.tables[0].instance.empty()) {
+    for (std::size_t i = end; i < lines.size(); ++i) {
+      std::string_view t = trim(lines[i]);
+      if (!starts_with(t, "Min") && !starts_with(t, "Avg") && !starts_with(t, "Max")) continue;
+      const Shape s = shape_of(lines[i]);
+      if (s.cells.size() != cells + 1 || s.cells[0].figure) continue;
+      std::vector<double> values(columns.size(), NAN);
+      bool fits = true;
+      for (std::size_t k = 0; k < cells; ++k) {
+        if (value_index[k] == std::string::npos) continue;
+        if (!s.cells[k + 1].figure) fits = false;
+        else values[value_index[k]] = s.cells[k + 1].value;
+      }
+      if (fits) set.tables[0].summary.emplace_back(std::string(s.cells[0].text), std::move(values));
+    }
   }
   return set;
 }
@@ -314,7 +332,7 @@ TableSet parse_counter_lines(const std::vector<std::string_view>& lines) {
       if (it == instances.end()) {
         it = instances.emplace(std::string(c->instance), Instance{}).first;
         it->second.table = set.tables.size();
-        set.tables.push_back({std::string(c->instance), {}, {}, {}});
+        set.tables.push_back({std::string(c->instance), {}, {}, {}, {}});
       }
       current = &it->second;
       current_name = std::string(c->instance);

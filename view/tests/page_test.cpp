@@ -74,6 +74,7 @@ const char* const kTwoTargets =
     "FILEROS,\tc1,\tVALDOS7.2.3\nFILEROS,\tc2,\tVALDOS7.2.3\n"
     "=-=-=-=-=-= PERF c1 POSTSTATS =-=-=-=-=-= type ...\\c1\\sysstatM.out\n"
     "Begin: Tue Dec 22 11:00:00 GMT 2026 \n  ANY  AVG  ops/s\n  40%  20%  7\n  50%  25%  9\n  45%  30%  8\n"
+    "--\nSummary Statistics (3 samples 1 secs/avg)\n       ANY  AVG  ops/s\nMin  40%  20%  7\n"
     "Begin: Tue Dec 22 11:00:03 GMT 2026 \n"
     "=-=-=-=-=-= PERF c2 POSTSTATS =-=-=-=-=-= type ...\\c2\\statit.out\nHostname: c2\n"
     "=-=-=-=-=-= CONFIG WINHOST POSTSTATS =-=-=-=-=-= ERROR LOG\n"
@@ -100,9 +101,11 @@ TEST(Page, ContentsSummaryLegendsAndFiguresOfEachChart) {
       "<a href=\"#target-0\">c1</a>: <a href=\"#chart-0\">sysstatM.out (%)</a> <a href=\"#chart-1\">sysstatM.out "
       "(/s)</a>",
       "<h3 id=\"target-0\">c1</h3>",
-      // min, mean, max and samples of each column, under its chart
-      "<tr><td>ANY</td><td>40</td><td>45</td><td>50</td><td>3</td></tr>",
-      "<tr><td>AVG</td><td>20</td><td>25</td><td>30</td><td>3</td></tr>",
+      // min, mean, max and samples of each column, under its chart, and the
+      // sampler's own summary
+      "<th>samples</th><th>sampler's Min</th></tr>",
+      "<tr><td>ANY</td><td>40</td><td>45</td><td>50</td><td>3</td><td>40</td></tr>",
+      "<tr><td>AVG</td><td>20</td><td>25</td><td>30</td><td>3</td><td>20</td></tr>",
       // a button per line, after the legend under the plot
       "<button type=\"button\" aria-pressed=\"true\">ANY</button><button type=\"button\" "
       "aria-pressed=\"true\">AVG</button>",
