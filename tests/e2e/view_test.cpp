@@ -220,4 +220,68 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"ConfigurationOnly", {"vwc"}, {"-c"}, Make::kRun, "configuration only", {}, false}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
+// Two runs of the same controller, one option changed between them: the
+// comparison names that change and no other, and its page draws every chart.
+TEST(ViewCompare, TwoRunsWithAChangedOptionGiveAPageThatNamesIt) {
+#ifndef ORVEX_VIEW_BINARY
+  GTEST_SKIP() << "orvex-view is not built (libjs-dygraphs missing at configure time)";
+#else
+  if (!fs::exists(kChromium)) GTEST_SKIP() << "chromium is not installed (" << kChromium << ")";
+  const char* const host = "vwcmp";
+  std::vector<std::string> reports;
+  for (const char* value : {"on", "off"}) {
+    e2e::Workspace ws(std::string("ViewCompare_") + value);
+    sampling_controller(ws, host);
+    ws.controller(host).set_answer("options", std::string("nfs.tcp.enable ") + value +
+                                                  "\nnfs.v3.enable on\nraid.timeout 24\n");
+    e2e::RunOptions o = e2e::orvex_options({"-f", host, "-t", "1"});
+    o.timeout_seconds = 540;
+    e2e::RunResult r = e2e::run(ws, o);
+    ASSERT_FALSE(r.timed_out) << r.err;
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    reports.push_back(r.out);
+  }
+  e2e::Workspace ws("ViewCompare_Pages");
+  ws.write_file("base.out", reports[0]);
+  ws.write_file("new.out", reports[1]);
+  const std::string dir = ws.path();
+  const std::string log = dir + "/view.err";
+  int rc = shell(quoted(ORVEX_VIEW_BINARY) + " " + quoted(dir + "/base.out") + " " + quoted(dir + "/new.out") +
+                 " --compare -o " + quoted(dir + "/cmp") + " 2> " + quoted(log));
+  ASSERT_EQ(rc, 0) << read_all(log);
+  const std::string json = read_all(dir + "/cmp/compare.json");
+  // Exactly the changed command (the tanvel answers it as its controller
+  // does), and which lines changed in it.
+  std::smatch changed;
+  ASSERT_TRUE(std::regex_search(json, changed, std::regex("\"controller\":\"vwcmp\"[^\n]*\"changed\":\\[(.*)\\]\\}")))
+      << json.substr(0, 3000);
+  const std::string list = changed[1];
+  EXPECT_EQ(list,
+            "{\"target\":\"vwcmp\",\"command\":\"options\",\"too_large\":false,\"figures_only\":0,"
+            "\"removed\":[\"nfs.tcp.enable on\"],\"added\":[\"nfs.tcp.enable off\"]},"
+            "{\"target\":\"vwcmp:[TL]:tv1\",\"command\":\"tanvel run tv1 options\",\"too_large\":false,"
+            "\"figures_only\":0,\"removed\":[\"nfs.tcp.enable on\"],\"added\":[\"nfs.tcp.enable off\"]}");
+  EXPECT_THAT(json, HasSubstr("\"only_in_baseline\":{\"controllers\":[],\"series\":[],\"columns\":[]}"));
+  EXPECT_THAT(json, HasSubstr("\"only_in_new\":{\"controllers\":[],\"series\":[],\"columns\":[]}"));
+
+  const std::string dom_path = dir + "/compare.dom.html";
+  const std::string console = dir + "/chromium.err";
+  int browser = shell("timeout 180 " + std::string(kChromium) +
+                      " --headless --no-sandbox --disable-gpu --no-first-run --disable-background-networking"
+                      " --disable-component-update --disable-sync --user-data-dir=" +
+                      quoted(dir + "/chromium-profile") + " --enable-logging=stderr --v=0 --dump-dom " +
+                      quoted("file://" + dir + "/cmp/compare.html") + " > " + quoted(dom_path) + " 2> " +
+                      quoted(console));
+  ASSERT_EQ(browser, 0) << read_all(console);
+  const std::string dom = read_all(dom_path);
+  const std::string expected = body_attribute(dom, "data-charts-expected");
+  ASSERT_FALSE(expected.empty());
+  EXPECT_NE(expected, "0");
+  EXPECT_EQ(body_attribute(dom, "data-charts-drawn"), expected) << read_all(console);
+  EXPECT_EQ(body_attribute(dom, "data-script-errors"), "");
+  EXPECT_THAT(read_all(console), Not(HasSubstr("Uncaught")));
+  EXPECT_THAT(dom, HasSubstr("<span class=\"added\">+ nfs.tcp.enable off</span>"));
+#endif
+}
+
 }  // namespace

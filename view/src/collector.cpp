@@ -32,7 +32,7 @@ bool setting_line(std::string_view line, std::string* key, std::string* value) {
 
 }  // namespace
 
-Collector::Collector() : changes_(&report_) {}
+Collector::Collector() : changes_(&report_), config_(&report_.configs) {}
 Collector::~Collector() = default;
 
 ControllerInfo& Collector::controller(const std::string& name) {
@@ -59,6 +59,10 @@ void Collector::line(std::string_view l) {
     }
   }
   if (!seen_banner_ && !report_.run.recognised && !is_text(l)) ++report_.run.non_text_lines;
+  // The host monitor writes these into the report wherever it is.
+  if (!l.empty() && (l[0] == 'P' || l[0] == '"') && counter_failures_.line(l, &report_.problems, report_.run.host)) {
+    return;
+  }
   if (l.size() > 13 && l[0] == 'O' && starts_with(l, "ORVEX_EPOCH: ")) {
     note_time(std::atoll(std::string(l.substr(13, 20)).c_str()));
     if (in_section_) changes_.line(l);
@@ -82,7 +86,8 @@ void Collector::line(std::string_view l) {
 }
 
 bool Collector::wants_body() const {
-  return !in_section_ || in_sampler_ || changes_.active() || in_license_ || in_vif_status_ || expect_date_;
+  return !in_section_ || in_sampler_ || changes_.active() || in_license_ || in_vif_status_ || expect_date_ ||
+         counter_failures_.pending() || config_.active();
 }
 
 void Collector::on_preamble(std::string_view l) {
@@ -164,6 +169,12 @@ void Collector::open_section(const Banner& b) {
   s.phase = b.phase;
   s.label = b.label;
   s.command = b.text;
+  // Reports made with a temp folder whose path has a blank quote the path:
+  // type "...\c1\sysstat.out". Read as the unquoted form.
+  if (starts_with(s.command, "type \"") && s.command.size() > 7 && s.command.back() == '"' &&
+      s.command.find('"', 6) == s.command.size() - 1) {
+    s.command = "type " + s.command.substr(6, s.command.size() - 7);
+  }
   s.iteration = iteration_;
   s.line = line_no_;
   section_ = s;
@@ -196,6 +207,7 @@ void Collector::open_section(const Banner& b) {
     sampler_file_ = slash == std::string::npos ? path : path.substr(slash + 1);
     sampler_lines_.clear();
     sampler_stamps_.clear();
+    sampler_legend_.clear();
     if (starts_with(sampler_file_, "vifstat_") && ends_with(sampler_file_, ".out")) {
       std::string vif = sampler_file_.substr(8, sampler_file_.size() - 12);
       std::vector<std::string>& v = controller(sampler_target_).interfaces;
@@ -203,6 +215,7 @@ void Collector::open_section(const Banner& b) {
     }
   } else {
     changes_.begin(s);
+    if (keep_config_) config_.begin(s, report_.run.host);
   }
 
   if (report_.sections.size() < Report::kMaxSections) {
@@ -231,6 +244,8 @@ void Collector::on_section_line(std::string_view l) {
       if (std::optional<long long> t = parse_gmt_stamp(l.substr(7))) sampler_stamps_.push_back(*t);
       return;
     }
+    std::string heading, path;
+    if (counter_legend_line(l, &heading, &path)) sampler_legend_[heading] = path;
     if (sampler_lines_.size() >= kMaxSamplerLines) {
       sampler_over_ = true;
       sampler_lines_.clear();
@@ -240,6 +255,7 @@ void Collector::on_section_line(std::string_view l) {
     return;
   }
   changes_.line(l);
+  config_.line(l);
   // "vif1: 2 links, transmit ..., VIF Type 'multi_mode' ..." names an interface.
   if (in_vif_status_ && contains(l, "VIF Type") && !starts_with(l, "default:")) {
     std::size_t colon = l.find(':');
@@ -269,6 +285,7 @@ void Collector::close_section() {
     in_sampler_ = false;
   } else {
     changes_.end();
+    config_.end();
   }
 }
 
@@ -288,6 +305,11 @@ void Collector::finish_sampler() {
   // A file's output is followed by an empty line before its EXE-TIME line.
   while (!sampler_lines_.empty() && trim(sampler_lines_.back()).empty()) sampler_lines_.pop_back();
   TableSet set = parse_sampler_output(sampler_lines_.views());
+  const bool had_tables = !set.tables.empty();
+  std::vector<NotPlotted> dropped;
+  drop_failed_counters(&set, sampler_legend_, counter_failures_, np, &dropped);
+  report_.not_plotted.insert(report_.not_plotted.end(), dropped.begin(), dropped.end());
+  if (had_tables && set.tables.empty()) set.problem = "no column's counter could be added";
   if (set.tables.empty()) {
     np.reason = set.problem;
     report_.not_plotted.push_back(np);
@@ -343,10 +365,11 @@ void Collector::finish_sampler() {
       report_.series.push_back(std::move(fresh));
       s = &report_.series.back();
     }
+    if (!t.summary.empty()) s->summary = std::move(t.summary);
     for (std::size_t r = 0; r < t.rows.size(); ++r) {
       double at = t.offsets[r] ? begin + *t.offsets[r] : begin + interval * static_cast<double>(r + 1);
       s->times.push_back(at);
-      s->rows.push_back(std::move(t.rows[r]));
+      s->rows.push_back(t.rows[r]);
     }
   }
   if (set.skipped_rows > 0) {
@@ -375,14 +398,15 @@ Report Collector::finish(long long bytes, long long lines, bool read_error) {
   if (report_.run.pretend_lines > 0 && report_.run.settings.empty()) report_.run.pretend = true;
   // Every sampler's rows in time order, also across iterations.
   for (Series& s : report_.series) {
+    if (std::is_sorted(s.times.begin(), s.times.end())) continue;
     std::vector<std::size_t> order(s.times.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return s.times[a] < s.times[b]; });
     std::vector<double> times;
-    std::vector<std::vector<double>> rows;
+    Rows rows;
     for (std::size_t i : order) {
       times.push_back(s.times[i]);
-      rows.push_back(std::move(s.rows[i]));
+      rows.append(s.rows[i]);
     }
     s.times = std::move(times);
     s.rows = std::move(rows);

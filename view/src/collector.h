@@ -14,6 +14,8 @@
 
 #include "banner.h"
 #include "changes.h"
+#include "config_outputs.h"
+#include "counter_failures.h"
 #include "error_log.h"
 #include "report.h"
 #include "text_lines.h"
@@ -24,6 +26,8 @@ class Collector {
  public:
   Collector();
   ~Collector();
+  // Also keeps the controllers' configuration outputs (for a comparison).
+  void keep_config() { keep_config_ = true; }
 
   void line(std::string_view line);
   // False while the lines up to the next banner matter to nobody (a long
@@ -46,7 +50,10 @@ class Collector {
 
   Report report_;
   ChangeTracker changes_;
+  ConfigKeeper config_;
+  bool keep_config_ = false;
   std::unique_ptr<ErrorLogReader> error_log_;
+  CounterFailures counter_failures_;
   long long line_no_ = 0;
   int iteration_ = 1;
   bool seen_banner_ = false;
@@ -65,6 +72,7 @@ class Collector {
   std::string sampler_file_;
   TextLines sampler_lines_;
   std::vector<long long> sampler_stamps_;
+  std::map<std::string, std::string> sampler_legend_;  // heading -> counter path
   std::map<std::string, std::size_t> series_index_;
   std::set<std::string> series_ids_;  // in lower case
 };

@@ -1,41 +1,64 @@
 #include "command_line.h"
 
 #include <filesystem>
+#include <vector>
 
 namespace orvex_view {
 
 const char* const kViewUsage =
     "usage: orvex-view [-o DIR] REPORT\n"
+    "       orvex-view -o DIR REPORT REPORT...\n"
+    "       orvex-view BASE NEW --compare [-o DIR]\n"
     "  REPORT  an orvex report (orvex.out), or - for standard input\n"
     "  -o DIR  write the outputs into DIR instead of beside the report\n"
     "Writes <name>.html (summary and plots), <name>.json and the folder <name>-csv/\n"
-    "(one CSV file per series) for the report <name>.out.\n";
+    "(one CSV file per series) for the report <name>.out. With --compare, writes\n"
+    "compare.html, compare.json and compare-csv/: the run NEW against the baseline BASE.\n"
+    "With several reports, writes each one's outputs into DIR and DIR/index.html, the runs in time order.\n";
 
 std::string parse_view_command_line(const std::vector<std::string>& args, ViewOptions* o) {
   bool have_input = false;
+  std::vector<std::string> inputs;
+  for (const std::string& a : args) o->compare = o->compare || a == "--compare";
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a == "-h" || a == "--help") {
       o->help = true;
       return "";
     }
+    if (a == "--compare") continue;
     if (a == "-o") {
       if (i + 1 >= args.size()) return "-o needs a folder";
       o->out_folder = args[++i];
       continue;
     }
     if (a.size() > 1 && a[0] == '-') return "unknown option " + a;
-    if (have_input) return "one report at a time: " + a;
+    if (a == "-" && have_input) return "standard input only alone: " + a;
+    inputs.push_back(a);
     o->input = a;
     have_input = true;
   }
   if (!have_input) return "no report given";
+  o->inputs = inputs;
+  if (!o->compare && inputs.size() > 1) {
+    for (const std::string& i : inputs) {
+      if (i == "-") return "standard input only alone";
+    }
+    if (o->out_folder.empty()) return "several reports need -o DIR for their pages and the index";
+    o->input = inputs[0];
+  }
+  if (o->compare) {
+    if (inputs.size() != 2) return "--compare takes two reports, the baseline and the new run";
+    if (inputs[0] == "-" || inputs[1] == "-") return "--compare reads reports from files, not standard input";
+    o->base = inputs[0];
+    o->input = inputs[1];
+  }
   if (o->input == "-") {
     o->stem = "orvex";
     if (o->out_folder.empty()) o->out_folder = ".";
   } else {
     std::filesystem::path p(o->input);
-    o->stem = p.stem().string();
+    o->stem = o->compare ? "compare" : p.stem().string();
     if (o->stem.empty()) o->stem = "orvex";
     if (o->out_folder.empty()) {
       o->out_folder = p.parent_path().string();

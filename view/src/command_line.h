@@ -8,7 +8,10 @@
 namespace orvex_view {
 
 struct ViewOptions {
-  std::string input;       // path or "-"
+  std::string input;       // path or "-"; with --compare, the new run
+  std::string base;        // with --compare, the baseline
+  bool compare = false;
+  std::vector<std::string> inputs;  // every report named, in order
   std::string out_folder;  // where the outputs go
   std::string stem;        // "orvex" of "orvex.out"
   bool help = false;

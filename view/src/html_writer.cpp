@@ -1,6 +1,10 @@
 #include "html_writer.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <map>
+#include <set>
 
 #include "json_text.h"
 #include "json_writer.h"
@@ -11,6 +15,8 @@ namespace orvex_view {
 namespace {
 
 std::string esc(const std::string& s) { return html_escape(s); }
+std::string summary_line(const Report& r);
+void contents(Sink& out, const Report& r);
 
 std::string when(const std::optional<long long>& t) {
   return t ? iso_utc(*t) : std::string("unknown");
@@ -22,11 +28,11 @@ std::string joined(const std::vector<std::string>& v) {
   return out.empty() ? "-" : out;
 }
 
-void row(std::string& out, const std::string& key, const std::string& value) {
+void row(Sink& out, const std::string& key, const std::string& value) {
   out += "<tr><th>" + esc(key) + "</th><td>" + esc(value) + "</td></tr>\n";
 }
 
-void note_list(std::string& out, const char* title, const char* id, const NoteList& list) {
+void note_list(Sink& out, const char* title, const char* id, const NoteList& list) {
   out += "<details id=\"" + std::string(id) + "\"" + (list.count ? " open" : "") + "><summary>" + title +
          ": " + std::to_string(list.count) + "</summary>\n";
   if (!list.items.empty()) {
@@ -44,12 +50,14 @@ void note_list(std::string& out, const char* title, const char* id, const NoteLi
   out += "</details>\n";
 }
 
-void summary(std::string& out, const Report& r, const std::string& source) {
+void summary(Sink& out, const Report& r, const std::string& source) {
   const RunInfo& run = r.run;
   bool bad = run.status() != "completed";
   out += "<h1>orvex report: " + esc(run.host.empty() ? source : run.host) + "</h1>\n";
   out += "<p class=\"verdict" + std::string(bad ? " bad" : "") + "\" id=\"verdict\">" + esc(run.verdict()) +
-         "</p>\n<h2>Run</h2>\n<table id=\"run\">\n";
+         "</p>\n<p id=\"summary-line\">" + esc(summary_line(r)) + "</p>\n";
+  contents(out, r);
+  out += "<h2>Run</h2>\n<table id=\"run\">\n";
   row(out, "report", source);
   row(out, "status", run.status());
   row(out, "orvex version", run.version.empty() ? "unknown" : run.version);
@@ -100,32 +108,114 @@ void summary(std::string& out, const Report& r, const std::string& source) {
   }
 }
 
-void charts(std::string& out, const Report& r) {
-  out += "<h2>Plots</h2>\n<p><span id=\"chart-status\">" + std::to_string(chart_count(r)) +
-         " charts</span> (drag to zoom, double-click to zoom out; values follow the pointer; times in UTC)</p>\n";
+std::string chart_title(const Series& s, const std::string& group) {
+  return s.target + " " + s.source + (s.instance.empty() ? "" : " " + s.instance) + " (" + group + ")";
+}
+
+std::string counted(std::size_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+std::string figure(double v) {
+  if (!std::isfinite(v)) return "-";
+  char buf[48];
+  std::snprintf(buf, sizeof buf, v == std::floor(v) && std::fabs(v) < 1e15 ? "%.0f" : "%.2f", v);
+  return buf;
+}
+
+// What a reader wants first: how much there is and how much is missing.
+std::string summary_line(const Report& r) {
+  std::set<std::string> files, missing;
+  for (const Series& s : r.series) files.insert(s.target + '\n' + s.source);
+  for (const NotPlotted& n : r.not_plotted) {
+    files.insert(n.target + '\n' + n.file);
+    missing.insert(n.target + '\n' + n.file);
+  }
+  return counted(r.controllers.size(), "controller", "controllers") + ", " +
+         counted(files.size(), "sampler file", "sampler files") + ", " + counted(chart_count(r), "chart", "charts") +
+         "; " + counted(missing.size(), "file", "files") + " not plotted or not wholly";
+}
+
+// Links to every part, every target and every chart.
+void contents(Sink& out, const Report& r) {
+  out += "<nav id=\"contents\"><h2>Contents</h2>\n<ul><li><a href=\"#run\">Run</a></li>"
+         "<li><a href=\"#controllers\">Controllers</a></li><li><a href=\"#failed\">Commands</a></li>"
+         "<li><a href=\"#not-plotted\">Not plotted</a></li><li><a href=\"#plots\">Plots</a>";
+  std::string last_target;
+  int target = -1, n = 0;
+  for (const Series& s : r.series) {
+    if (s.target != last_target || target < 0) {
+      out += target < 0 ? "<ul>" : "</li>";
+      ++target;
+      last_target = s.target;
+      out += "<li><a href=\"#target-" + std::to_string(target) + "\">" + esc(s.target) + "</a>:";
+    }
+    for (const ColumnGroup& g : column_groups(s)) {
+      out += " <a href=\"#chart-" + std::to_string(n++) + "\">" + esc(s.source + (s.instance.empty() ? "" : " " + s.instance) +
+                                                               " (" + g.group + ")") + "</a>";
+    }
+  }
+  if (target >= 0) out += "</li></ul>";
+  out += "</li><li><a href=\"#before-after\">Before and after</a></li><li><a href=\"#sections-index\">Sections</a></li>"
+         "</ul></nav>\n";
+}
+
+// Min, mean and max of each column of a chart, under it.
+void stats_table(Sink& out, const Series& s, const ColumnGroup& g) {
+  std::vector<double> lo(g.columns.size(), INFINITY), hi(g.columns.size(), -INFINITY), sum(g.columns.size(), 0);
+  std::vector<long long> n(g.columns.size(), 0);
+  for (Rows::Row row : s.rows) {
+    for (std::size_t k = 0; k < g.columns.size(); ++k) {
+      double v = row[g.columns[k]];
+      if (!std::isfinite(v)) continue;
+      lo[k] = std::min(lo[k], v);
+      hi[k] = std::max(hi[k], v);
+      sum[k] += v;
+      ++n[k];
+    }
+  }
+  out += "<table class=\"stats\"><tr><th>column</th><th>min</th><th>mean</th><th>max</th><th>samples</th>";
+  for (const auto& [label, values] : s.summary) out += "<th>sampler's " + esc(label) + "</th>";
+  out += "</tr>\n";
+  for (std::size_t k = 0; k < g.columns.size(); ++k) {
+    out += "<tr><td>" + esc(s.columns[g.columns[k]].name) + "</td><td>" + figure(n[k] ? lo[k] : NAN) + "</td><td>" +
+           figure(n[k] ? sum[k] / static_cast<double>(n[k]) : NAN) + "</td><td>" + figure(n[k] ? hi[k] : NAN) +
+           "</td><td>" + std::to_string(n[k]) + "</td>";
+    for (const auto& summary : s.summary) {
+      out += "<td>" + figure(g.columns[k] < summary.second.size() ? summary.second[g.columns[k]] : NAN) + "</td>";
+    }
+    out += "</tr>\n";
+  }
+  out += "</table>\n";
+}
+
+void charts(Sink& out, const Report& r) {
+  out += "<h2 id=\"plots\">Plots</h2>\n<p><span id=\"chart-status\">" + std::to_string(chart_count(r)) +
+         " charts</span> (drag to zoom, double-click to zoom out; values follow the pointer; click a name under a "
+         "chart to hide or show its line; times in UTC)</p>\n";
   if (r.series.empty()) out += "<p>No sampled series in this report.</p>\n";
   std::string last_target;
-  int n = 0;
+  int n = 0, target = -1;
   for (std::size_t i = 0; i < r.series.size(); ++i) {
     const Series& s = r.series[i];
-    if (s.target != last_target) {
-      out += "<h3>" + esc(s.target) + "</h3>\n";
+    if (s.target != last_target || target < 0) {
+      out += "<h3 id=\"target-" + std::to_string(++target) + "\">" + esc(s.target) + "</h3>\n";
       last_target = s.target;
     }
     for (const ColumnGroup& g : column_groups(s)) {
       std::string cols;
       for (std::size_t c : g.columns) cols += (cols.empty() ? "" : ",") + std::to_string(c);
-      std::string title = s.target + " " + s.source + (s.instance.empty() ? "" : " " + s.instance) + " (" +
-                          g.group + ")";
-      out += "<div class=\"chart\" id=\"chart-" + std::to_string(n++) + "\" data-series=\"" + std::to_string(i) +
-             "\" data-columns=\"" + cols + "\" data-group=\"" + esc(g.group) + "\" data-title=\"" + esc(title) +
-             "\"></div>\n";
+      out += "<div class=\"chart-box\"><div class=\"chart\" id=\"chart-" + std::to_string(n++) + "\" data-series=\"" +
+             std::to_string(i) + "\" data-columns=\"" + cols + "\" data-group=\"" + esc(g.group) + "\" data-title=\"" +
+             esc(chart_title(s, g.group)) + "\"></div>\n";
+      stats_table(out, s, g);
+      out += "</div>\n";
     }
   }
 }
 
-void changes(std::string& out, const Report& r) {
-  out += "<h2>Before and after</h2>\n<p>" + std::to_string(r.commands_compared) +
+void changes(Sink& out, const Report& r) {
+  out += "<h2 id=\"before-after\">Before and after</h2>\n<p>" + std::to_string(r.commands_compared) +
          " commands ran in both phases; " + std::to_string(r.changes.size()) + " of them printed different lines";
   if (r.commands_not_compared) out += "; " + std::to_string(r.commands_not_compared) + " were too large to compare";
   out += ".</p>\n<div id=\"changes\">\n";
@@ -145,9 +235,9 @@ void changes(std::string& out, const Report& r) {
   out += "</div>\n";
 }
 
-void sections(std::string& out, const Report& r) {
+void sections(Sink& out, const Report& r) {
   const std::size_t shown = 5000;
-  out += "<h2>Sections</h2>\n<details><summary>" + std::to_string(r.sections.size()) +
+  out += "<h2 id=\"sections-index\">Sections</h2>\n<details><summary>" + std::to_string(r.sections.size()) +
          " sections (the JSON document lists them all)</summary>\n<table id=\"sections\"><tr><th>line</th>"
          "<th>iteration</th><th>phase</th><th>target</th><th>label</th><th>command</th><th>seconds</th></tr>\n";
   for (std::size_t i = 0; i < r.sections.size() && i < shown; ++i) {
@@ -167,8 +257,7 @@ std::size_t chart_count(const Report& r) {
   return n;
 }
 
-std::string report_html(const Report& r, const std::string& source) {
-  std::string out;
+void report_html(Sink& out, const Report& r, const std::string& source) {
   out += "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">\n<title>orvex: " +
          esc(r.run.host.empty() ? source : r.run.host) + "</title>\n<style>";
   out += kDygraph_css;
@@ -180,13 +269,19 @@ std::string report_html(const Report& r, const std::string& source) {
   changes(out, r);
   sections(out, r);
   out += "<script type=\"application/json\" id=\"orvex-series\">";
-  out += series_json(r);
+  series_json(out, r);
   out += "</script>\n<script>";
   out += kDygraph_js;
   out += "</script>\n<script>";
   out += kPageScript;
   out += "</script>\n</body></html>\n";
-  return out;
+}
+
+std::string report_html(const Report& report, const std::string& source_name) {
+  std::string text;
+  Sink out(&text);
+  report_html(out, report, source_name);
+  return text;
 }
 
 }  // namespace orvex_view

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "output_file.h"
 #include "report.h"
 
 namespace orvex_view {
@@ -14,6 +15,7 @@ namespace orvex_view {
 extern const std::string_view kDygraph_js;
 extern const std::string_view kDygraph_css;
 
+void report_html(Sink& out, const Report& report, const std::string& source_name);
 std::string report_html(const Report& report, const std::string& source_name);
 // How many charts the page draws.
 std::size_t chart_count(const Report& report);

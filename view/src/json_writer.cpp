@@ -31,7 +31,7 @@ std::string notes(const NoteList& list) {
   return out + "]}";
 }
 
-void one_series(std::string& out, const Series& s, bool iso_times) {
+void one_series(Sink& out, const Series& s, bool iso_times) {
   out += "{\"id\":" + str(s.id) + ",\"target\":" + str(s.target) + ",\"source\":" + str(s.source) +
          ",\"instance\":" + str(s.instance) + ",\"columns\":[";
   for (std::size_t i = 0; i < s.columns.size(); ++i) {
@@ -54,18 +54,18 @@ void one_series(std::string& out, const Series& s, bool iso_times) {
 
 }  // namespace
 
-std::string series_json(const Report& report) {
-  std::string out = "[";
+void series_json(Sink& out, const Report& report) {
+  out += "[";
   for (std::size_t i = 0; i < report.series.size(); ++i) {
     if (i) out += ",\n";
     one_series(out, report.series[i], false);
   }
-  return out + "]";
+  out += "]";
 }
 
-std::string report_json(const Report& r) {
+void report_json(Sink& out, const Report& r) {
   const RunInfo& run = r.run;
-  std::string out = "{\n\"run\":{";
+  out += "{\n\"run\":{";
   out += "\"status\":" + str(run.status()) + ",\"verdict\":" + str(run.verdict()) +
          ",\"version\":" + str(run.version) + ",\"host\":" + str(run.host) +
          ",\"command_line\":" + str(run.command_line) + ",\"start\":" + opt_time(run.start) +
@@ -125,7 +125,20 @@ std::string report_json(const Report& r) {
     one_series(out, r.series[i], true);
   }
   out += "]\n}\n";
-  return out;
+}
+
+std::string series_json(const Report& report) {
+  std::string text;
+  Sink out(&text);
+  series_json(out, report);
+  return text;
+}
+
+std::string report_json(const Report& report) {
+  std::string text;
+  Sink out(&text);
+  report_json(out, report);
+  return text;
 }
 
 }  // namespace orvex_view

@@ -5,12 +5,15 @@
 
 #include <string>
 
+#include "output_file.h"
 #include "report.h"
 
 namespace orvex_view {
 
+void report_json(Sink& out, const Report& report);
 std::string report_json(const Report& report);
 // The series alone, as the page's script reads them.
+void series_json(Sink& out, const Report& report);
 std::string series_json(const Report& report);
 
 }  // namespace orvex_view

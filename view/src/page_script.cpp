@@ -16,6 +16,12 @@ const std::string_view kPageScript = R"js(
     }
   }
   window.addEventListener('error', function (e) { fail('Script error: ' + e.message); });
+  // The chart library writes titles and axis labels as markup; a report's
+  // text reaches it only in this form.
+  function asText(text) {
+    return String(text).replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;')
+        .replace(/"/g, '&quot;').replace(/'/g, '&#39;');
+  }
   var series = JSON.parse(document.getElementById('orvex-series').textContent);
   var charts = document.querySelectorAll('div.chart');
   var drawn = 0;
@@ -34,19 +40,42 @@ const std::string_view kPageScript = R"js(
           return v === null ? NaN : v;
         }));
       });
-      new Dygraph(div, rows, {
-        labels: ['time'].concat(cols.map(function (c) { return s.columns[c].name; })),
-        title: div.getAttribute('data-title'),
-        ylabel: div.getAttribute('data-group'),
+      var names = cols.map(function (c) { return s.columns[c].name; });
+      // The legend under the plot, never over its lines.
+      var legend = document.createElement('div');
+      legend.className = 'chart-legend';
+      div.parentNode.insertBefore(legend, div.nextSibling);
+      var graph = new Dygraph(div, rows, {
+        labels: ['time'].concat(names),
+        title: asText(div.getAttribute('data-title')),
+        ylabel: asText(div.getAttribute('data-group')),
         labelsUTC: true,
+        labelsDiv: legend,
         legend: 'always',
         labelsSeparateLines: false,
+        axes: { y: { axisLabelWidth: 70 } },
         width: 900,
         height: 280,
         drawCallback: function (g, initial) {
           if (initial) { drawn++; mark(); }
         }
       });
+      // A button per line hides or shows it.
+      var toggles = document.createElement('div');
+      toggles.className = 'toggles';
+      names.forEach(function (name, i) {
+        var b = document.createElement('button');
+        b.type = 'button';
+        b.textContent = name;
+        b.setAttribute('aria-pressed', 'true');
+        b.addEventListener('click', function () {
+          var on = b.getAttribute('aria-pressed') !== 'true';
+          b.setAttribute('aria-pressed', on ? 'true' : 'false');
+          graph.setVisibility(i, on);
+        });
+        toggles.appendChild(b);
+      });
+      legend.parentNode.insertBefore(toggles, legend.nextSibling);
     } catch (e) {
       fail('Chart ' + div.id + ': ' + e);
     }
@@ -64,7 +93,13 @@ td, th { border: 1px solid #ccc; padding: 2px 8px; text-align: left; vertical-al
 th { background: #f0f0f0; }
 .verdict { padding: .6em; background: #eef4ff; border: 1px solid #9ab; }
 .verdict.bad { background: #fff0f0; border-color: #c99; }
-.chart { margin: 1em 0 2.5em 0; }
+.chart { margin: 1em 0 0 0; }
+.chart-box { margin-bottom: 2.5em; }
+.chart-legend { min-height: 1.4em; font-size: 90%; margin: .3em 0 0 70px; }
+.toggles button { margin: .2em .3em .2em 0; font-size: 85%; }
+.toggles button[aria-pressed="false"] { opacity: .45; text-decoration: line-through; }
+table.stats td { text-align: right; } table.stats td:first-child { text-align: left; }
+#contents ul { margin: .2em 0; } #contents li { margin: .1em 0; }
 pre { background: #f8f8f8; padding: .4em; overflow-x: auto; margin: 0; }
 .removed { color: #a00; } .added { color: #060; }
 #script-errors { color: #a00; white-space: pre; }

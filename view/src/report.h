@@ -78,6 +78,15 @@ struct Change {
   long long added_count = 0;
 };
 
+// One configuration command's output, kept when two runs are compared.
+struct ConfigOutput {
+  std::string controller;
+  std::string target;   // the controller, or one of its tanvels
+  std::string command;
+  std::vector<std::string> lines;
+  bool over = false;    // too large to keep
+};
+
 struct RunInfo {
   std::string version;
   std::string host;
@@ -118,6 +127,7 @@ struct Report {
   long long commands_compared = 0;
   long long commands_not_compared = 0;  // over the comparison budget
   Problems problems;
+  std::vector<ConfigOutput> configs;  // only when asked for
 
   static constexpr std::size_t kMaxSections = 200000;
 };

@@ -1,8 +1,115 @@
 #include "series.h"
 
 #include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <stdexcept>
 
 namespace orvex_view {
+namespace {
+
+// The one temporary file behind every series' full blocks; removed by the
+// system when the program ends.
+struct Spool {
+  std::FILE* file = nullptr;
+  bool tried = false;
+  long long size = 0;
+  std::string path;  // when it is a file of ours, removed at the end
+};
+// Offsets beyond 2 GB on every platform.
+int seek_to(std::FILE* f, long long offset, int whence) {
+#ifdef _WIN32
+  return _fseeki64(f, offset, whence);
+#else
+  return fseeko(f, static_cast<off_t>(offset), whence);
+#endif
+}
+
+Spool& the_spool() {
+  static Spool s;
+  return s;
+}
+
+Spool& spool() {
+  Spool& s = the_spool();
+  if (!s.tried) {
+    s.tried = true;
+    s.file = std::tmpfile();
+  }
+  return s;
+}
+
+}  // namespace
+
+bool use_figure_spool(const std::string& path) {
+  Spool& s = the_spool();
+  if (s.tried) return false;
+  s.tried = true;
+  s.file = std::fopen(path.c_str(), "w+b");
+  if (s.file) s.path = path;
+  else s.file = std::tmpfile();
+  return s.file != nullptr;
+}
+
+void end_figure_spool() {
+  Spool& s = the_spool();
+  if (s.file) std::fclose(s.file);
+  if (!s.path.empty()) std::remove(s.path.c_str());
+  s = Spool{};
+}
+
+void Rows::push_back(const std::vector<double>& row) {
+  if (count_ == 0) width_ = row.size();
+  const std::size_t n = std::min(row.size(), width_);
+  open_.insert(open_.end(), row.begin(), row.begin() + static_cast<long>(n));
+  open_.resize(open_.size() + (width_ - n), NAN);
+  ++count_;
+  if (open_.size() >= kBlockValues) seal();
+}
+
+void Rows::seal() {
+  if (open_.empty() || width_ == 0) return;
+  Block b;
+  b.first_row = open_first_;
+  b.rows = open_.size() / width_;
+  Spool& sp = spool();
+  if (sp.file && seek_to(sp.file, 0, SEEK_END) == 0 &&
+      std::fwrite(open_.data(), sizeof(double), open_.size(), sp.file) == open_.size()) {
+    b.offset = sp.size;
+    sp.size += static_cast<long long>(open_.size() * sizeof(double));
+    open_.clear();
+  } else {
+    // No room on disk: the block stays in memory.
+    b.values = std::move(open_);
+    open_ = {};
+  }
+  blocks_.push_back(std::move(b));
+  open_first_ = count_;
+}
+
+Rows::Row Rows::operator[](std::size_t r) const {
+  if (r >= open_first_) return Row(open_.data() + (r - open_first_) * width_, width_);
+  // The block that holds the row: blocks are in row order.
+  std::size_t lo = 0, hi = blocks_.size();
+  while (hi - lo > 1) {
+    std::size_t mid = (lo + hi) / 2;
+    if (blocks_[mid].first_row <= r) lo = mid;
+    else hi = mid;
+  }
+  const Block& b = blocks_[lo];
+  if (b.offset < 0) return Row(b.values.data() + (r - b.first_row) * width_, width_);
+  if (cache_block_ != lo) {
+    Spool& sp = spool();
+    cache_.resize(b.rows * width_);
+    if (seek_to(sp.file, b.offset, SEEK_SET) != 0 ||
+        std::fread(cache_.data(), sizeof(double), cache_.size(), sp.file) != cache_.size()) {
+      cache_block_ = static_cast<std::size_t>(-1);
+      throw std::runtime_error("cannot read back the sampled figures from the temporary file");
+    }
+    cache_block_ = lo;
+  }
+  return Row(cache_.data() + (r - b.first_row) * width_, width_);
+}
 
 std::vector<ColumnGroup> column_groups(const Series& series) {
   std::vector<ColumnGroup> groups;

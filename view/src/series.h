@@ -2,7 +2,10 @@
 // a LUN or a disk), its columns and its rows on a real time axis.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace orvex_view {
@@ -12,6 +15,81 @@ struct Column {
   std::string group;  // columns of one group share a chart: "%", "ops/s", "kB/s"...
 };
 
+// A series' figures, one value per column a row. Full blocks of rows go to
+// a temporary file shared by every series (when one can be made), so that
+// memory holds only a block per series and the figures of a large report
+// stay on disk until they are written out; rows are read back a block at
+// a time, best in order.
+class Rows {
+ public:
+  class Row {
+   public:
+    Row(const double* values, std::size_t width) : values_(values), width_(width) {}
+    std::size_t size() const { return width_; }
+    double operator[](std::size_t i) const { return values_[i]; }
+    const double* begin() const { return values_; }
+    const double* end() const { return values_ + width_; }
+
+   private:
+    const double* values_;
+    std::size_t width_;
+  };
+
+  Rows() = default;
+  Rows(Rows&&) noexcept = default;
+  Rows& operator=(Rows&&) noexcept = default;
+
+  // Every row has the first row's width; missing values are NaN.
+  void push_back(const std::vector<double>& row);
+  void append(Row row) { push_back(std::vector<double>(row.begin(), row.end())); }
+  std::size_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
+  // Valid until the next access to these rows.
+  Row operator[](std::size_t r) const;
+
+  class iterator {
+   public:
+    iterator(const Rows* rows, std::size_t r) : rows_(rows), r_(r) {}
+    Row operator*() const { return (*rows_)[r_]; }
+    iterator& operator++() {
+      ++r_;
+      return *this;
+    }
+    bool operator!=(const iterator& o) const { return r_ != o.r_; }
+
+   private:
+    const Rows* rows_;
+    std::size_t r_;
+  };
+  iterator begin() const { return iterator(this, 0); }
+  iterator end() const { return iterator(this, count_); }
+
+  static constexpr std::size_t kBlockValues = 8192;
+
+ private:
+  struct Block {
+    long long offset = -1;  // in the spool file; -1 while in memory
+    std::size_t first_row = 0;
+    std::size_t rows = 0;
+    std::vector<double> values;  // when it is not in the file
+  };
+  void seal();
+
+  std::vector<Block> blocks_;
+  std::vector<double> open_;  // the block being filled
+  std::size_t open_first_ = 0;
+  std::size_t width_ = 0;
+  std::size_t count_ = 0;
+  mutable std::vector<double> cache_;
+  mutable std::size_t cache_block_ = static_cast<std::size_t>(-1);
+};
+
+// The temporary file of the figures: at path (a folder on the output's disk
+// rather than the system's temporary folder), or the system's own when that
+// cannot be made. Call before the first row; end_figure_spool removes it.
+bool use_figure_spool(const std::string& path);
+void end_figure_spool();
+
 struct Series {
   std::string id;        // unique, usable as a file name
   std::string target;    // controller or host name
@@ -19,7 +97,10 @@ struct Series {
   std::string instance;  // LUN, disk or counter object; empty when the file has one
   std::vector<Column> columns;
   std::vector<double> times;               // seconds since the epoch
-  std::vector<std::vector<double>> rows;   // one value per column (NaN when missing)
+  Rows rows;                               // one value per column (NaN when missing)
+  // The sampler's own summary of its last file ("Min", "Avg", "Max"), when
+  // it prints one.
+  std::vector<std::pair<std::string, std::vector<double>>> summary;
 };
 
 // The groups of a series' columns in order of first appearance, each with

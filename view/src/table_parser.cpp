@@ -120,38 +120,45 @@ bool ends_table(std::string_view t) { return t == "--" || starts_with(t, "Summar
 TableSet parse_table(const std::vector<std::string_view>& lines) {
   TableSet set;
   std::vector<std::string_view> kept;
-  for (std::string_view l : lines) {
-    std::string_view t = trim(l);
+  std::size_t end = 0;
+  for (; end < lines.size(); ++end) {
+    std::string_view t = trim(lines[end]);
     if (ends_table(t)) break;
-    if (!skip_line(t)) kept.push_back(l);
+    if (!skip_line(t)) kept.push_back(lines[end]);
   }
+  // Shapes only of the rows that head the table: the rest are read one by
+  // one, so that a long file costs its figures and not its cells.
   std::size_t first = kept.size();
-  std::vector<Shape> shapes;
-  shapes.reserve(kept.size());
-  for (std::size_t i = 0; i < kept.size(); ++i) {
-    shapes.push_back(shape_of(kept[i]));
-    if (first == kept.size() && is_data(shapes.back())) first = i;
+  std::vector<Shape> shapes(kept.size() > 0 ? 3 : 0);  // first - 2, first - 1, first
+  for (std::size_t i = 0; i < kept.size() && first == kept.size(); ++i) {
+    Shape s = shape_of(kept[i]);
+    bool data = is_data(s);
+    shapes[0] = std::move(shapes[1]);
+    shapes[1] = std::move(shapes[2]);
+    shapes[2] = std::move(s);
+    if (data) first = i;
   }
+  auto shape_at = [&](std::size_t i) -> const Shape& { return shapes[2 - (first - i)]; };
   if (first == kept.size()) {
     set.problem = kept.empty() ? "empty: no lines between its stamps"
                                : "no rows of numbers (" + std::to_string(kept.size()) + " lines of text)";
     return set;
   }
   std::vector<std::size_t> header;  // indexes into kept, top first
-  if (first >= 2 && !is_data(shapes[first - 2])) header.push_back(first - 2);
+  if (first >= 2 && !is_data(shape_at(first - 2))) header.push_back(first - 2);
   if (first >= 1) header.push_back(first - 1);
   if (header.empty()) {
     set.problem = "rows of numbers without a header row of names";
     return set;
   }
-  const Shape& row0 = shapes[first];
+  const Shape& row0 = shape_at(first);
   const bool tabs = row0.tabs;
   const std::size_t cells = row0.cells.size();
 
   // Header words per cell of the first data row.
   std::vector<std::vector<std::string>> words(header.size(), std::vector<std::string>(cells));
   for (std::size_t h = 0; h < header.size(); ++h) {
-    const Shape& hs = shapes[header[h]];
+    const Shape& hs = shape_at(header[h]);
     std::vector<const Cell*> named;
     for (const Cell& c : hs.cells) {
       if (!c.text.empty()) named.push_back(&c);
@@ -212,7 +219,7 @@ TableSet parse_table(const std::vector<std::string_view>& lines) {
   std::map<std::string, std::size_t> by_instance;
   std::size_t last_table = 0;
   for (std::size_t r = first; r < kept.size(); ++r) {
-    const Shape& s = shapes[r];
+    const Shape s = r == first ? row0 : shape_of(kept[r]);
     if (!is_data(s)) continue;  // repeated headers and other text
     if (s.cells.size() != cells) {
       ++set.skipped_rows;
@@ -243,13 +250,30 @@ TableSet parse_table(const std::vector<std::string_view>& lines) {
       auto it = by_instance.find(instance);
       if (it == by_instance.end()) {
         it = by_instance.emplace(instance, set.tables.size()).first;
-        set.tables.push_back({instance, columns, {}, {}});
+        set.tables.push_back({instance, columns, {}, {}, {}});
       }
       t = it->second;
     }
     last_table = t;
     set.tables[t].rows.push_back(std::move(values));
     set.tables[t].offsets.push_back(offset);
+  }
+  // The summary after the table: a label, then a figure in each value cell.
+  if (set.tables.size() == 1 && set.tables[0].instance.empty()) {
+    for (std::size_t i = end; i < lines.size(); ++i) {
+      std::string_view t = trim(lines[i]);
+      if (!starts_with(t, "Min") && !starts_with(t, "Avg") && !starts_with(t, "Max")) continue;
+      const Shape s = shape_of(lines[i]);
+      if (s.cells.size() != cells + 1 || s.cells[0].figure) continue;
+      std::vector<double> values(columns.size(), NAN);
+      bool fits = true;
+      for (std::size_t k = 0; k < cells; ++k) {
+        if (value_index[k] == std::string::npos) continue;
+        if (!s.cells[k + 1].figure) fits = false;
+        else values[value_index[k]] = s.cells[k + 1].value;
+      }
+      if (fits) set.tables[0].summary.emplace_back(std::string(s.cells[0].text), std::move(values));
+    }
   }
   return set;
 }
@@ -308,7 +332,7 @@ TableSet parse_counter_lines(const std::vector<std::string_view>& lines) {
       if (it == instances.end()) {
         it = instances.emplace(std::string(c->instance), Instance{}).first;
         it->second.table = set.tables.size();
-        set.tables.push_back({std::string(c->instance), {}, {}, {}});
+        set.tables.push_back({std::string(c->instance), {}, {}, {}, {}});
       }
       current = &it->second;
       current_name = std::string(c->instance);

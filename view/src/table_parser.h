@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "series.h"
@@ -19,6 +20,9 @@ struct InstanceTable {
   std::vector<Column> columns;
   std::vector<std::vector<double>> rows;
   std::vector<std::optional<double>> offsets;  // seconds after the file's start, per row
+  // The sampler's own summary rows after the table ("Min", "Avg", "Max"),
+  // one value per column, when it prints them.
+  std::vector<std::pair<std::string, std::vector<double>>> summary;
 };
 
 struct TableSet {

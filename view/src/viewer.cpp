@@ -2,21 +2,30 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <new>
+#include <set>
+#include <stdexcept>
 
 #include "binary_stdin.h"
 #include "collector.h"
 #include "command_line.h"
+#include "compare.h"
+#include "compare_writer.h"
 #include "csv_writer.h"
 #include "html_writer.h"
 #include "json_writer.h"
 #include "line_reader.h"
+#include "index_page.h"
 #include "output_file.h"
+#include "text.h"
 
 namespace orvex_view {
 
-Report read_report(std::FILE* in) {
+Report read_report(std::FILE* in, bool keep_config) {
   LineReader reader(in);
   Collector collector;
+  if (keep_config) collector.keep_config();
   std::string_view line;
   while (reader.next(&line)) {
     collector.line(line);
@@ -24,6 +33,88 @@ Report read_report(std::FILE* in) {
   }
   return collector.finish(reader.bytes_read(), reader.lines_read(), reader.read_error());
 }
+
+namespace {
+
+int convert_one(const ViewOptions& o, std::FILE* err, IndexEntry* entry);
+
+// The figures' temporary file beside the outputs, gone when the run is.
+struct SpoolGuard {
+  SpoolGuard(const std::string& folder, const std::string& stem) {
+    std::error_code ignored;
+    if (std::filesystem::is_directory(folder, ignored)) use_figure_spool(folder + "/." + stem + "-figures.part");
+  }
+  ~SpoolGuard() { end_figure_spool(); }
+  SpoolGuard(const SpoolGuard&) = delete;
+  SpoolGuard& operator=(const SpoolGuard&) = delete;
+};
+
+// Reads one named report for a comparison; false with the message said.
+bool read_named(const std::string& path, Report* report, std::FILE* err) {
+  std::FILE* in = std::fopen(path.c_str(), "rb");
+  if (!in) {
+    std::fprintf(err, "orvex-view: cannot open %s: %s\n", path.c_str(), std::strerror(errno));
+    return false;
+  }
+  try {
+    *report = read_report(in, true);
+  } catch (...) {
+    std::fclose(in);
+    throw;
+  }
+  std::fclose(in);
+  if (!report->run.recognised) {
+    std::fprintf(err, "orvex-view: %s\norvex-view: nothing of an orvex report was found in %s; nothing written\n",
+                 report->run.verdict().c_str(), path.c_str());
+    return false;
+  }
+  return true;
+}
+
+int run_compare(const ViewOptions& o, std::FILE* err) {
+  SpoolGuard spool(o.out_folder, o.stem);
+  try {
+    Report base, now;
+    if (!read_named(o.base, &base, err) || !read_named(o.input, &now, err)) return 1;
+    const Comparison c = compare_reports(base, now);
+    const CompareInput a{&base, o.base};
+    const CompareInput b{&now, o.input};
+    const std::string stem = o.out_folder + "/" + o.stem;
+    const std::string csv_folder = stem + "-csv";
+    OutputSet outputs;
+    std::set<std::string> earlier;
+    std::vector<std::string> written = {"columns.csv"};
+    for (const SeriesPair& p : c.pairs) written.push_back(p.base->id + ".csv");
+    std::string e = make_folder(o.out_folder);
+    if (e.empty()) e = make_folder(csv_folder);
+    if (e.empty()) earlier = earlier_csv_files(csv_folder);
+    if (e.empty()) e = outputs.write(stem + ".html", [&](Sink& s) { compare_html(s, c, a, b); });
+    if (e.empty()) e = outputs.write(stem + ".json", [&](Sink& s) { compare_json(s, c, a, b); });
+    if (e.empty()) e = outputs.write(csv_folder + "/columns.csv", [&](Sink& s) { compare_columns_csv(s, c); });
+    for (const SeriesPair& p : c.pairs) {
+      if (e.empty()) e = outputs.write(csv_folder + "/" + p.base->id + ".csv", [&](Sink& s) { compare_pair_csv(s, c, p); });
+    }
+    if (e.empty()) e = write_csv_manifest(csv_folder, written, &outputs);
+    if (e.empty()) e = outputs.commit();
+    if (!e.empty()) {
+      std::fprintf(err, "orvex-view: %s\n", e.c_str());
+      return 1;
+    }
+    remove_stale_csv_files(csv_folder, earlier, written);
+    std::fprintf(err, "orvex-view: compared %s with the baseline %s; wrote %s.html, %s.json, %s-csv/\n",
+                 o.input.c_str(), o.base.c_str(), stem.c_str(), stem.c_str(), stem.c_str());
+  } catch (const std::bad_alloc&) {
+    std::fprintf(err, "orvex-view: not enough memory to compare %s with %s; nothing written\n", o.input.c_str(),
+                 o.base.c_str());
+    return 1;
+  } catch (const std::exception& e) {
+    std::fprintf(err, "orvex-view: %s; nothing written\n", e.what());
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
 
 int run_viewer(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
   ViewOptions o;
@@ -36,6 +127,49 @@ int run_viewer(const std::vector<std::string>& args, std::FILE* out, std::FILE* 
     std::fprintf(err, "orvex-view: %s\n%s", problem.c_str(), kViewUsage);
     return 1;
   }
+  if (o.compare) return run_compare(o, err);
+  if (o.inputs.size() <= 1) return convert_one(o, err, nullptr);
+
+  // Several reports: each as alone, and an index of them.
+  std::vector<IndexEntry> entries;
+  std::set<std::string> stems;
+  int status = 0;
+  for (const std::string& input : o.inputs) {
+    ViewOptions one = o;
+    one.input = input;
+    std::string stem = std::filesystem::path(input).stem().string();
+    if (stem.empty()) stem = "orvex";
+    one.stem = stem;
+    // Told apart as Windows tells file names apart: whatever the case.
+    for (int n = 2; stems.count(lower(one.stem)) || lower(one.stem) == "index"; ++n) {
+      one.stem = stem + "_" + std::to_string(n);
+    }
+    stems.insert(lower(one.stem));
+    IndexEntry entry;
+    entry.report = input;
+    if (convert_one(one, err, &entry) != 0) {
+      status = 1;
+      entry.page.clear();
+      entry.status = "not converted (see the messages)";
+      entry.controllers = "-";
+    }
+    entries.push_back(std::move(entry));
+  }
+  OutputSet outputs;
+  std::string e = make_folder(o.out_folder);
+  if (e.empty()) e = outputs.write(o.out_folder + "/index.html", [&](Sink& s) { index_html(s, entries); });
+  if (e.empty()) e = outputs.commit();
+  if (!e.empty()) {
+    std::fprintf(err, "orvex-view: %s\n", e.c_str());
+    return 1;
+  }
+  std::fprintf(err, "orvex-view: %zu reports; wrote %s/index.html\n", entries.size(), o.out_folder.c_str());
+  return status;
+}
+
+namespace {
+
+int convert_one(const ViewOptions& o, std::FILE* err, IndexEntry* entry) {
   std::FILE* in = stdin;
   if (o.input == "-") {
     make_stdin_binary();
@@ -46,27 +180,51 @@ int run_viewer(const std::vector<std::string>& args, std::FILE* out, std::FILE* 
       return 1;
     }
   }
-  Report report = read_report(in);
-  if (in != stdin) std::fclose(in);
-
-  const std::string base = o.out_folder + "/" + o.stem;
-  std::string e = make_folder(o.out_folder);
-  if (e.empty()) e = write_file(base + ".html", report_html(report, o.input == "-" ? "standard input" : o.input));
-  if (e.empty()) e = write_file(base + ".json", report_json(report));
-  if (e.empty()) e = write_csv_folder(report, base + "-csv");
-  if (!e.empty()) {
-    std::fprintf(err, "orvex-view: %s\n", e.c_str());
+  const std::string source = o.input == "-" ? "standard input" : o.input;
+  SpoolGuard spool(o.out_folder, o.stem);
+  try {
+    Report report = read_report(in);
+    if (in != stdin) std::fclose(in);
+    in = nullptr;
+    if (!report.run.recognised) {
+      // Nothing is written for it: a page would only repeat this.
+      std::fprintf(err, "orvex-view: %s\norvex-view: nothing of an orvex report was found in %s; nothing written\n",
+                   report.run.verdict().c_str(), source.c_str());
+      return 1;
+    }
+    const std::string base = o.out_folder + "/" + o.stem;
+    const std::string csv_folder = base + "-csv";
+    OutputSet outputs;
+    std::set<std::string> earlier;
+    std::string e = make_folder(o.out_folder);
+    if (e.empty()) earlier = earlier_csv_files(csv_folder);
+    if (e.empty()) e = outputs.write(base + ".html", [&](Sink& s) { report_html(s, report, source); });
+    if (e.empty()) e = outputs.write(base + ".json", [&](Sink& s) { report_json(s, report); });
+    if (e.empty()) e = write_csv_folder(report, csv_folder, &outputs);
+    if (e.empty()) e = outputs.commit();
+    if (!e.empty()) {
+      std::fprintf(err, "orvex-view: %s\n", e.c_str());
+      return 1;
+    }
+    std::vector<std::string> written;
+    for (const Series& s : report.series) written.push_back(s.id + ".csv");
+    remove_stale_csv_files(csv_folder, earlier, written);
+    if (entry) *entry = index_entry(report, o.stem + ".html");
+    std::fprintf(err, "orvex-view: %s %zu series in %zu charts, %zu files not plotted; wrote %s.html, %s.json, %s-csv/\n",
+                 report.run.verdict().c_str(), report.series.size(), chart_count(report), report.not_plotted.size(),
+                 base.c_str(), base.c_str(), base.c_str());
+  } catch (const std::bad_alloc&) {
+    if (in && in != stdin) std::fclose(in);
+    std::fprintf(err, "orvex-view: not enough memory to convert %s; nothing written\n", source.c_str());
     return 1;
-  }
-  std::fprintf(err, "orvex-view: %s %zu series in %zu charts, %zu files not plotted; wrote %s.html, %s.json, %s-csv/\n",
-               report.run.verdict().c_str(), report.series.size(), chart_count(report), report.not_plotted.size(),
-               base.c_str(), base.c_str(), base.c_str());
-  if (!report.run.recognised) {
-    std::fprintf(err, "orvex-view: nothing of an orvex report was found in %s\n",
-                 o.input == "-" ? "standard input" : o.input.c_str());
+  } catch (const std::exception& e) {
+    if (in && in != stdin) std::fclose(in);
+    std::fprintf(err, "orvex-view: %s; nothing written for %s\n", e.what(), source.c_str());
     return 1;
   }
   return 0;
 }
+
+}  // namespace
 
 }  // namespace orvex_view

@@ -11,7 +11,8 @@
 namespace orvex_view {
 
 // Reads a whole report from a stream.
-Report read_report(std::FILE* in);
+// With keep_config, also the controllers' configuration outputs.
+Report read_report(std::FILE* in, bool keep_config = false);
 
 // Exit status: 0 when a report was read and every output written, 1 otherwise.
 int run_viewer(const std::vector<std::string>& args, std::FILE* out, std::FILE* err);

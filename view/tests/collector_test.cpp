@@ -211,5 +211,76 @@ TEST(Collector, SeriesNamesAreDistinctWindowsFileNames) {
   EXPECT_EQ(file_safe("com10"), "com10");
 }
 
+// A temp folder with a blank in its path gives quoted type banners.
+TEST(Collector, QuotedTypeBannersReadAsTheUnquotedForm) {
+  const char* const banners[] = {
+      "type ...\\c1\\sysstat.out",
+      "type \"...\\c1\\sysstat.out\"",
+  };
+  for (const char* banner : banners) {
+    std::string post = std::string("=-=-=-=-=-= PERF c1 POSTSTATS =-=-=-=-=-= ") + banner +
+                       "\r\nBegin: Tue Dec 22 11:00:10 GMT 2026 \r\n  CPU    NFS\r\n  48%   2809\r\n"
+                       "\r\nEXE-TIME of: " + banner + " : 0 seconds\r\n";
+    Report r = read_text(std::string(kHead) + post + kErrorLog + kStatistics);
+    ASSERT_EQ(r.series.size(), 1u) << banner;
+    EXPECT_EQ(r.series[0].id, "c1_sysstat") << banner;
+    EXPECT_EQ(r.series[0].source, "sysstat.out") << banner;
+    EXPECT_EQ(r.sections.back().command, "type ...\\c1\\sysstat.out") << banner;
+    EXPECT_EQ(r.sections.back().exe_seconds, 0) << banner;
+  }
+}
+
+// The host's system monitor keeps a column whose counter it could not add,
+// reading 0: not plotted, and named among the problems.
+TEST(Collector, CountersTheHostMonitorCouldNotAddAreNotPlotted) {
+  const std::string failures =
+      "=-=-=-=-=-= PERF WINHOST PRESTATS =-=-=-=-=-= ipconfig\r\n"
+      "Windows IP Configuration\r\n"
+      "PdhAddCounter returns 0xc0000bb8\r\n\r\n\"\\Processor(_Total)\\% User Time\" is not a valid counter path\r\n"
+      "PdhAddCounter returns 0xc0000bb9\r\n\r\n\"\\System\\File Read Bytes/sec\" is not a valid counter path\r\n";
+  const std::string file =
+      "=-=-=-=-=-= PERF WINHOST POSTSTATS =-=-=-=-=-= type ...\\WINHOST\\system_perfmon.out\r\n"
+      "Begin: Tue Dec 22 11:00:10 GMT 2026 \r\n"
+      "   %usr \t== \\Processor(_Total)\\% User Time \r\n"
+      "   %cpu \t== \\Processor(_Total)\\% Processor Time \r\n"
+      "FR kb/s \t== \\System\\File Read Bytes/sec \r\n"
+      "\t   %usr\t   %cpu\tFR kb/s\r\n"
+      "0 s\t      0\t     12\t      0\r\n"
+      "1 s\t      0\t     30\t      0\r\n"
+      "Begin: Tue Dec 22 11:00:12 GMT 2026 \r\n";
+  struct Case {
+    std::string report;
+    std::vector<std::string> columns;  // plotted
+    std::size_t not_plotted;
+    long long failed;
+  };
+  const Case cases[] = {
+      {std::string(kHead) + failures + file + kErrorLog + kStatistics, {"%cpu"}, 2, 3},
+      // Without the messages every column is a measurement.
+      {std::string(kHead) + file + kErrorLog + kStatistics, {"%usr", "%cpu", "FR kb/s"}, 0, 1},
+  };
+  for (const Case& c : cases) {
+    Report r = read_text(c.report);
+    auto s = std::find_if(r.series.begin(), r.series.end(), [](const Series& x) { return x.id == "WINHOST_system_perfmon"; });
+    ASSERT_NE(s, r.series.end());
+    std::vector<std::string> names;
+    for (const Column& col : s->columns) names.push_back(col.name);
+    EXPECT_EQ(names, c.columns);
+    for (const auto& row : s->rows) EXPECT_EQ(row.size(), c.columns.size());
+    std::vector<NotPlotted> perfmon;
+    for (const NotPlotted& n : r.not_plotted) {
+      if (n.file == "system_perfmon.out") perfmon.push_back(n);
+    }
+    ASSERT_EQ(perfmon.size(), c.not_plotted);
+    EXPECT_EQ(r.problems.failed.count, c.failed);  // the error log's own failure is one
+    if (c.not_plotted == 0) continue;
+    EXPECT_THAT(perfmon[0].reason, HasSubstr("%usr"));
+    EXPECT_THAT(perfmon[0].reason, HasSubstr("\\Processor(_Total)\\% User Time could not be added (PdhAddCounter returns 0xc0000bb8)"));
+    EXPECT_THAT(perfmon[1].reason, HasSubstr("FR kb/s"));
+    EXPECT_EQ(r.problems.failed.items[0].target, "WINHOST");
+    EXPECT_THAT(r.problems.failed.items[0].command, HasSubstr("\\Processor(_Total)\\% User Time"));
+  }
+}
+
 }  // namespace
 }  // namespace orvex_view

@@ -34,6 +34,9 @@ TEST(TableParser, TwoHeaderRowsWithNamesOfSeveralWordsUnitsAndASummaryBlock) {
       "--",
       "Summary Statistics (2 samples 1 secs/avg)",
       "Min  22%   2489     9689    78841    51",
+      "Avg  35%   2649    45552    80557    51.5",
+      "Max  oops",  // not a row of the table's shape
+      "Max  48%   2809    81415    82273    52",
   });
   ASSERT_EQ(set.tables.size(), 1u) << set.problem;
   const InstanceTable& t = set.tables[0];
@@ -42,6 +45,12 @@ TEST(TableParser, TwoHeaderRowsWithNamesOfSeveralWordsUnitsAndASummaryBlock) {
   ASSERT_EQ(t.rows.size(), 2u);
   EXPECT_THAT(t.rows[1], ElementsAre(22, 2489, 81415, 82273, 51));
   EXPECT_EQ(set.skipped_rows, 0);
+  // The sampler's own summary, kept beside the rows.
+  ASSERT_EQ(t.summary.size(), 3u);
+  EXPECT_EQ(t.summary[0].first, "Min");
+  EXPECT_THAT(t.summary[1].second, ElementsAre(35, 2649, 45552, 80557, 51.5));
+  EXPECT_EQ(t.summary[2].first, "Max");
+  EXPECT_THAT(t.summary[2].second, ElementsAre(48, 2809, 81415, 82273, 52));
 }
 
 TEST(TableParser, RowsWithATextColumnAreSplitByInstance) {

@@ -5,12 +5,14 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "csv_writer.h"
 #include "viewer.h"
 
 namespace orvex_view {
@@ -48,7 +50,10 @@ struct FreshFolder {
   const fs::path path;
 };
 
-void write(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+void write(const fs::path& p, const std::string& text) {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << text;
+}
 
 std::string read(const fs::path& p) {
   std::ifstream f(p, std::ios::binary);
@@ -80,7 +85,7 @@ TEST(Viewer, OutputsGoBesideTheReportOrIntoTheFolderOfMinusO) {
   EXPECT_TRUE(fs::exists(dir / "run1.html"));
   EXPECT_TRUE(fs::exists(dir / "run1.json"));
   EXPECT_EQ(read(dir / "run1-csv" / "c1_sysstatM.csv"),
-            "time,ANY,AVG\n2026-12-22T11:00:01Z,40,20\n2026-12-22T11:00:02Z,50,25\n");
+            "time,ANY_pct,AVG_pct\n2026-12-22T11:00:01Z,40,20\n2026-12-22T11:00:02Z,50,25\n");
   ASSERT_EQ(run({"-o", (dir / "elsewhere" / "deeper").string(), (dir / "run1.out").string()}), 0);
   EXPECT_TRUE(fs::exists(dir / "elsewhere" / "deeper" / "run1.html"));
   std::string html = read(dir / "run1.html");
@@ -99,28 +104,35 @@ TEST(Viewer, ExitStatusAndMessageForEachKindOfInput) {
     std::vector<std::string> args;
     int rc;
     const char* message;
-    const char* page;  // written beside it, when given
+    const char* stem;  // of the outputs: written when rc is 0, never otherwise
   };
   const Case cases[] = {
       {{}, 1, "no report given", nullptr},
       {{"-o"}, 1, "-o needs a folder", nullptr},
       {{"-q", "x"}, 1, "unknown option -q", nullptr},
-      {{"a.out", "b.out"}, 1, "one report at a time", nullptr},
+      {{"a.out", "b.out"}, 1, "several reports need -o DIR", nullptr},
+      {{"-o", "x", "a.out", "-"}, 1, "standard input only alone", nullptr},
       {{(dir / "missing.out").string()}, 1, "cannot open", nullptr},
-      {{(dir / "empty.out").string()}, 1, "The input is empty", "empty.html"},
-      {{(dir / "junk.out").string()}, 1, "not an orvex report", "junk.html"},
+      {{(dir / "empty.out").string()}, 1, "The input is empty", "empty"},
+      {{(dir / "junk.out").string()}, 1, "lines hold binary (non-text) bytes", "junk"},
       {{"-o", (dir / "good.out").string(), (dir / "good.out").string()}, 1, "cannot create folder", nullptr},
-      {{(dir / "good.out").string()}, 0, "The run completed.", "good.html"},
+      {{(dir / "good.out").string()}, 0, "The run completed.", "good"},
   };
   for (const Case& c : cases) {
     std::string err;
     EXPECT_EQ(run(c.args, &err), c.rc) << err;
     EXPECT_THAT(err, HasSubstr(c.message));
-    if (c.page) {
-      EXPECT_THAT(read(dir / c.page), HasSubstr(c.message)) << c.page;
+    if (c.stem) {
+      const std::string stem = c.stem;
+      for (const std::string& name : {stem + ".html", stem + ".json", stem + "-csv"}) {
+        EXPECT_EQ(fs::exists(dir / name), c.rc == 0) << name;
+      }
     }
   }
-  EXPECT_THAT(read(dir / "junk.html"), HasSubstr("binary"));
+  // Only the message, and no temporary file either.
+  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+    EXPECT_THAT(entry.path().string(), Not(HasSubstr(".part")));
+  }
 }
 
 TEST(Viewer, MinusReadsStandardInputAndWritesIntoTheCurrentFolder) {
@@ -133,6 +145,149 @@ TEST(Viewer, MinusReadsStandardInputAndWritesIntoTheCurrentFolder) {
   EXPECT_EQ(WEXITSTATUS(status), 0) << read(dir / "err.txt");
   EXPECT_THAT(read(dir / "orvex.html"), HasSubstr("standard input"));
   EXPECT_TRUE(fs::exists(dir / "orvex-csv" / "c1_sysstatM.csv"));
+}
+
+// kReport with a second sampler file.
+std::string two_series_report() {
+  std::string r = kReport;
+  const std::string at = "=-=-=-=-=-= CONFIG WINHOST POSTSTATS";
+  r.insert(r.find(at),
+           "=-=-=-=-=-= PERF c1 POSTSTATS =-=-=-=-=-= type ...\\c1\\lun_stats.out\n"
+           "Begin: Tue Dec 22 11:00:00 GMT 2026 \n  read  write\n  kB/s  kB/s\n  1  2\n"
+           "Begin: Tue Dec 22 11:00:02 GMT 2026 \n");
+  return r;
+}
+
+TEST(Viewer, AnEarlierConversionsFilesThatThisOneDoesNotWriteGoAndNothingElse) {
+  FreshFolder folder("stale");
+  const fs::path& dir = folder.path;
+  const fs::path csv = dir / "out" / "run-csv";
+  write(dir / "two.out", two_series_report());
+  write(dir / "run.out", kReport);
+
+  // An earlier conversion of this program, with its list of files.
+  ASSERT_EQ(run({"-o", (dir / "out").string(), (dir / "two.out").string()}), 0);
+  fs::rename(dir / "out" / "two-csv", csv);
+  ASSERT_TRUE(fs::exists(csv / "c1_lun_stats.csv"));
+  write(csv / "mine.csv", "time,x\n2026-12-22T11:00:01Z,1\n");  // not in the list: not ours
+  write(csv / "notes.txt", "the user's");
+  ASSERT_EQ(run({"-o", (dir / "out").string(), (dir / "run.out").string()}), 0);
+  EXPECT_FALSE(fs::exists(csv / "c1_lun_stats.csv"));
+  EXPECT_TRUE(fs::exists(csv / "c1_sysstatM.csv"));
+  EXPECT_TRUE(fs::exists(csv / "mine.csv"));
+  EXPECT_TRUE(fs::exists(csv / "notes.txt"));
+  EXPECT_THAT(read(csv / kCsvManifest), ::testing::StrEq("c1_sysstatM.csv\n"));
+
+  // A folder without a list: our CSV files are the ones with our header row.
+  fs::remove(csv / kCsvManifest);
+  struct File {
+    const char* name;
+    const char* text;
+    bool stays;
+  };
+  const File files[] = {
+      {"c9_sysstat.csv", "time,CPU\n2026-12-22T11:00:01Z,4\n", false},
+      {"c9_lone.csv", "time\n2026-12-22T11:00:01Z\n", false},
+      {"C1_SYSSTATM.csv", "time,ANY\n", true},  // the same file as ours on Windows
+      {"prices.csv", "item,price\n", true},
+      {"my notes.csv", "time,x\n", true},  // not a name we give
+      {"c9_sysstat.txt", "time,CPU\n", true},
+  };
+  for (const File& f : files) write(csv / f.name, f.text);
+  ASSERT_EQ(run({"-o", (dir / "out").string(), (dir / "run.out").string()}), 0);
+  for (const File& f : files) {
+    EXPECT_EQ(fs::exists(csv / f.name), f.stays) << f.name;
+  }
+  EXPECT_TRUE(fs::exists(csv / "c1_sysstatM.csv"));
+}
+
+TEST(Viewer, AShortageOfMemoryEndsWithAMessageAndNothingUnderTheFinalNames) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer cannot start under a memory limit";
+#endif
+  FreshFolder folder("memory");
+  const fs::path& dir = folder.path;
+  {
+    // Several million rows: far more than the limit below holds as numbers.
+    std::ofstream f(dir / "big.out", std::ios::binary);
+    std::string head = kReport;
+    f << head.substr(0, head.find("=-=-=-=-=-= PERF"));
+    std::string rows;
+    for (int r = 0; r < 100000; ++r) rows += "  40%  20%  7  8  9\n";
+    for (int section = 0; section < 6; ++section) {
+      f << "=-=-=-=-=-= PERF c1 POSTSTATS =-=-=-=-=-= type ...\\c1\\sysstat.out\n"
+        << "Begin: Tue Dec 22 11:00:00 GMT 2026 \n  ANY  AVG  a  b  c\n";
+      for (int k = 0; k < 15; ++k) f << rows;
+      f << "Begin: Tue Dec 22 11:30:00 GMT 2026 \n";
+    }
+    f << head.substr(head.find("=-=-=-=-=-= CONFIG WINHOST"));
+  }
+  write(dir / "out" / "big.html", "from before");
+  std::string cmd = "ulimit -v 200000 && '" ORVEX_VIEW_BINARY "' -o '" + (dir / "out").string() + "' '" +
+                    (dir / "big.out").string() + "' 2> '" + (dir / "err.txt").string() + "'";
+  int status = std::system(("bash -c \"" + cmd + "\"").c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1) << read(dir / "err.txt");
+  EXPECT_THAT(read(dir / "err.txt"), HasSubstr("orvex-view: not enough memory to convert"));
+  EXPECT_EQ(read(dir / "out" / "big.html"), "from before");
+  for (const auto& entry : fs::recursive_directory_iterator(dir / "out")) {
+    EXPECT_EQ(entry.path().filename(), "big.html");
+  }
+}
+
+TEST(Viewer, SeveralReportsGiveTheirPagesAndAnIndexInTimeOrder) {
+  FreshFolder folder("index");
+  const fs::path& dir = folder.path;
+  auto at = [](const char* stamp) {
+    std::string r = kReport;
+    r.insert(r.find("=-=-=-=-=-= BEGIN POSTSTATS"),
+             std::string("=-=-=-=-=-= BEGIN Iteration 1 =-=-=-=-=-= ") + stamp + "\n");
+    return r;
+  };
+  write(dir / "late.out", at("Wed Dec 23 09:00:00 GMT 2026"));
+  write(dir / "early.out", at("Tue Dec 22 08:00:00 GMT 2026"));
+  write(dir / "junk.out", "not a report\n");
+  write(dir / "again" / "early.out", at("Tue Dec 22 12:00:00 GMT 2026"));
+  std::string err;
+  EXPECT_EQ(run({"-o", (dir / "pages").string(), (dir / "late.out").string(), (dir / "early.out").string(),
+                 (dir / "junk.out").string(), (dir / "again" / "early.out").string()},
+                &err),
+            1)
+      << err;  // one of them is no report
+  for (const char* page : {"late.html", "early.html", "early_2.html"}) {
+    EXPECT_TRUE(fs::exists(dir / "pages" / page)) << page;
+  }
+  EXPECT_FALSE(fs::exists(dir / "pages" / "junk.html"));
+  const std::string index = read(dir / "pages" / "index.html");
+  std::vector<std::size_t> order;
+  for (const char* row : {"<tr><td>2026-12-22T08:00:00Z</td><td><a href=\"early.html\">",
+                          "<tr><td>2026-12-22T12:00:00Z</td><td><a href=\"early_2.html\">",
+                          "<tr><td>2026-12-23T09:00:00Z</td><td><a href=\"late.html\">",
+                          "<tr><td>unknown</td><td>" }) {
+    order.push_back(index.find(row));
+    EXPECT_NE(order.back(), std::string::npos) << row << "\n" << index;
+  }
+  EXPECT_TRUE(std::is_sorted(order.begin(), order.end())) << index;
+  EXPECT_THAT(index, HasSubstr("junk.out</td><td>-</td><td>not converted"));
+  EXPECT_THAT(index, HasSubstr("<td>c1</td><td>completed</td><td>3 s</td><td>0 failed"));
+}
+
+TEST(Viewer, CsvHeadingsCarryTheirUnits) {
+  struct Case {
+    Column column;
+    const char* heading;
+  };
+  const Case cases[] = {
+      {{"read_latency", "ms"}, "read_latency_ms"},
+      {{"CPU", "%"}, "CPU_pct"},
+      {{"net", "kB/s"}, "net_kB_per_s"},
+      {{"intr", "/s"}, "intr_per_s"},
+      {{"NFS ops/s", "ops/s"}, "NFS ops/s"},
+      {{"Disk kB/s read", "kB/s"}, "Disk kB/s read (kB/s)"},
+      {{"Cache age", "value"}, "Cache age"},
+      {{"inodes", "count"}, "inodes"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(csv_heading(c.column), c.heading) << c.column.name;
 }
 
 }  // namespace

@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# Benchmark of orvex-view's memory and time on large reports, not a test.
+# Writes synthetic reports of about SIZE megabytes each, nearly all of it
+# sampled rows (a controller per 20 MB, each with a wide sysstat file), and
+# runs the native orvex-view on each, printing its peak resident memory as
+# a share of the report's size (goal: at most a quarter) and its time per
+# megabyte (goal: the same at every size, time linear in the size).
+#
+#   bench/view_memory.sh [SIZE...]    SIZEs in megabytes (250 1000)
+#
+# Environment: ORVEX_BUILD_NATIVE (native build tree; default build/native),
+# ORVEX_BENCH_DIR (work folder; default a fresh one under /tmp, removed at
+# the end). The outputs are about four times the report and the figures'
+# temporary file beside them about as large as the report: on a small disk
+# point ORVEX_BENCH_DIR at /dev/shm.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+src=$(dirname "$here")
+sizes=("$@")
+[ ${#sizes[@]} -gt 0 ] || sizes=(250 1000)
+native=$(cd "${ORVEX_BUILD_NATIVE:-$src/build/native}" && pwd)
+view="$native/view/orvex-view"
+[ -x "$view" ] || { echo "missing $view: build the native tree first" >&2; exit 1; }
+[ -x /usr/bin/time ] || { echo "/usr/bin/time is missing (apt-get install -y time)" >&2; exit 1; }
+work=${ORVEX_BENCH_DIR:-$(mktemp -d /tmp/orvex-view-memory-XXXXXX)}
+mkdir -p "$work"
+[ -n "${ORVEX_BENCH_DIR:-}" ] || trap 'rm -rf "$work"' EXIT
+
+# A report in $1 of about $2 megabytes.
+make_report() {
+  python3 - "$1" "$2" <<'PY'
+import sys
+path, megabytes = sys.argv[1], int(sys.argv[2])
+per_controller = 20 << 20
+controllers = max(1, (megabytes << 20) // per_controller)
+out = open(path, "w", newline="\r\n")
+out.write("*------------- Orvex v7.33_p1 -------------*\n"
+          "SOURCE_HOST_NAME,    WINHOST\nSAMPLE_INTERVAL,    1\nITERATIONS,          default,    \"1\"\n")
+for c in range(controllers):
+    out.write("FILEROS,\tc%d,\tVALDOS7.2.3\n" % c)
+head = ("  CPU    NFS   CIFS   HTTP    Net kB/s     Disk kB/s    Tape kB/s  Cache  Cache  CP   Disk\n"
+        "                             in    out    read  write  read write    age    hit time  util\n")
+block = "".join(" %2d%%  %5d  %5d  %5d  %5d  %5d  %6d %6d  %4d %5d  %5d   %3d%%  %2d%%  %2d%%\n"
+                % (i % 90, 2000 + i, 300 + i % 50, i % 7, 4000 + i, 5000 - i, 100000 + i, 20000 + i,
+                   i % 3, i % 5, 3 + i % 9, 90 + i % 9, i % 60, 10 + i % 80) for i in range(1000))
+rows_per_controller = per_controller // len(block)
+for c in range(controllers):
+    out.write("=-=-=-=-=-= BEGIN POSTSTATS =-=-=-=-=-= c%d\n" % c)
+    out.write("=-=-=-=-=-= PERF c%d POSTSTATS =-=-=-=-=-= type ...\\c%d\\sysstat.out\n" % (c, c))
+    out.write("Begin: Tue Dec 22 11:00:00 GMT 2026 \n")
+    out.write(head)
+    for _ in range(rows_per_controller):
+        out.write(block)
+    out.write("Begin: Tue Dec 22 19:00:00 GMT 2026 \n\nEXE-TIME of: type x : 0 seconds\n")
+out.write("=-=-=-=-=-= CONFIG WINHOST POSTSTATS =-=-=-=-=-= ERROR LOG\n"
+          "=-=-= Orvex Execution Statistics -=-=-=-=\n  Total Running Time: 28800 seconds\n")
+PY
+}
+
+printf '%-10s %12s %14s %10s %10s %12s %12s\n' size_MB report_bytes peak_RSS_kB share seconds s_per_GB outputs_MB
+for size in "${sizes[@]}"; do
+  report="$work/r$size.out"
+  make_report "$report" "$size"
+  bytes=$(stat -c %s "$report")
+  rm -rf "$work/out"
+  mkdir -p "$work/out"
+  /usr/bin/time -f '%M %e' -o "$work/time.txt" "$view" -o "$work/out" "$report" 2> "$work/view.err" ||
+    { cat "$work/view.err" >&2; exit 1; }
+  read -r rss seconds < "$work/time.txt"
+  outputs=$(du -sm "$work/out" | cut -f1)
+  awk -v s="$size" -v b="$bytes" -v r="$rss" -v t="$seconds" -v o="$outputs" 'BEGIN {
+    printf "%-10s %12d %14d %9.1f%% %10.2f %12.2f %12d\n", s, b, r, 100 * r * 1024 / b, t, t / (b / 1073741824), o }'
+  rm -f "$report"
+  rm -rf "$work/out"
+done

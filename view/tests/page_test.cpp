@@ -1,0 +1,126 @@
+// The pages as a browser shows them: whatever text a report holds, it
+// reaches the page as text, never as markup or script.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "browser.h"
+#include "viewer.h"
+
+namespace orvex_view {
+namespace {
+
+namespace fs = std::filesystem;
+using orvex_view_test::body_attribute;
+using orvex_view_test::dump_dom;
+
+// Marks the page when it runs: the mark must never appear.
+const std::string kPayload = "<img src=x onerror=document.body.setAttribute('data-injected','1')>";
+
+// Host, target, file, instance, column and unit group all carry markup.
+std::string hostile_report() {
+  const std::string& p = kPayload;
+  return "*------------- Orvex v7.33_p1 -------------*\n"
+         "SOURCE_HOST_NAME,    " + p + "\n"
+         "SAMPLE_INTERVAL,    1\n"
+         "=-=-=-=-=-= BEGIN POSTSTATS =-=-=-=-=-= c1" + p + "\n"
+         "=-=-=-=-=-= PERF c1" + p + " POSTSTATS =-=-=-=-=-= type ...\\c1" + p + "\\lun" + p + ".out\n"
+         "Begin: Tue Dec 22 11:00:00 GMT 2026 \n"
+         "path\tread " + p + "\twrite\n"
+         "\t" + p + "\tkB/s\n" +
+         p + "\t10\t20\n" + p + "\t11\t21\n"
+         "Begin: Tue Dec 22 11:00:02 GMT 2026 \n"
+         "=-=-=-=-=-= CONFIG WINHOST POSTSTATS =-=-=-=-=-= ERROR LOG\n"
+         "=-=-= Orvex Execution Statistics -=-=-=-=\n  Total Running Time: 3 seconds\n";
+}
+
+TEST(Page, MarkupInAReportStaysText) {
+  if (!orvex_view_test::have_chromium()) GTEST_SKIP() << "chromium is not installed";
+  const fs::path dir = fs::temp_directory_path() / ("orvex_view_page_" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  std::ofstream(dir / "hostile.out", std::ios::binary) << hostile_report();
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  ASSERT_EQ(run_viewer({(dir / "hostile.out").string()}, out, err), 0);
+  std::fclose(out);
+  std::fclose(err);
+
+  orvex_view_test::Dom d = dump_dom(dir / "hostile.html", dir / "browser");
+  ASSERT_EQ(d.status, 0) << d.console;
+  const std::string expected = body_attribute(d.dom, "data-charts-expected");
+  ASSERT_NE(expected, "0");
+  EXPECT_EQ(body_attribute(d.dom, "data-charts-drawn"), expected) << d.console;
+  EXPECT_EQ(body_attribute(d.dom, "data-script-errors"), "");
+  EXPECT_EQ(body_attribute(d.dom, "data-injected"), "");
+  // The serialised DOM escapes text; an element made from the report
+  // would show as a tag.
+  EXPECT_EQ(d.dom.find("<img"), std::string::npos);
+  // The chart's own title and axis label carry the text, as text.
+  EXPECT_NE(d.dom.find("dygraph-title\">c1&lt;img src=x onerror="), std::string::npos);
+  EXPECT_NE(d.dom.find("dygraph-ylabel\">&lt;img src=x onerror="), std::string::npos);
+  fs::remove_all(dir);
+}
+
+// Two controllers, one file plotted and one not.
+const char* const kTwoTargets =
+    "*------------- Orvex v7.33_p1 -------------*\n"
+    "SOURCE_HOST_NAME,    WINHOST\nSAMPLE_INTERVAL,    1\n"
+    "FILEROS,\tc1,\tVALDOS7.2.3\nFILEROS,\tc2,\tVALDOS7.2.3\n"
+    "=-=-=-=-=-= PERF c1 POSTSTATS =-=-=-=-=-= type ...\\c1\\sysstatM.out\n"
+    "Begin: Tue Dec 22 11:00:00 GMT 2026 \n  ANY  AVG  ops/s\n  40%  20%  7\n  50%  25%  9\n  45%  30%  8\n"
+    "--\nSummary Statistics (3 samples 1 secs/avg)\n       ANY  AVG  ops/s\nMin  40%  20%  7\n"
+    "Begin: Tue Dec 22 11:00:03 GMT 2026 \n"
+    "=-=-=-=-=-= PERF c2 POSTSTATS =-=-=-=-=-= type ...\\c2\\statit.out\nHostname: c2\n"
+    "=-=-=-=-=-= CONFIG WINHOST POSTSTATS =-=-=-=-=-= ERROR LOG\n"
+    "=-=-= Orvex Execution Statistics -=-=-=-=\n  Total Running Time: 3 seconds\n";
+
+TEST(Page, ContentsSummaryLegendsAndFiguresOfEachChart) {
+  if (!orvex_view_test::have_chromium()) GTEST_SKIP() << "chromium is not installed";
+  const fs::path dir = fs::temp_directory_path() / ("orvex_view_read_" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  std::ofstream(dir / "two.out", std::ios::binary) << kTwoTargets;
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  ASSERT_EQ(run_viewer({(dir / "two.out").string()}, out, err), 0);
+  std::fclose(out);
+  std::fclose(err);
+  orvex_view_test::Dom d = dump_dom(dir / "two.html", dir / "browser");
+  ASSERT_EQ(d.status, 0) << d.console;
+  ASSERT_EQ(body_attribute(d.dom, "data-charts-expected"), "2");
+  EXPECT_EQ(body_attribute(d.dom, "data-charts-drawn"), "2") << d.console;
+  const std::string& dom = d.dom;
+  const char* const wanted[] = {
+      "<p id=\"summary-line\">2 controllers, 2 sampler files, 2 charts; 1 file not plotted or not wholly</p>",
+      "<a href=\"#target-0\">c1</a>: <a href=\"#chart-0\">sysstatM.out (%)</a> <a href=\"#chart-1\">sysstatM.out "
+      "(/s)</a>",
+      "<h3 id=\"target-0\">c1</h3>",
+      // min, mean, max and samples of each column, under its chart, and the
+      // sampler's own summary
+      "<th>samples</th><th>sampler's Min</th></tr>",
+      "<tr><td>ANY</td><td>40</td><td>45</td><td>50</td><td>3</td><td>40</td></tr>",
+      "<tr><td>AVG</td><td>20</td><td>25</td><td>30</td><td>3</td><td>20</td></tr>",
+      // a button per line, after the legend under the plot
+      "<button type=\"button\" aria-pressed=\"true\">ANY</button><button type=\"button\" "
+      "aria-pressed=\"true\">AVG</button>",
+  };
+  for (const char* w : wanted) EXPECT_NE(dom.find(w), std::string::npos) << w;
+  // The legend is beside the plot's own box, not inside it.
+  std::size_t legend = dom.find("<div class=\"chart-legend\">");
+  std::size_t chart = dom.find("<div class=\"chart\" id=\"chart-0\"");
+  ASSERT_NE(legend, std::string::npos);
+  ASSERT_NE(chart, std::string::npos);
+  EXPECT_EQ(dom.find("class=\"dygraph-legend\""), std::string::npos);  // the floating one over the plot
+  EXPECT_LT(chart, legend);
+  EXPECT_NE(dom.find("ANY", legend), std::string::npos);
+  fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace orvex_view
