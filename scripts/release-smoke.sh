@@ -27,6 +27,9 @@ wine ./orvex.exe -f filer1 -c -F > orvex.out 2> orvex.err || fail "orvex.exe exi
 grep -q "^FILEROS,	filer1,	VALDOS" orvex.out || fail "no FILEROS line in the report"
 grep -q "=-=-=-=-=-= END POSTSTATS =-=-=-=-=-= filer1" orvex.out || fail "no POSTSTATS of filer1"
 grep -q "ERROR LOG" orvex.out || fail "no error log section"
+version=$(basename "$zip" -windows-x64.zip); version=${version#orvex-}
+[ "$(wine ./orvex-view.exe --version | tr -d '\r')" = "orvex-view $version" ] ||
+  fail "orvex-view.exe --version does not say $version"
 wine ./orvex-view.exe orvex.out > view.out 2> view.err || fail "orvex-view.exe exited with $?: $(tail -3 view.err)"
 [ -s orvex.html ] && [ -s orvex.json ] || fail "orvex-view.exe wrote no page or JSON"
 grep -q '"name":"filer1"' orvex.json || fail "the JSON does not name filer1"

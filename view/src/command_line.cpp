@@ -9,6 +9,7 @@ const char* const kViewUsage =
     "usage: orvex-view [-o DIR] REPORT\n"
     "       orvex-view -o DIR REPORT REPORT...\n"
     "       orvex-view BASE NEW --compare [-o DIR]\n"
+    "       orvex-view --version\n"
     "  REPORT  an orvex report (orvex.out), or - for standard input\n"
     "  -o DIR  write the outputs into DIR instead of beside the report\n"
     "Writes <name>.html (summary and plots), <name>.json and the folder <name>-csv/\n"
