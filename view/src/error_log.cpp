@@ -8,6 +8,21 @@
 namespace orvex_view {
 namespace {
 
+// A line about a worker ended names it at its end: "('<command>' on <target>)".
+CommandNote ended_worker(std::string_view m) {
+  while (!m.empty() && m.back() == ' ') m.remove_suffix(1);
+  CommandNote note{"", "", std::string(m)};
+  std::size_t open = m.rfind("('");
+  std::size_t on = m.rfind("' on ");
+  if (open == std::string_view::npos || on == std::string_view::npos || on < open ||
+      m.empty() || m.back() != ')') {
+    return note;
+  }
+  note.command = std::string(m.substr(open + 2, on - open - 2));
+  note.target = std::string(m.substr(on + 5, m.size() - on - 6));
+  return note;
+}
+
 // "<stamp> : <message> " splits into its parts.
 bool split_stamped(std::string_view line, long long* when, std::string_view* message) {
   std::size_t sep = line.find(" : ");
@@ -133,12 +148,9 @@ void ErrorLogReader::line(std::string_view line) {
     have_command_ = false;
     return;
   }
-  if (starts_with(m, "Ended the process tree of a hung background command at PID ")) {
-    problems_->workers_ended.add({"", "", std::string(m)});
-    return;
-  }
-  if (starts_with(m, "WARNING: A hung background thread")) {
-    problems_->workers_ended.add({"", "", std::string(m)});
+  if (starts_with(m, "Ended the process tree of a hung background command at PID ") ||
+      starts_with(m, "WARNING: A hung background thread")) {
+    problems_->workers_ended.add(ended_worker(m));
     return;
   }
   if (starts_with(m, "Orvex caught signal")) {

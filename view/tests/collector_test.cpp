@@ -75,7 +75,8 @@ const char* const kErrorLog =
     "Tue Dec 22 11:00:03 GMT 2026 : Command excluded: cmd /C \"rsh.exe c1 -l root -n \" wafl_susp \" 2>>C:\\t\\e\" \r\n"
     "Tue Dec 22 11:00:04 GMT 2026 : cmd /C \"rsh.exe c1 -l root -n \" hangs \" 2>>C:\\t\\error.log\" \r\n"
     "Tue Dec 22 11:01:14 GMT 2026 : Successfully killed process tree at root PID: 321 \r\n"
-    "Tue Dec 22 11:01:20 GMT 2026 : Ended the process tree of a hung background command at PID 77 \r\n"
+    "Tue Dec 22 11:01:20 GMT 2026 : Ended the process tree of a hung background command at PID 77 "
+    "('sysstat -M -s -c 58 1' on c1) \r\n"
     "Tue Dec 22 11:01:50 GMT 2026 : === Report of Commands that took longer than 60 seconds to execute === \r\n"
     "Tue Dec 22 11:01:50 GMT 2026 : Host\t\tIteration\t\tTotal_Time\t\tCommand \r\n"
     "Tue Dec 22 11:01:50 GMT 2026 : c1\t\t1\t\t70s\t\thangs \r\n"
@@ -136,6 +137,10 @@ TEST(Collector, ACompleteRunGivesItsSummarySeriesChangesAndProblems) {
   EXPECT_EQ(r.problems.timed_out.items[0].command, "hangs");
   EXPECT_EQ(r.problems.long_running.count, 1);
   EXPECT_EQ(r.problems.workers_ended.count, 1);
+  // The line names the worker: its controller and its command.
+  ASSERT_EQ(r.problems.workers_ended.items.size(), 1u);
+  EXPECT_EQ(r.problems.workers_ended.items[0].target, "c1");
+  EXPECT_EQ(r.problems.workers_ended.items[0].command, "sysstat -M -s -c 58 1");
 
   ASSERT_GE(r.sections.size(), 4u);
   EXPECT_EQ(r.sections[0].command, "date");
