@@ -376,6 +376,7 @@ TEST_F(WorkerFrameworkTest, HostMonitorWorkerRunsTheInstalledMonitorByItsWord) {
     run_host_monitor_worker(*worker);  // none installed: stamps only
   }
   EXPECT_EQ(fake().interpreted.size(), 6u);
+  g_runs = 0;
   install_host_monitor([](HostMonitor m, BackgroundWorker&) { g_ran[g_runs++ % 2] = m; });
   for (const char* word : {"system", "ldisk", "System"}) {
     worker->command = word;
