@@ -72,9 +72,10 @@ TEST(ReportFormat, TheDocumentNamesEveryBannerFormAndJsonFieldOfADemoRun) {
   e2e::Workspace ws("ReportFormat_Demo");
   fs::copy(e2e::source_dir() + "/demo/controllers/filer1", ws.controllers_path() + "/filer1",
            fs::copy_options::recursive);
-  // Two iterations, so that the iteration banners are there too; the
+  // Two iterations, so that the iteration banners are there too, and an
+  // excluded command, so that the problem lists have an entry; the
   // host's monitors would sample for a real minute.
-  e2e::RunResult r = e2e::run(ws, e2e::orvex_options({"-f", "filer1", "-t", "1", "-i", "2", "-I", "-F"}));
+  e2e::RunResult r = e2e::run(ws, e2e::orvex_options({"-f", "filer1", "-t", "1", "-i", "2", "-I", "-F", "-E", "snap sched"}));
   ASSERT_EQ(r.exit_code, 0) << r.err;
 
   std::vector<std::regex> patterns;
