@@ -11,8 +11,8 @@
 
 namespace orvex {
 
-// Remembers the calling thread as the main thread.
-void mark_main_thread();
+// Remembers the calling thread as the main thread, or forgets that it was.
+void mark_main_thread(bool main = true);
 // The main thread, or a helper working for it.
 bool on_main_thread();
 

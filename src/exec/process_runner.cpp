@@ -9,6 +9,7 @@
 #include "core/masking.h"
 #include "core/output.h"
 #include "core/text.h"
+#include "core/thread_role.h"
 #include "orvex/process_state.h"
 #include "platform/platform.h"
 
@@ -18,21 +19,48 @@ namespace {
 
 constexpr unsigned long kKillSettleMs = 500;
 
-// Marks a lane's child as the one it waits for while it runs.
-class LaneChild {
+// Marks the child a lane or the main thread waits for while it runs: a run
+// that ends early ends the lanes' children, and the Ctrl-C handler the main
+// thread's. A child started while another is marked (the taskkill of a
+// timed-out one) hands the mark back when it is done.
+class ChildMark {
  public:
-  explicit LaneChild(const ChildProcess& child) : lane_(current_lane()) {
-    if (lane_ != nullptr) lane_->set_child(child.pid());
+  ChildMark() : lane_(current_lane()), main_(lane_ == nullptr && on_main_thread()) {}
+  ~ChildMark() {
+    if (marked_) write(previous_);
   }
-  ~LaneChild() {
-    if (lane_ != nullptr) lane_->set_child(0);
+  ChildMark(const ChildMark&) = delete;
+  ChildMark& operator=(const ChildMark&) = delete;
+
+  void set(const ChildProcess& child) {
+    if (!marked_) previous_ = read();
+    marked_ = true;
+    write(child.pid());
   }
-  LaneChild(const LaneChild&) = delete;
-  LaneChild& operator=(const LaneChild&) = delete;
 
  private:
+  unsigned long read() const {
+    if (lane_ != nullptr) return lane_->child();
+    return main_ ? main_child() : 0;
+  }
+  void write(unsigned long pid) {
+    if (lane_ != nullptr) lane_->set_child(pid);
+    else if (main_) mark_main_child(pid);
+  }
+
   LaneOutput* lane_;
+  bool main_;
+  bool marked_ = false;
+  unsigned long previous_ = 0;
 };
+
+// One start through the gate, the child marked before the step ends.
+ChildStart gated_start(const std::function<ChildStart()>& start, ChildMark& mark) {
+  StartStep step;
+  ChildStart started = start();
+  if (started.child) mark.set(*started.child);
+  return started;
+}
 
 std::atomic<StatsCommandHook> g_stats_command_hook{nullptr};
 
@@ -85,9 +113,9 @@ constexpr unsigned long kInterpreterCouldNotStart = 9009;
 RunOutcome start_and_wait(const std::function<ChildStart()>& start, const std::string& display,
                           bool retry_unstarted = false) {
   for (std::size_t retry = 0;; ++retry) {
-    ChildStart started = start_with_retries(start, display);
+    ChildMark marked;
+    ChildStart started = start_with_retries([&] { return gated_start(start, marked); }, display);
     if (!started.child) return RunOutcome::not_started;
-    LaneChild marked(*started.child);
     RunOutcome outcome = wait_or_kill(*started.child, display);
     if (!retry_unstarted || outcome != RunOutcome::completed ||
         !again_after_unstarted_client(*started.child, retry, display)) {
@@ -96,14 +124,16 @@ RunOutcome start_and_wait(const std::function<ChildStart()>& start, const std::s
   }
 }
 
-// The interpreter, waited for without limit; in a lane its output goes
-// into the lane's files like every child's.
+// The interpreter, waited for without limit. In a lane its output goes
+// into the lane's files like every child's; on the main thread it is a
+// marked child, so that the Ctrl-C handler can end it.
 int interpret(const std::string& line) {
   ChildStreams streams = current_child_streams();
-  if (streams.inherited()) return platform().run_interpreter(line);
-  ChildStart started = platform().start_interpreter(line, streams);
+  if (streams.inherited() && !on_main_thread()) return platform().run_interpreter(line);
+  ChildMark marked;
+  ChildStart started =
+      gated_start([&] { return platform().start_interpreter(line, streams); }, marked);
   if (!started.child) return -1;
-  LaneChild marked(*started.child);
   started.child->wait(kWaitForever);
   return static_cast<int>(started.child->exit_code().value_or(static_cast<unsigned long>(-1)));
 }

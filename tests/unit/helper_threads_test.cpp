@@ -150,8 +150,9 @@ TEST_P(HelperThreadsTest, ACallerLeavingEarlyEndsTheHelpers) {
 
 // The gate of this test only counts who passes it as the main thread.
 std::atomic<int> g_main_passes{0};
-void counting_gate() {
+bool counting_gate() {
   if (on_main_thread()) ++g_main_passes;
+  return false;
 }
 
 // A helper of the main thread passes the gate as the main thread, which it
