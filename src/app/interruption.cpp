@@ -30,11 +30,13 @@ constexpr unsigned long kChildGonePollMs = 50;
 void end_main_child_tree() {
   const long long deadline = platform().monotonic_ms() + kChildGoneLimitMs;
   unsigned long ended = 0;
-  while (unsigned long pid = main_child()) {
-    if (pid != ended) {
-      platform().run_interpreter(format("taskkill /PID %lu /T /F > NUL 2> NUL", pid));
-      ended = pid;
-    }
+  for (;;) {
+    unsigned long pid = with_main_child([&](unsigned long child) {
+      if (child == ended) return;
+      platform().run_interpreter(format("taskkill /PID %lu /T /F > NUL 2> NUL", child));
+      ended = child;
+    });
+    if (pid == 0) return;
     if (platform().monotonic_ms() >= deadline) {
       log_error(format("WARNING: The interrupted command's process %lu did not end", pid));
       return;

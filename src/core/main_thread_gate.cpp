@@ -7,6 +7,7 @@ namespace orvex {
 namespace {
 std::atomic<Gate> g_gate{nullptr};
 std::mutex g_start_step;
+std::mutex g_child_lock;  // guards g_main_child's changes
 std::atomic<unsigned long> g_main_child{0};
 
 bool must_stop() {
@@ -30,7 +31,17 @@ StartStep::StartStep() : hold_(g_start_step) {
   hold_forever();
 }
 
-void mark_main_child(unsigned long pid) { g_main_child = pid; }
+void mark_main_child(unsigned long pid) {
+  std::lock_guard<std::mutex> hold(g_child_lock);
+  g_main_child = pid;
+}
+
+unsigned long with_main_child(const std::function<void(unsigned long pid)>& step) {
+  std::lock_guard<std::mutex> hold(g_child_lock);
+  unsigned long pid = g_main_child.load();
+  if (pid != 0) step(pid);
+  return pid;
+}
 
 unsigned long main_child() { return g_main_child.load(); }
 

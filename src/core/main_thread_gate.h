@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 
 namespace orvex {
@@ -31,9 +32,13 @@ class StartStep {
 };
 
 // The main thread's started child, 0 for none; set and cleared by the
-// runner around its wait.
+// runner around its wait, while its handle still keeps the id from reuse.
 void mark_main_child(unsigned long pid);
 unsigned long main_child();
+// Runs step on the marked child, if any, before the mark can change: the
+// id it is given names that child and no other. Returns the id (0: none,
+// and step did not run).
+unsigned long with_main_child(const std::function<void(unsigned long pid)>& step);
 
 // Sets owner between two starts; true when this call set it (false when it
 // was set already). *child: the main thread's child at that moment.

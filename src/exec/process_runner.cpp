@@ -54,6 +54,13 @@ class ChildMark {
   unsigned long previous_ = 0;
 };
 
+// A started child with its mark, which goes first: while the handle is
+// open the child's id names it and no other.
+struct MarkedStart {
+  ChildStart started;
+  ChildMark mark;
+};
+
 // One start through the gate, the child marked before the step ends.
 ChildStart gated_start(const std::function<ChildStart()>& start, ChildMark& mark) {
   StartStep step;
@@ -113,12 +120,13 @@ constexpr unsigned long kInterpreterCouldNotStart = 9009;
 RunOutcome start_and_wait(const std::function<ChildStart()>& start, const std::string& display,
                           bool retry_unstarted = false) {
   for (std::size_t retry = 0;; ++retry) {
-    ChildMark marked;
-    ChildStart started = start_with_retries([&] { return gated_start(start, marked); }, display);
-    if (!started.child) return RunOutcome::not_started;
-    RunOutcome outcome = wait_or_kill(*started.child, display);
+    MarkedStart run;
+    run.started = start_with_retries([&] { return gated_start(start, run.mark); }, display);
+    if (!run.started.child) return RunOutcome::not_started;
+    ChildProcess& child = *run.started.child;
+    RunOutcome outcome = wait_or_kill(child, display);
     if (!retry_unstarted || outcome != RunOutcome::completed ||
-        !again_after_unstarted_client(*started.child, retry, display)) {
+        !again_after_unstarted_client(child, retry, display)) {
       return outcome;
     }
   }
@@ -130,12 +138,11 @@ RunOutcome start_and_wait(const std::function<ChildStart()>& start, const std::s
 int interpret(const std::string& line) {
   ChildStreams streams = current_child_streams();
   if (streams.inherited() && !on_main_thread()) return platform().run_interpreter(line);
-  ChildMark marked;
-  ChildStart started =
-      gated_start([&] { return platform().start_interpreter(line, streams); }, marked);
-  if (!started.child) return -1;
-  started.child->wait(kWaitForever);
-  return static_cast<int>(started.child->exit_code().value_or(static_cast<unsigned long>(-1)));
+  MarkedStart run;
+  run.started = gated_start([&] { return platform().start_interpreter(line, streams); }, run.mark);
+  if (!run.started.child) return -1;
+  run.started.child->wait(kWaitForever);
+  return static_cast<int>(run.started.child->exit_code().value_or(static_cast<unsigned long>(-1)));
 }
 
 }  // namespace
