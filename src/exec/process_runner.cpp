@@ -125,10 +125,14 @@ RunOutcome start_and_wait(const std::function<ChildStart()>& start, const std::s
     if (!run.started.child) return RunOutcome::not_started;
     ChildProcess& child = *run.started.child;
     RunOutcome outcome = wait_or_kill(child, display);
-    if (!retry_unstarted || outcome != RunOutcome::completed ||
-        !again_after_unstarted_client(child, retry, display)) {
-      return outcome;
-    }
+    if (!retry_unstarted || outcome != RunOutcome::completed) return outcome;
+    if (again_after_unstarted_client(child, retry, display)) continue;
+    if (child.exit_code() != kInterpreterCouldNotStart) return outcome;
+    // The client never ran on the last try either: the command went
+    // unsent, and must not read as done.
+    log_error(format("ERROR (%lu): Failed to create process to execute command %s",
+                     kInterpreterCouldNotStart, display.c_str()));
+    return RunOutcome::not_started;
   }
 }
 
