@@ -1,12 +1,14 @@
 #include "core/main_thread_gate.h"
 
+#include <mutex>
+
 #include "core/lane_output.h"
 
 namespace orvex {
 
 namespace {
 std::atomic<Gate> g_gate{nullptr};
-std::mutex g_start_step;
+std::shared_mutex g_start_step;
 std::mutex g_child_lock;  // guards g_main_child's changes
 std::atomic<unsigned long> g_main_child{0};
 
@@ -46,7 +48,7 @@ unsigned long with_main_child(const std::function<void(unsigned long pid)>& step
 unsigned long main_child() { return g_main_child.load(); }
 
 bool take_over(std::atomic<bool>& owner, unsigned long* child) {
-  std::lock_guard<std::mutex> hold(g_start_step);
+  std::unique_lock<std::shared_mutex> hold(g_start_step);
   if (owner.exchange(true)) return false;
   *child = g_main_child.load();
   return true;

@@ -5,7 +5,7 @@
 
 #include <atomic>
 #include <functional>
-#include <mutex>
+#include <shared_mutex>
 
 namespace orvex {
 
@@ -18,8 +18,9 @@ void pass_gate();
 
 // A child start is one step with its gate: while the step lives no take-over
 // can begin, so a start is either stopped at the gate or started and marked
-// before the new owner looks at the main thread's child. Keep it only
-// around the start and the mark, never around a wait.
+// before the new owner looks at the main thread's child. Steps of several
+// threads (lanes) go side by side. Keep it only around the start and the
+// mark, never around a wait.
 class StartStep {
  public:
   StartStep();  // passes the gate; does not return when the gate stops the thread
@@ -28,7 +29,7 @@ class StartStep {
   StartStep& operator=(const StartStep&) = delete;
 
  private:
-  std::unique_lock<std::mutex> hold_;
+  std::shared_lock<std::shared_mutex> hold_;
 };
 
 // The main thread's started child, 0 for none; set and cleared by the
