@@ -1,10 +1,18 @@
 #include "app/banners.h"
 
+#include <cerrno>
+#include <cstdio>
+#ifdef _WIN32
+#include <share.h>
+#endif
+
 #include "core/error_log.h"
+#include "core/lane_output.h"
 #include "core/output.h"
 #include "core/time_stamps.h"
 #include "exec/command_lines.h"
 #include "orvex/process_state.h"
+#include "platform/platform.h"
 
 namespace orvex {
 
@@ -24,11 +32,51 @@ void print_iteration_banner(const char* which, int iteration) {
   print_epoch();
 }
 
+namespace {
+
+// An interpreter that has only just ended may still hold the log for its
+// 2>>; `type` is refused while any writer holds it.
+constexpr long long kLogWriterPatienceMs = 10000;
+constexpr unsigned long kLogWriterPollMs = 100;
+
+// Opened with writers shut out: it fails while one holds the log. A log
+// that is not there has no writer either.
+bool has_no_writer(const std::string& path) {
+  errno = 0;
+#ifdef _WIN32
+  std::FILE* stream = _fsopen(path.c_str(), "rb", _SH_DENYWR);
+#else
+  std::FILE* stream = std::fopen(path.c_str(), "rb");
+#endif
+  if (stream == nullptr) return errno == ENOENT;
+  std::fclose(stream);
+  return true;
+}
+
+bool wait_for_no_writer(const std::string& path) {
+  const long long deadline = platform().monotonic_ms() + kLogWriterPatienceMs;
+  for (;;) {
+    if (has_no_writer(path)) return true;
+    if (platform().monotonic_ms() >= deadline) return false;
+    platform().sleep_ms(kLogWriterPollMs);
+  }
+}
+
+}  // namespace
+
 RunOutcome append_error_log_section() {
   ProcessState& state = process_state();
   flush_error_log();
   report("=-=-=-=-=-= CONFIG " + state.host_name + " POSTSTATS =-=-=-=-=-= ERROR LOG\n");
-  return run_process("cmd /C \"type " + command_path(state.error_log) + "\"");
+  if (wait_for_no_writer(state.error_log)) {
+    return run_process("cmd /C \"type " + command_path(state.error_log) + "\"");
+  }
+  // Still held: what can be read beside the writer, and a word that it may
+  // not be all.
+  copy_file_to_stream(state.error_log, false);
+  report_error("The error log was still held by another process; its copy in the report may be "
+               "incomplete.\n");
+  return RunOutcome::completed;
 }
 
 }  // namespace orvex

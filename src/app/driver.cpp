@@ -69,7 +69,7 @@ MaybeEnd start_up(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IONBF, 0);
   std::setvbuf(stderr, nullptr, _IONBF, 0);
   mark_main_thread();
-  install_gate(hold_if_interrupted);
+  install_gate(held_when_interrupted);
   install_stats_command_hook(note_stats_command);
   install_host_monitor(run_host_monitor);
   ProcessState& state = process_state();

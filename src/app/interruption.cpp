@@ -5,6 +5,7 @@
 #include "app/lanes.h"
 #include "app/phases.h"
 #include "core/error_log.h"
+#include "core/main_thread_gate.h"
 #include "core/output.h"
 #include "core/time_stamps.h"
 #include "exec/process_runner.h"
@@ -16,6 +17,33 @@ namespace orvex {
 namespace {
 
 constexpr unsigned long kSelfKillSettleMs = 500;
+// How long the handler waits for the main thread's interrupted child to be
+// gone; an ended tree takes a moment to go, a stuck one must not hold the
+// report back for ever.
+constexpr long long kChildGoneLimitMs = 10000;
+constexpr unsigned long kChildGonePollMs = 50;
+
+// The interrupted command's tree ends, and the handler waits until the main
+// thread has seen it go: until then its output is still on the way and its
+// interpreter holds the error log. A child marked in its place (the
+// taskkill of a timed-out command) is ended in turn.
+void end_main_child_tree() {
+  const long long deadline = platform().monotonic_ms() + kChildGoneLimitMs;
+  unsigned long ended = 0;
+  for (;;) {
+    unsigned long pid = with_main_child([&](unsigned long child) {
+      if (child == ended) return;
+      platform().run_interpreter(format("taskkill /PID %lu /T /F > NUL 2> NUL", child));
+      ended = child;
+    });
+    if (pid == 0) return;
+    if (platform().monotonic_ms() >= deadline) {
+      log_error(format("WARNING: The interrupted command's process %lu did not end", pid));
+      return;
+    }
+    platform().sleep_ms(kChildGonePollMs);
+  }
+}
 
 }  // namespace
 
@@ -47,9 +75,12 @@ bool console_control_handler(ConsoleEvent event) {
   if (event != ConsoleEvent::ctrl_c) return false;
   ProcessState& state = process_state();
   // A second Ctrl-C while the first is being handled is swallowed, so that
-  // the default handling cannot cut the clean-up short.
-  if (state.handler_running.exchange(true)) return true;
+  // the default handling cannot cut the clean-up short. From here on no
+  // child of the main thread starts.
+  unsigned long interrupted = 0;
+  if (!take_over(state.handler_running, &interrupted)) return true;
   begin_interruption_limit();
+  if (interrupted != 0) end_main_child_tree();
 
   // Lanes first: what they wrote up to now belongs before the handler's
   // own lines, as a controller's lines do in a run one by one.

@@ -26,5 +26,7 @@ const char* client_module();
 // On the main thread, once the handler has taken over the run, waits until
 // the process ends: the two must not run phases at the same time.
 void hold_if_interrupted();
+// The gate's test: true on a thread that hold_if_interrupted would hold.
+bool held_when_interrupted();
 
 }  // namespace orvex

@@ -49,14 +49,31 @@ struct LaneSet {
 std::mutex g_running_lock;
 LaneSet* g_running = nullptr;
 
+// The set is the handler's to stop only while its phase runs: however the
+// phase ends, a set that has ended is not stopped or copied again.
+class RunningSet {
+ public:
+  explicit RunningSet(LaneSet* set) {
+    std::lock_guard<std::mutex> hold(g_running_lock);
+    g_running = set;
+  }
+  ~RunningSet() {
+    std::lock_guard<std::mutex> hold(g_running_lock);
+    g_running = nullptr;
+  }
+  RunningSet(const RunningSet&) = delete;
+  RunningSet& operator=(const RunningSet&) = delete;
+};
+
 // The slot's error log into the run's, its report file onto standard
-// output, then its progress onto standard error.
+// output, then its progress onto standard error. It runs under the copying
+// lock, which the Ctrl-C handler takes: nothing here may stop at the gate.
 void copy_slot(const LaneSlot& slot) {
   flush_all();
   merge_lane_error_log(slot.output->error_log_path());
   copy_file_to_stream(slot.output->report_path(), false);
   copy_file_to_stream(slot.output->errors_path(), true);
-  if (!slot.failure.empty()) report_error(slot.failure);
+  if (!slot.failure.empty()) platform().write_raw(true, slot.failure.data(), slot.failure.size());
 }
 
 void run_slot(LaneSet& set, LaneSlot& slot) {
@@ -170,14 +187,8 @@ MaybeEnd for_each_controller(const ControllerBody& body) {
   set->slots.resize(records.size());
   for (std::size_t k = 0; k < records.size(); ++k) set->slots[k].record = &records[k];
   {
-    std::lock_guard<std::mutex> hold(g_running_lock);
-    g_running = set;
-  }
-  MaybeEnd end = run_in_lanes(*set, settings().parallel);
-  if (end) return end;
-  {
-    std::lock_guard<std::mutex> hold(g_running_lock);
-    g_running = nullptr;
+    RunningSet running(set);
+    if (MaybeEnd end = run_in_lanes(*set, settings().parallel)) return end;
   }
   // Later parts read the last controller's records, as after a run one by one.
   LaneSlot& last = set->slots.back();

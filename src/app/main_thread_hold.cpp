@@ -9,14 +9,14 @@ namespace orvex {
 // The main thread and the lanes it started stop, and the helpers working
 // for them; the handler's own thread, the workers and lanes the handler
 // started go on.
+bool held_when_interrupted() {
+  if (!process_state().handler_running.load()) return false;
+  if (LaneOutput* lane = current_lane()) return lane->holds_when_interrupted();
+  return on_main_thread();
+}
+
 void hold_if_interrupted() {
-  if (!process_state().handler_running.load()) return;
-  if (LaneOutput* lane = current_lane()) {
-    if (lane->holds_when_interrupted()) hold_forever();
-    return;
-  }
-  if (!on_main_thread()) return;
-  hold_forever();
+  if (held_when_interrupted()) hold_forever();
 }
 
 }  // namespace orvex

@@ -67,12 +67,9 @@ void LaneOutput::freeze() {
   for (unsigned long pid : children_) platform().end_process_tree(pid);
 }
 
-ChildStart LaneOutput::start_child(const std::function<ChildStart()>& start) {
-  std::unique_lock<std::mutex> hold(mutex_);
-  if (frozen_.load()) {
-    hold.unlock();
-    hold_forever();
-  }
+std::optional<ChildStart> LaneOutput::start_child(const std::function<ChildStart()>& start) {
+  std::lock_guard<std::mutex> hold(mutex_);
+  if (frozen_.load()) return std::nullopt;
   ChildStart started = start();
   if (started.child) children_.push_back(started.child->pid());
   return started;

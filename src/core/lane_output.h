@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,10 +53,11 @@ class LaneOutput {
   bool holds_when_interrupted() const { return holds_when_interrupted_; }
 
   // Starts a child the lane then waits for, unless the lane is frozen (then
-  // it is held): a start and freeze() are one step against each other, so a
+  // nothing, and the caller is to be held once it has let go of its own
+  // locks): a start and freeze() are one step against each other, so a
   // freeze either ends the child or no child starts. A run that ends early
   // ends the lanes' children, and theirs only.
-  ChildStart start_child(const std::function<ChildStart()>& start);
+  std::optional<ChildStart> start_child(const std::function<ChildStart()>& start);
   // The lane no longer waits for the child; called before its handle closes,
   // so that freeze() never ends a process that took over its id.
   void child_done(unsigned long pid);

@@ -4,8 +4,8 @@
 
 namespace orvex {
 
-// Remembers the calling thread as the main thread.
-void mark_main_thread();
+// Remembers the calling thread as the main thread, or forgets that it was.
+void mark_main_thread(bool main = true);
 // The calling thread is the main thread.
 bool on_main_thread();
 

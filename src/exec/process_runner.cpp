@@ -10,6 +10,7 @@
 #include "core/masking.h"
 #include "core/output.h"
 #include "core/text.h"
+#include "core/thread_role.h"
 #include "orvex/process_state.h"
 #include "platform/platform.h"
 
@@ -19,28 +20,57 @@ namespace {
 
 constexpr unsigned long kKillSettleMs = 500;
 
-// Starts children through the calling thread's lane, if any, which then
-// waits for them until this is gone; declared after the ChildStart it fills,
-// so that the lane lets go of the child before its handle closes.
-class LaneChild {
+// Starts a child the calling thread then waits for, and marks it while it
+// runs: a lane's through the lane (a run that ends early ends the lanes'
+// children), the main thread's as its child (the Ctrl-C handler ends it).
+// Every start passes the gate in one step with the handler's take-over. A
+// child started while another is marked (the taskkill of a timed-out one)
+// hands the main thread's mark back when it is done.
+class ChildMark {
  public:
-  LaneChild() : lane_(current_lane()) {}
-  ~LaneChild() {
-    if (lane_ != nullptr && pid_ != 0) lane_->child_done(pid_);
+  ChildMark() : lane_(current_lane()), main_(lane_ == nullptr && on_main_thread()) {}
+  ~ChildMark() {
+    if (lane_ != nullptr && lane_pid_ != 0) lane_->child_done(lane_pid_);
+    if (marked_main_) mark_main_child(previous_);
   }
-  LaneChild(const LaneChild&) = delete;
-  LaneChild& operator=(const LaneChild&) = delete;
+  ChildMark(const ChildMark&) = delete;
+  ChildMark& operator=(const ChildMark&) = delete;
 
   ChildStart start(const std::function<ChildStart()>& start) {
-    if (lane_ == nullptr) return start();
-    ChildStart started = lane_->start_child(start);
-    if (started.child) pid_ = started.child->pid();
+    if (lane_ != nullptr) {
+      std::optional<ChildStart> started;
+      {
+        StartStep step;
+        started = lane_->start_child(start);
+      }
+      // A frozen lane stops here, once the step has let go.
+      if (!started) hold_forever();
+      if (started->child) lane_pid_ = started->child->pid();
+      return std::move(*started);
+    }
+    StartStep step;
+    ChildStart started = start();
+    if (started.child && main_) {
+      if (!marked_main_) previous_ = main_child();
+      marked_main_ = true;
+      mark_main_child(started.child->pid());
+    }
     return started;
   }
 
  private:
   LaneOutput* lane_;
-  unsigned long pid_ = 0;
+  bool main_;
+  unsigned long lane_pid_ = 0;
+  bool marked_main_ = false;
+  unsigned long previous_ = 0;
+};
+
+// A started child with its mark, which goes first: while the handle is
+// open the child's id names it and no other.
+struct MarkedStart {
+  ChildStart started;
+  ChildMark mark;
 };
 
 std::atomic<StatsCommandHook> g_stats_command_hook{nullptr};
@@ -94,18 +124,23 @@ RunOutcome start_and_wait(const std::function<ChildStart()>& start, const std::s
                           bool retry_unstarted = false,
                           unsigned long limit_ms = command_limit_ms(CommandLimit::ordinary, settings())) {
   for (std::size_t retry = 0;; ++retry) {
-    ChildStart started;
-    LaneChild lane_child;
-    started = start_with_retries([&] { return lane_child.start(start); }, display);
-    if (!started.child) {
+    MarkedStart run;
+    run.started = start_with_retries([&] { return run.mark.start(start); }, display);
+    if (!run.started.child) {
       ++process_state().tally.commands_failed;
       return RunOutcome::not_started;
     }
-    RunOutcome outcome = wait_or_kill(*started.child, display, limit_ms);
-    if (!retry_unstarted || outcome != RunOutcome::completed ||
-        !again_after_unstarted_client(*started.child, retry, display)) {
-      return outcome;
-    }
+    ChildProcess& child = *run.started.child;
+    RunOutcome outcome = wait_or_kill(child, display, limit_ms);
+    if (!retry_unstarted || outcome != RunOutcome::completed) return outcome;
+    if (again_after_unstarted_client(child, retry, display)) continue;
+    if (child.exit_code() != kInterpreterCouldNotStart) return outcome;
+    // The client never ran on the last try either: the command went
+    // unsent, and must not read as done.
+    log_error(format("ERROR (%lu): Failed to create process to execute command %s",
+                     kInterpreterCouldNotStart, display.c_str()));
+    ++process_state().tally.commands_failed;
+    return RunOutcome::not_started;
   }
 }
 
@@ -124,17 +159,17 @@ RunOutcome not_run_after_interruption(const std::string& display) {
   return RunOutcome::timed_out_killed;
 }
 
-// The interpreter, waited for without limit; in a lane its output goes
-// into the lane's files like every child's.
+// The interpreter, waited for without limit. In a lane its output goes
+// into the lane's files like every child's; on the main thread it is a
+// marked child, so that the Ctrl-C handler can end it.
 int interpret(const std::string& line) {
   ChildStreams streams = current_child_streams();
-  if (streams.inherited()) return platform().run_interpreter(line);
-  ChildStart started;
-  LaneChild lane_child;
-  started = lane_child.start([&] { return platform().start_interpreter(line, streams); });
-  if (!started.child) return -1;
-  started.child->wait(kWaitForever);
-  return static_cast<int>(started.child->exit_code().value_or(static_cast<unsigned long>(-1)));
+  if (streams.inherited() && !on_main_thread()) return platform().run_interpreter(line);
+  MarkedStart run;
+  run.started = run.mark.start([&] { return platform().start_interpreter(line, streams); });
+  if (!run.started.child) return -1;
+  run.started.child->wait(kWaitForever);
+  return static_cast<int>(run.started.child->exit_code().value_or(static_cast<unsigned long>(-1)));
 }
 
 }  // namespace

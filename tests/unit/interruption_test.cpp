@@ -1,7 +1,9 @@
 #include "app/interruption.h"
 
+#include <algorithm>
 #include <cstdio>
 
+#include "core/main_thread_gate.h"
 #include "support/test_support.h"
 
 namespace orvex {
@@ -9,6 +11,7 @@ namespace {
 
 using test::CoreTest;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 class InterruptionTest : public CoreTest {};
 
@@ -85,6 +88,48 @@ TEST_F(InterruptionTest, CtrlCInTheSamplingWaitCollectsThePoststats) {
   EXPECT_THAT(out, HasSubstr("=-=-=-=-=-= PERF HOST1 POSTSTATS =-=-=-=-=-= date\n"));
   EXPECT_THAT(out, HasSubstr("\nORVEX_EPOCH: "));
   EXPECT_THAT(fake().interpreted[0], HasSubstr("echo =-=-=-=-=-= END Iteration 2 =-=-=-=-=-= "));
+}
+
+// The main thread's child tree is ended before the handler writes a line;
+// one that never goes holds the handler back only for a while, and is
+// logged. (That the handler goes on once the child is gone, the end-to-end
+// tests show: the fake's clock runs ahead of any real thread.)
+TEST_F(InterruptionTest, TheInterruptedCommandsTreeIsEndedBeforeTheHandlerWrites) {
+  struct Case {
+    const char* name;
+    unsigned long child;
+  };
+  const std::string warning = " : WARNING: The interrupted command's process 77 did not end \r\n";
+  for (const Case& c : {Case{"none", 0}, Case{"stays", 77}}) {
+    SCOPED_TRACE(c.name);
+    process_state().handler_running = false;
+    fake().interpreted.clear();
+    test::write_file(process_state().error_log, "");
+    mark_main_child(c.child);
+    const long long before = fake().monotonic_ms();
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    console_control_handler(ConsoleEvent::ctrl_c);
+    std::string out = testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+    mark_main_child(0);
+
+    EXPECT_EQ(out, "=-=-=-=-=-= CONFIG HOST1 POSTSTATS =-=-=-=-=-= ERROR LOG\n");
+    const std::string log = error_log();
+    ASSERT_FALSE(fake().interpreted.empty());
+    if (c.child == 0) {
+      EXPECT_THAT(fake().interpreted[0], Not(HasSubstr("taskkill")));
+      EXPECT_THAT(log, Not(HasSubstr("WARNING")));
+    } else {
+      EXPECT_EQ(fake().interpreted[0], "taskkill /PID 77 /T /F > NUL 2> NUL");
+      EXPECT_EQ(std::count(fake().interpreted.begin(), fake().interpreted.end(),
+                           fake().interpreted[0]), 1);
+      // Logged after the limit, before the handler's own lines.
+      ASSERT_NE(log.find(warning), std::string::npos) << log;
+      EXPECT_LT(log.find(warning), log.find(" : Orvex caught signal"));
+      EXPECT_GE(fake().monotonic_ms() - before, 10000);
+    }
+  }
 }
 
 TEST_F(InterruptionTest, SecondCtrlCDuringTheFirstIsSwallowed) {

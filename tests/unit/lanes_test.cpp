@@ -3,10 +3,13 @@
 // and the error log in table order; the first end stops the rest.
 #include <atomic>
 #include <chrono>
+#include <future>
+#include <memory>
 #include <thread>
 
 #include "app/lanes.h"
 #include "core/lane_output.h"
+#include "core/main_thread_gate.h"
 #include "core/output.h"
 #include "exec/process_runner.h"
 #include "support/test_support.h"
@@ -131,6 +134,53 @@ TEST_F(LanesTest, TheFirstEndInTableOrderEndsTheRun) {
   EXPECT_EQ(printed.end->status, 7);
   EXPECT_EQ(printed.out, expected_report(2));
   EXPECT_EQ(printed.err, "Checking c1\nChecking c2\nc2 is unreachable\n");
+
+  // The ended set is the handler's no more: a Ctrl-C now neither ends
+  // clients for it nor copies what the later controllers wrote.
+  fake().processes = {{40, "rsh.exe"}};
+  testing::internal::CaptureStdout();
+  stop_lanes_and_copy();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_TRUE(fake().terminated.empty());
+}
+
+// The copying thread's gate passes, each answered by a Ctrl-C whose lane
+// step is given a while to get through.
+std::thread::id g_copier;
+int g_copier_passes = 0;
+bool g_handler_kept_waiting = false;
+std::thread g_handler;
+
+bool ctrl_c_at_the_second_pass() {
+  if (std::this_thread::get_id() != g_copier || ++g_copier_passes != 2) return false;
+  auto through = std::make_shared<std::promise<void>>();
+  std::future<void> done = through->get_future();
+  g_handler = std::thread([through] {
+    stop_lanes_and_copy();
+    through->set_value();
+  });
+  // Joined after the run: a handler kept waiting gets through only once
+  // this thread has let go of what it waits for.
+  g_handler_kept_waiting = done.wait_for(std::chrono::seconds(5)) != std::future_status::ready;
+  return false;
+}
+
+// A lane that could not open its files is reported under the copying lock,
+// which a Ctrl-C's lane step takes: that report must not stop at the gate.
+TEST_F(LanesTest, ACtrlCWhileALanesFailureIsCopiedIsNotKeptWaiting) {
+  settings().parallel = 2;
+  process_state().temp_dir = scratch_.path() + "/missing/";
+  g_copier = std::this_thread::get_id();
+  g_copier_passes = 0;
+  g_handler_kept_waiting = false;
+  install_gate(ctrl_c_at_the_second_pass);
+  Printed printed = run(ordinary);
+  install_gate(nullptr);
+  if (g_handler.joinable()) g_handler.join();
+  ASSERT_TRUE(printed.end);
+  EXPECT_THAT(printed.err, HasSubstr("Fatal: Couldn't create " + process_state().temp_dir +
+                                     "lane1.out for c1.\n"));
+  EXPECT_FALSE(g_handler_kept_waiting);
 }
 
 // c1 ends the run while c2's lane is starting its child: the end must wait

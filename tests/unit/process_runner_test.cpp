@@ -133,8 +133,8 @@ TEST_F(ProcessRunnerTest, RefusedStartIsRetriedWithBackOff) {
 
 // Under load the interpreter may start but fail to start the client
 // (status 9009). A controller's command is run again after the same
-// back-off; a host command's 9009 is the host lacking the program, and
-// stands.
+// back-off, and one whose client never started is not taken for done; a
+// host command's 9009 is the host lacking the program, and stands.
 TEST_F(ProcessRunnerTest, ClientTheInterpreterCouldNotStartIsRetriedForControllers) {
   ControllerRecord& c1 = add_controller("c1");
   struct Case {
@@ -142,12 +142,15 @@ TEST_F(ProcessRunnerTest, ClientTheInterpreterCouldNotStartIsRetriedForControlle
     int unstarted;
     int starts;
     std::vector<unsigned long> sleeps;
+    RunOutcome outcome;
+    int logged;
   } cases[] = {
-      {&c1, 1, 2, {100}},
-      {&c1, 9, 4, {100, 300, 1000}},
-      {nullptr, 1, 1, {}},
+      {&c1, 1, 2, {100}, RunOutcome::completed, 1},
+      {&c1, 9, 4, {100, 300, 1000}, RunOutcome::not_started, 4},
+      {nullptr, 1, 1, {}, RunOutcome::completed, 0},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.unstarted);
     test::write_file(process_state().error_log, "");
     fake().sleeps.clear();
     int attempts = 0;
@@ -157,11 +160,11 @@ TEST_F(ProcessRunnerTest, ClientTheInterpreterCouldNotStartIsRetriedForControlle
       return script;
     };
     EXPECT_EQ(run_process("cmd /C \"rsh.exe c1 -l root -n \" license \"\"", c.controller),
-              RunOutcome::completed);
+              c.outcome);
     EXPECT_EQ(attempts, c.starts);
     EXPECT_EQ(fake().sleeps, c.sleeps);
     EXPECT_EQ(count_of(error_log(), "ERROR (9009): Failed to create process to execute command "),
-              c.starts - 1);
+              c.logged);
   }
 }
 
@@ -312,8 +315,9 @@ TEST_F(ProcessRunnerTest, AfterACtrlCControllerCommandsShareTheLongestLimit) {
 
 // The gate of this test notes each pass among the interpreter's lines.
 std::vector<std::string>* g_gate_events = nullptr;
-void noting_gate() {
+bool noting_gate() {
   if (g_gate_events != nullptr) g_gate_events->push_back("gate");
+  return false;
 }
 
 // A command that a Ctrl-C ended must not let the main thread read or report
@@ -329,8 +333,9 @@ TEST_F(ProcessRunnerTest, ShellWithinPassesTheGateBeforeAndAfterTheCommand) {
   shell_within("rsh.exe c1 -l root -n \" rdfile /gmon.out \" > x", CommandLimit::growing_copy);
   install_gate(nullptr);
   g_gate_events = nullptr;
+  // Before the command, again in the start's own step, and after it.
   EXPECT_EQ(events, (std::vector<std::string>{
-                        "gate", "rsh.exe c1 -l root -n \" rdfile /gmon.out \" > x", "gate"}));
+                        "gate", "gate", "rsh.exe c1 -l root -n \" rdfile /gmon.out \" > x", "gate"}));
 }
 
 TEST_F(ProcessRunnerTest, ShellStripsLineEndsAndDoesNotLog) {
