@@ -381,6 +381,8 @@ def interrupt_case(number, delay, wineprefix):
         problems.append('run statistics after a Ctrl-C')
     if not err.endswith('Done!\n'):
         problems.append('standard error does not end in Done!')
+    if status != 0xC000013A & 0xFF:
+        problems.append('exit status %d, not that of a program ended by Ctrl-C' % status)
     if 'Woke between prestats and poststats- attempting poststats' in err:
         # In the sampling wait: the interrupted iteration's poststats are whole.
         interrupted = 1 if 'Iteration 2' not in out else 2

@@ -71,7 +71,7 @@ void kill_own_process_tree() {
   end_process(-1);
 }
 
-bool console_control_handler(ConsoleEvent event) {
+bool handle_console_event(ConsoleEvent event) {
   if (event != ConsoleEvent::ctrl_c) return false;
   ProcessState& state = process_state();
   // A second Ctrl-C while the first is being handled is swallowed, so that
@@ -105,6 +105,15 @@ bool console_control_handler(ConsoleEvent event) {
   progress("Done!\n");
   flush_all();
   return false;
+}
+
+bool console_control_handler(ConsoleEvent event) {
+  // A repeated Ctrl-C is swallowed; other events are left to the system.
+  if (handle_console_event(event)) return true;
+  if (event != ConsoleEvent::ctrl_c) return false;
+  // The status Windows gives a program ended by Ctrl-C, under Wine too, so
+  // that a caller can tell an interrupted run from a complete one.
+  end_process(kExitInterrupted);
 }
 
 }  // namespace orvex

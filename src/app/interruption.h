@@ -8,10 +8,14 @@
 
 namespace orvex {
 
-// Registered at start-up; returns false so that the system's default
-// handling ends the process afterwards (true only for a repeated Ctrl-C
-// while the first is still being handled).
+// Registered at start-up: handles a Ctrl-C, then ends the process with the
+// status of a program ended by Ctrl-C. True for a repeated Ctrl-C while the
+// first is still being handled; false, for the system's default handling,
+// for other events.
 bool console_control_handler(ConsoleEvent event);
+// The handler's work without the end: false once a Ctrl-C has been handled
+// (or for another event), true for a repeated one.
+bool handle_console_event(ConsoleEvent event);
 
 // Terminates every process whose module base name begins with the name;
 // returns the id of the last one terminated, or 0.

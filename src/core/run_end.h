@@ -16,6 +16,9 @@ constexpr int kExitComplete = 0;
 constexpr int kExitFailed = 1;
 // Complete for every controller but those --skip_unreachable left out.
 constexpr int kExitControllersLeftOut = 2;
+// Ended by Ctrl-C: STATUS_CONTROL_C_EXIT, 0xC000013A (58 where only the low
+// byte of a status is kept).
+constexpr int kExitInterrupted = static_cast<int>(0xC000013Au);
 
 // Nothing, or the end of the run.
 using MaybeEnd = std::optional<RunEnd>;

@@ -32,6 +32,8 @@ TEST_P(InterruptionTest, CtrlCInTheSamplingPeriodCollectsThePoststats) {
   program.interrupt();
   e2e::RunResult r = program.wait(120);
   ASSERT_FALSE(r.timed_out);
+  // STATUS_CONTROL_C_EXIT, of which a Unix parent sees the low byte.
+  EXPECT_EQ(r.exit_code, 0xC000013A & 0xFF);
 
   if (quiet) {
     for (const char* line : {"Caught signal", "Killing background", "Woke between", "Appending", "Done!"}) {

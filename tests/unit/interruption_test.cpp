@@ -42,6 +42,13 @@ TEST_F(InterruptionTest, OwnTreeThatSurvivesTaskkillEndsWithMinusOne) {
   EXPECT_EQ(test::read_file(out_path), "Killing main process tree at PID: 812...\n" + fatal);
 }
 
+// An interrupted run ends with the status of a program ended by Ctrl-C,
+// of which a Unix parent sees the low byte.
+TEST_F(InterruptionTest, AHandledCtrlCEndsWithTheInterruptedStatus) {
+  EXPECT_EXIT(console_control_handler(ConsoleEvent::ctrl_c),
+              ::testing::ExitedWithCode(0xC000013A & 0xFF), "");
+}
+
 TEST_F(InterruptionTest, OnlyCtrlCIsHandled) {
   for (ConsoleEvent event : {ConsoleEvent::ctrl_break, ConsoleEvent::close, ConsoleEvent::logoff,
                              ConsoleEvent::shutdown}) {
@@ -58,7 +65,7 @@ TEST_F(InterruptionTest, CtrlCOutsideTheSamplingWaitAppendsTheErrorLogOnly) {
   fake().processes = {{30, "plink.exe"}, {31, "rsh.exe"}};
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  EXPECT_FALSE(console_control_handler(ConsoleEvent::ctrl_c));
+  EXPECT_FALSE(handle_console_event(ConsoleEvent::ctrl_c));
   std::string out = testing::internal::GetCapturedStdout();
   std::string err = testing::internal::GetCapturedStderr();
 
@@ -81,7 +88,7 @@ TEST_F(InterruptionTest, CtrlCInTheSamplingWaitCollectsThePoststats) {
   process_state().in_sampling_wait = true;
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  console_control_handler(ConsoleEvent::ctrl_c);
+  handle_console_event(ConsoleEvent::ctrl_c);
   std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_THAT(out, HasSubstr("=-=-=-=-=-= BEGIN POSTSTATS =-=-=-=-=-= HOST1\n"));
@@ -109,7 +116,7 @@ TEST_F(InterruptionTest, TheInterruptedCommandsTreeIsEndedBeforeTheHandlerWrites
     const long long before = fake().monotonic_ms();
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    console_control_handler(ConsoleEvent::ctrl_c);
+    handle_console_event(ConsoleEvent::ctrl_c);
     std::string out = testing::internal::GetCapturedStdout();
     testing::internal::GetCapturedStderr();
     mark_main_child(0);
@@ -135,7 +142,7 @@ TEST_F(InterruptionTest, TheInterruptedCommandsTreeIsEndedBeforeTheHandlerWrites
 TEST_F(InterruptionTest, SecondCtrlCDuringTheFirstIsSwallowed) {
   process_state().handler_running = true;
   testing::internal::CaptureStderr();
-  EXPECT_TRUE(console_control_handler(ConsoleEvent::ctrl_c));
+  EXPECT_TRUE(handle_console_event(ConsoleEvent::ctrl_c));
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_TRUE(fake().interpreted.empty());
   EXPECT_EQ(error_log(), "");
@@ -146,7 +153,7 @@ TEST_F(InterruptionTest, CtrlCBeforeTheTempDirectoryExistsTouchesNoFiles) {
   process_state().error_log.clear();
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  console_control_handler(ConsoleEvent::ctrl_c);
+  handle_console_event(ConsoleEvent::ctrl_c);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   testing::internal::GetCapturedStderr();
   EXPECT_TRUE(fake().started.empty());
