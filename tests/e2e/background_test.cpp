@@ -205,7 +205,12 @@ TEST_P(SamplingWaitTest, EndsAsPlannedOrAtTheLimit) {
   const double stretch = e2e::host_time_factor();
   if (k.counted_hangs) {
     EXPECT_THAT(r.err, HasSubstr(std::string(kWarning) + "\r\n"));
-    EXPECT_THAT(r.out, HasSubstr("Ended the process tree of a hung background command at PID "));
+    // Its start and its end name its controller and its command.
+    EXPECT_THAT(r.out, HasSubstr(" : Background worker started: 'sysstat -M -s -c 58 1' on bghung "
+                                 "writing "));
+    EXPECT_THAT(r.out, ::testing::ContainsRegex(
+                           "Ended the process tree of a hung background command at PID [0-9]+ "
+                           "\\('sysstat -M -s -c 58 1' on bghung\\)"));
     EXPECT_EQ(count_prefix(typed[1].lines, "Begin: "), 1) << "the hung one has no closing stamp";
     // A minute and a half, then as long as ending its tree takes.
     EXPECT_GE(waited, 90);
