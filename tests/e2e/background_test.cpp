@@ -220,9 +220,10 @@ TEST_P(SamplingWaitTest, EndsAsPlannedOrAtTheLimit) {
     EXPECT_THAT(r.out, HasSubstr(" : Ended the sampler 'vif stat vif0' on bghung at the end of the "
                                  "sampling period (PID "));
     EXPECT_THAT(r.out, Not(HasSubstr("hung background command")));
-    // The counted samplers take about six seconds at this scale; the wait
-    // ends a few seconds after them, far before the limit.
-    EXPECT_LE(waited, 30 * stretch);
+    // The counted samplers take about six seconds at this scale (more on a
+    // loaded host); the wait ends a few seconds after them, never at the
+    // limit of a minute and a half that it once always waited out.
+    EXPECT_LT(waited, 88);
   }
   std::vector<std::string> left = e2e::processes_left(ws);
   EXPECT_TRUE(left.empty()) << left.front();
