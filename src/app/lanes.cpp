@@ -48,6 +48,10 @@ struct LaneSet {
 // the lock keeps it alive while the handler copies from it.
 std::mutex g_running_lock;
 LaneSet* g_running = nullptr;
+// The sets of runs that ended early: their held lanes may still look at
+// them, so they are kept, and kept reachable, for the process's life (the
+// list too: it is never destroyed).
+std::vector<LaneSet*>* const g_ended = new std::vector<LaneSet*>;
 
 // The set is the handler's to stop only while its phase runs: however the
 // phase ends, a set that has ended is not stopped or copied again.
@@ -188,7 +192,11 @@ MaybeEnd for_each_controller(const ControllerBody& body) {
   for (std::size_t k = 0; k < records.size(); ++k) set->slots[k].record = &records[k];
   {
     RunningSet running(set);
-    if (MaybeEnd end = run_in_lanes(*set, settings().parallel)) return end;
+    if (MaybeEnd end = run_in_lanes(*set, settings().parallel)) {
+      std::lock_guard<std::mutex> hold(g_running_lock);
+      g_ended->push_back(set);
+      return end;
+    }
   }
   // Later parts read the last controller's records, as after a run one by one.
   LaneSlot& last = set->slots.back();

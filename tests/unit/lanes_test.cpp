@@ -206,12 +206,23 @@ TEST_F(LanesTest, AnEndDuringAChildStartEndsThatChildsTree) {
     };
     return script;
   };
+  std::atomic<bool> c2_done{false};
   Printed printed = run([&](ControllerRecord& record, ServiceFlags&, TanvelCommandLists&) -> MaybeEnd {
-    if (record.name == "c2") run_process("rsh.exe c2 version", &record);
+    if (record.name == "c2") {
+      run_process("rsh.exe c2 version", &record);
+      c2_done = true;
+      return std::nullopt;
+    }
     if (record.name != "c1") return std::nullopt;
     while (!starting.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return RunEnd{7, false};
   });
+  // The c2 lane goes on once its child's tree is ended: it must be done with
+  // its record before the test's state goes.
+  for (int i = 0; i < 1000 && !c2_done.load(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(c2_done.load());
   ASSERT_TRUE(printed.end);
   EXPECT_EQ(printed.end->status, 7);
   ASSERT_NE(c2_child.load(), 0ul);
