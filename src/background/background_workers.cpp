@@ -66,9 +66,12 @@ MaybeEnd start_background_worker(WorkerKind kind, const std::string& command,
 void run_controller_command_worker(BackgroundWorker& worker) {
   worker_trace(worker, "Start fbackground_thread: " + worker.command);
   if (!append_begin_stamp(worker, worker.output_path)) return;
-  if (worker.controller != nullptr &&
-      !worker_command(worker, sampler_line(*worker.controller, worker.command, worker.output_path))) {
-    return;
+  if (worker.controller != nullptr) {
+    worker.control.sampling.store(static_cast<int>(SamplingStage::in_command));
+    const bool went_on =
+        worker_command(worker, sampler_line(*worker.controller, worker.command, worker.output_path));
+    worker.control.sampling.store(static_cast<int>(SamplingStage::after));
+    if (!went_on) return;
   }
   // The closing line reads "Begin:" too.
   if (!append_begin_stamp(worker, worker.output_path)) return;

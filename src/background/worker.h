@@ -34,8 +34,14 @@ enum class WorkerPhase : int {
 
 // The handshake. Only the worker moves idle <-> busy; only the main thread
 // moves idle -> killing -> idle and idle -> claimed -> abandoned.
+// How far a sampler's body has come with its sampling command: an
+// open-ended sampler is ended by ending that command's tree, never the
+// stamp lines around it.
+enum class SamplingStage : int { before, in_command, after };
+
 struct WorkerControl {
   std::atomic<int> phase{static_cast<int>(WorkerPhase::idle)};
+  std::atomic<int> sampling{static_cast<int>(SamplingStage::before)};
   std::atomic<bool> stop{false};                // the main thread wants the worker gone
   std::atomic<ChildProcess*> child{nullptr};    // the child waited on, while idle
 };

@@ -186,21 +186,35 @@ void wait_a_while(const std::vector<WorkerThread*>& threads, long long deadline)
   if (wait_in_chunks(threads, deadline) == WaitAllResult::failed) poll_until(threads, deadline);
 }
 
-// The open-ended samplers are ended as planned: their command's tree, once,
-// so that each body goes on to its closing stamp as a finished one does.
-// Those that do not return within the grace are left for the hung workers'
-// handling.
+// The open-ended samplers are ended as planned: their sampling command's
+// tree, once, so that each body goes on to its closing stamp as a finished
+// one does. A body still writing its opening stamp is waited for, since
+// ending that line would leave the sampler running. Those that do not
+// return within the grace are left for the hung workers' handling.
 bool end_open_ended(const std::vector<WorkerSlot*>& open) {
-  std::vector<WorkerThread*> ended;
-  for (WorkerSlot* slot : open) {
-    if (!slot->thread->active()) continue;
-    const std::string about = worker_text(*slot->worker);
-    end_child_of(*slot, [&](unsigned long pid) {
-      return format("Ended the sampler %s at the end of the sampling period (PID %lu)",
-                    about.c_str(), pid);
-    });
-    ended.push_back(slot->thread.get());
+  const long long deadline = now_ms() + kReturnGraceMs;
+  std::vector<WorkerSlot*> left(open.begin(), open.end());
+  while (!left.empty()) {
+    std::vector<WorkerSlot*> waiting;
+    for (WorkerSlot* slot : left) {
+      if (!slot->thread->active()) continue;
+      const auto stage = static_cast<SamplingStage>(slot->worker->control.sampling.load());
+      if (stage == SamplingStage::after) continue;
+      if (stage == SamplingStage::in_command) {
+        const std::string about = worker_text(*slot->worker);
+        const bool ended = end_child_of(*slot, [&](unsigned long pid) {
+          return format("Ended the sampler %s at the end of the sampling period (PID %lu)",
+                        about.c_str(), pid);
+        });
+        if (ended) continue;
+      }
+      waiting.push_back(slot);
+    }
+    left.swap(waiting);
+    if (left.empty() || now_ms() >= deadline) break;
+    platform().sleep_ms(kClaimPollMs);
   }
+  std::vector<WorkerThread*> ended = threads_of(open);
   wait_a_while(ended, now_ms() + kReturnGraceMs);
   return !any_active(ended);
 }

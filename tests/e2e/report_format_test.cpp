@@ -77,6 +77,8 @@ TEST(ReportFormat, TheDocumentNamesEveryBannerFormAndJsonFieldOfADemoRun) {
   // host's monitors would sample for a real minute.
   e2e::RunResult r = e2e::run(ws, e2e::orvex_options({"-f", "filer1", "-t", "1", "-i", "2", "-I", "-F", "-E", "snap sched"}));
   ASSERT_EQ(r.exit_code, 0) << r.err;
+  // Its open-ended sampler is ended with the period, not left sampling.
+  EXPECT_EQ(e2e::processes_left(ws), std::vector<std::string>{});
 
   std::vector<std::regex> patterns;
   for (const std::string& form : forms) patterns.push_back(form_regex(form));

@@ -158,6 +158,7 @@ TEST_P(OpenEndedSamplerTest, IsEndedAsPlannedWhenTheCountedOnesAreDone) {
   std::vector<unsigned long> waits;
   FakeChild child(&waits, 4321, ChildProcess::Wait::timed_out, true);
   open->control.child = &child;  // as a worker sampling with its remote command
+  open->control.sampling = static_cast<int>(SamplingStage::in_command);
   ASSERT_NE(start_worker_thread(run_controller_command_worker, open), nullptr);
   // Ending its command's tree lets the worker return.
   FakePlatform& platform = fake();
@@ -190,6 +191,43 @@ INSTANTIATE_TEST_SUITE_P(CountedWorkers, OpenEndedSamplerTest, testing::Bool(),
                          [](const testing::TestParamInfo<bool>& info) {
                            return info.param ? std::string("OneHangs") : std::string("AllEnd");
                          });
+
+// At the period's end an open-ended sampler may still be writing its
+// opening stamp: that line's child is left alone, and its sampling command,
+// once started, is what is ended.
+TEST_F(WorkerFrameworkTest, AnOpenEndedSamplerStillStampingIsEndedInItsSamplingCommand) {
+  fake().thread_script = [](std::size_t start) {
+    ThreadScript s;
+    if (start == 0) s.start = ThreadScript::Start::held;
+    return s;
+  };
+  auto open = test::worker_for(&test::current_record(), "vifstat_vif0.out", "vif stat vif0");
+  open->open_ended = true;
+  std::vector<unsigned long> waits;
+  FakeChild stamp(&waits, 1111, ChildProcess::Wait::timed_out, true);
+  FakeChild sampler(&waits, 2222, ChildProcess::Wait::timed_out, true);
+  open->control.child = &stamp;  // as a worker writing "Begin:"
+  ASSERT_NE(start_worker_thread(run_controller_command_worker, open), nullptr);
+  // A few looks later the stamp is written and the sampling command runs.
+  int looks = 0;
+  fake().sleep_effect = [&](unsigned long) {
+    if (++looks == 3) {
+      open->control.child = &sampler;
+      open->control.sampling = static_cast<int>(SamplingStage::in_command);
+    }
+  };
+  FakePlatform& platform = fake();
+  fake().end_tree_effect = [&platform](unsigned long pid) {
+    if (pid == 2222) platform.end_thread(0, 0);
+  };
+  Waited w = wait();
+  EXPECT_FALSE(w.end.has_value());
+  EXPECT_EQ(w.err, "");
+  EXPECT_THAT(fake().ended_trees, ElementsAre(2222ul));
+  EXPECT_THAT(error_log(), HasSubstr("Ended the sampler 'vif stat vif0' on c1 at the end of the "
+                                     "sampling period (PID 2222)"));
+  EXPECT_TRUE(events_starting("terminate").empty());
+}
 
 TEST_F(WorkerFrameworkTest, MoreThanSixtyFourAreWaitedForInSetsUnderOneDeadline) {
   start_workers(150);
