@@ -88,8 +88,9 @@ std::vector<WorkerThread*> threads_of(const std::vector<WorkerSlot*>& slots) {
 }
 
 // Ends the process tree of the child a worker waits on; the line logged
-// then is the caller's. The worker cannot leave its wait (and free the
-// child) while the phase reads killing. False when there was no child to end.
+// then is the caller's (none when it gives an empty one). The worker cannot
+// leave its wait (and free the child) while the phase reads killing. False
+// when there was no child to end.
 bool end_child_of(WorkerSlot& slot, const std::function<std::string(unsigned long pid)>& line) {
   WorkerControl& control = slot.worker->control;
   int expected = phase_value(WorkerPhase::idle);
@@ -101,7 +102,8 @@ bool end_child_of(WorkerSlot& slot, const std::function<std::string(unsigned lon
   if (child != nullptr && child->still_active()) {
     unsigned long pid = child->pid();
     platform().end_process_tree(pid);
-    log_error(line(pid));
+    const std::string text = line(pid);
+    if (!text.empty()) log_error(text);
     ended = true;
   }
   control.phase.store(phase_value(WorkerPhase::idle));
@@ -117,9 +119,13 @@ std::string worker_text(const BackgroundWorker& worker) {
   return "'" + masked(what) + "' on " + target;
 }
 
-void end_child_of(WorkerSlot& slot) {
+// Logged once a child: a tree takes a moment to go, and is ended again in
+// the meantime.
+void end_child_of(WorkerSlot& slot, unsigned long& last_logged) {
   const std::string about = worker_text(*slot.worker);
   end_child_of(slot, [&](unsigned long pid) {
+    if (pid == last_logged) return std::string();
+    last_logged = pid;
     return format("Ended the process tree of a hung background command at PID %lu (%s)", pid,
                   about.c_str());
   });
@@ -131,9 +137,10 @@ void end_child_of(WorkerSlot& slot) {
 void end_children(const std::vector<WorkerSlot*>& hung) {
   for (WorkerSlot* slot : hung) slot->worker->control.stop.store(true);
   const long long grace_end = now_ms() + kReturnGraceMs;
+  std::vector<unsigned long> logged(hung.size(), 0);
   for (;;) {
-    for (WorkerSlot* slot : hung) {
-      if (slot->thread->active()) end_child_of(*slot);
+    for (std::size_t i = 0; i < hung.size(); ++i) {
+      if (hung[i]->thread->active()) end_child_of(*hung[i], logged[i]);
     }
     std::vector<WorkerThread*> running = threads_of(hung);
     long long left = grace_end - now_ms();

@@ -64,15 +64,6 @@ bool wait_until(e2e::RunningProgram& program, const std::function<bool()>& ready
   return false;
 }
 
-std::vector<std::string> entries_of(const std::string& folder) {
-  std::vector<std::string> names;
-  std::error_code ignored;
-  for (const auto& entry : std::filesystem::directory_iterator(folder, ignored)) {
-    names.push_back(entry.path().filename().string());
-  }
-  return names;
-}
-
 class HangTest : public ::testing::TestWithParam<HangCase> {};
 
 TEST_P(HangTest, TheRunEndsWithinTheLimitWithItsErrorLogAndNothingLeft) {
@@ -83,14 +74,7 @@ TEST_P(HangTest, TheRunEndsWithinTheLimitWithItsErrorLogAndNothingLeft) {
   if (c.seed != nullptr) c1.write_tree_file(c.seed, "seeded\n");
   e2e::RunOptions o;
   o.args = c.args;
-  // The handler ends every rsh.exe on the host: other tests' clients too.
-  const std::string prefix = e2e::isolated_wine_prefix(std::string("hang-") + c.name);
-  o.env["WINEPREFIX"] = prefix;
-  const char* user = std::getenv("USER");
-  const std::string temp_root =
-      prefix + "/drive_c/users/" + (user != nullptr ? user : "root") + "/Temp/orvex";
-  std::error_code ignored;
-  std::filesystem::remove_all(temp_root, ignored);
+  const std::string temp_root = e2e::isolate_run(o, std::string("hang-") + c.name).temp_root;
 
   e2e::RunningProgram program = e2e::start(ws, o);
   // The prestats and the sampling period take a few minutes at most.
@@ -147,7 +131,7 @@ TEST_P(HangTest, TheRunEndsWithinTheLimitWithItsErrorLogAndNothingLeft) {
   if (c.hang_at_ctrl_c != nullptr) {
     EXPECT_THAT(log, HasSubstr("WARNING: Not run, the interrupted run's time is up: "));
   }
-  EXPECT_EQ(entries_of(temp_root), std::vector<std::string>{});
+  EXPECT_EQ(e2e::entries_of(temp_root), std::vector<std::string>{});
   EXPECT_EQ(e2e::processes_left(ws), std::vector<std::string>{});
 }
 

@@ -543,6 +543,36 @@ std::string isolated_wine_prefix(const std::string& name) {
   return prefix;
 }
 
+IsolatedRun isolate_run(RunOptions& options, const std::string& name) {
+  IsolatedRun run;
+  run.prefix = isolated_wine_prefix(name);
+  options.env["WINEPREFIX"] = run.prefix;
+  const char* user = std::getenv("USER");
+  run.temp_root =
+      run.prefix + "/drive_c/users/" + (user != nullptr ? user : "root") + "/Temp/orvex";
+  std::error_code ignored;
+  fs::remove_all(run.temp_root, ignored);
+  return run;
+}
+
+const char kHandlerLines[] =
+    "Caught signal; quitting...\r\nKilling background processes...\r\n"
+    "Appending error log...\r\nDone!\r\n";
+
+std::string handler_lines(const std::string& err) {
+  std::size_t caught = err.find("Caught signal; quitting...\r\n");
+  return caught == std::string::npos ? std::string() : err.substr(caught);
+}
+
+std::vector<std::string> entries_of(const std::string& folder) {
+  std::vector<std::string> names;
+  std::error_code ignored;
+  for (const auto& entry : fs::directory_iterator(folder, ignored)) {
+    names.push_back(entry.path().filename().string());
+  }
+  return names;
+}
+
 std::string windows_build_dir() { return ORVEX_WINDOWS_BUILD_DIR; }
 
 std::string source_dir() { return ORVEX_SOURCE_DIR; }

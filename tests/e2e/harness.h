@@ -196,6 +196,24 @@ RunResult run(Workspace& ws, const RunOptions& options);
 // Pass it as RunOptions::env["WINEPREFIX"].
 std::string isolated_wine_prefix(const std::string& name);
 
+// A run to be interrupted or hung: in a prefix of its own (the Ctrl-C
+// handler ends every rsh.exe on its host, other tests' clients too), with
+// orvex's temp folder there emptied, since the prefix outlives the test and
+// what an earlier run left must not count.
+struct IsolatedRun {
+  std::string prefix;
+  std::string temp_root;  // "<prefix>/drive_c/users/<user>/Temp/orvex"
+};
+IsolatedRun isolate_run(RunOptions& options, const std::string& name);
+
+// What standard error holds from the Ctrl-C handler's first line on: the
+// handler's lines alone, or "" when it never caught the signal.
+std::string handler_lines(const std::string& err);
+extern const char kHandlerLines[];
+
+// The names in a folder; none when it does not exist.
+std::vector<std::string> entries_of(const std::string& folder);
+
 // The Wine programs of the workspace's runs still alive ("pid: command
 // line"): every process that carries the workspace's simulator root in its
 // environment, the prefix's own system programs left out. Waits up to

@@ -37,15 +37,6 @@ bool ready(e2e::RunningProgram& program, e2e::Controller& c1, const std::string&
   return false;
 }
 
-std::vector<std::string> entries_of(const std::string& folder) {
-  std::vector<std::string> names;
-  std::error_code ignored;
-  for (const auto& entry : std::filesystem::directory_iterator(folder, ignored)) {
-    names.push_back(entry.path().filename().string());
-  }
-  return names;
-}
-
 // Every process of the workspace's runs is gone, one per line if not.
 std::string left_running(const e2e::Workspace& ws) {
   std::string text;
@@ -63,13 +54,7 @@ TEST_P(InterruptedPhaseTest, ReportEndsWithTheErrorLogSection) {
   // Started directly (no batch file in between) so that Ctrl-C reaches it.
   e2e::RunOptions o;
   o.args = c.args;
-  // The handler ends every rsh.exe on the host: other tests' clients too.
-  const std::string prefix = e2e::isolated_wine_prefix(std::string("ctrl-c-") + c.name);
-  o.env["WINEPREFIX"] = prefix;
-  // The prefix outlives the test: what an earlier run left must not count.
-  const std::string temp_root = prefix + "/drive_c/users/root/Temp/orvex";
-  std::error_code ignored;
-  std::filesystem::remove_all(temp_root, ignored);
+  const std::string temp_root = e2e::isolate_run(o, std::string("ctrl-c-") + c.name).temp_root;
   e2e::RunningProgram program = e2e::start(ws, o);
   ASSERT_TRUE(ready(program, c1, c.err_mark)) << program.err_so_far();
   program.interrupt();
@@ -77,11 +62,7 @@ TEST_P(InterruptedPhaseTest, ReportEndsWithTheErrorLogSection) {
   ASSERT_FALSE(r.timed_out);
 
   // From the handler's first line on, standard error is the handler's alone.
-  std::size_t caught = r.err.find("Caught signal; quitting...\r\n");
-  ASSERT_NE(caught, std::string::npos) << r.err;
-  EXPECT_EQ(r.err.substr(caught),
-            "Caught signal; quitting...\r\nKilling background processes...\r\n"
-            "Appending error log...\r\nDone!\r\n");
+  EXPECT_EQ(e2e::handler_lines(r.err), e2e::kHandlerLines) << r.err;
 
   const std::string banner = "=-=-=-=-=-= CONFIG ";
   std::size_t section = r.out.rfind(banner);
@@ -98,7 +79,7 @@ TEST_P(InterruptedPhaseTest, ReportEndsWithTheErrorLogSection) {
   ASSERT_FALSE(lines.empty());
   EXPECT_NE(lines.back().find(" : cmd /C \"type "), std::string::npos) << lines.back();
   EXPECT_THAT(lines.back(), EndsWith("error.log\" "));
-  EXPECT_EQ(entries_of(temp_root), std::vector<std::string>{});
+  EXPECT_EQ(e2e::entries_of(temp_root), std::vector<std::string>{});
   EXPECT_EQ(left_running(ws), "");
 }
 

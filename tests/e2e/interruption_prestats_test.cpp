@@ -69,12 +69,8 @@ TEST_P(InterruptedPrestatsTest, ErrorLogSectionHoldsTheLogAloneAndNoClientIsLeft
   if (m.inside_slow_command) c1.slow("fcstat link_stats", 3000);
   e2e::RunOptions o;
   o.args = {"-f", "c1", "-t", "1"};
-  // The handler ends every rsh.exe on the host: other tests' clients too.
-  const std::string prefix = e2e::isolated_wine_prefix(std::string("ctrl-c-prestats-") + m.name);
-  o.env["WINEPREFIX"] = prefix;
-  const std::string temp_root = prefix + "/drive_c/users/root/Temp/orvex";
-  std::error_code ignored;
-  std::filesystem::remove_all(temp_root, ignored);
+  const std::string temp_root =
+      e2e::isolate_run(o, std::string("ctrl-c-prestats-") + m.name).temp_root;
 
   e2e::RunningProgram program = e2e::start(ws, o);
   ASSERT_TRUE(program.wait_for_err("Prestats on c1", 120)) << program.err_so_far();
@@ -95,11 +91,7 @@ TEST_P(InterruptedPrestatsTest, ErrorLogSectionHoldsTheLogAloneAndNoClientIsLeft
 
   // The moment fell into prestats; the log was never refused.
   EXPECT_THAT(r.out, Not(HasSubstr("BEGIN POSTSTATS")));
-  std::size_t caught = r.err.find("Caught signal; quitting...\r\n");
-  ASSERT_NE(caught, std::string::npos) << r.err;
-  EXPECT_EQ(r.err.substr(caught),
-            "Caught signal; quitting...\r\nKilling background processes...\r\n"
-            "Appending error log...\r\nDone!\r\n");
+  EXPECT_EQ(e2e::handler_lines(r.err), e2e::kHandlerLines) << r.err;
 
   const std::string banner = "=-=-=-=-=-= CONFIG ";
   std::size_t section = r.out.rfind(banner);
@@ -118,11 +110,7 @@ TEST_P(InterruptedPrestatsTest, ErrorLogSectionHoldsTheLogAloneAndNoClientIsLeft
   EXPECT_THAT(log.back(), HasSubstr(" : cmd /C \"type "));
 
   EXPECT_EQ(e2e::processes_left(ws), std::vector<std::string>{});
-  std::vector<std::string> left;
-  for (const auto& entry : std::filesystem::directory_iterator(temp_root, ignored)) {
-    left.push_back(entry.path().filename().string());
-  }
-  EXPECT_EQ(left, std::vector<std::string>{});
+  EXPECT_EQ(e2e::entries_of(temp_root), std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Moments, InterruptedPrestatsTest,

@@ -204,12 +204,9 @@ TEST_P(ParallelInterruptTest, LanesStopAndTheirTextComesInTableOrder) {
   ASSERT_FALSE(r.timed_out);
 
   // From the handler's first line on, standard error is the handler's alone.
-  std::size_t caught = r.err.find("Caught signal; quitting...\r\n");
-  ASSERT_NE(caught, std::string::npos) << r.err;
-  EXPECT_EQ(r.err.substr(caught),
-            "Caught signal; quitting...\r\nKilling background processes...\r\n"
-            "Appending error log...\r\nDone!\r\n");
-  EXPECT_THAT(r.err.substr(0, caught), HasSubstr("Checking filer pc2\r\n"));
+  EXPECT_EQ(e2e::handler_lines(r.err), e2e::kHandlerLines) << r.err;
+  EXPECT_THAT(r.err.substr(0, r.err.size() - e2e::handler_lines(r.err).size()),
+              HasSubstr("Checking filer pc2\r\n"));
   // Sections in table order, each controller's BEGIN before the next one's.
   std::size_t last = 0;
   for (int i = 1; i <= 8; ++i) {

@@ -3,7 +3,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <fstream>
 #include <regex>
 
@@ -15,18 +14,6 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::Not;
 using ::testing::StartsWith;
-
-std::vector<std::string> entries_of(const std::string& dir) {
-  std::vector<std::string> names;
-  if (DIR* d = opendir(dir.c_str())) {
-    while (dirent* e = readdir(d)) {
-      std::string n = e->d_name;
-      if (n != "." && n != "..") names.push_back(n);
-    }
-    closedir(d);
-  }
-  return names;
-}
 
 // A fixed host name and OS word so that the summary is the same on every machine.
 e2e::RunOptions options(std::vector<std::string> args, const std::string& tmp = "") {
@@ -134,7 +121,7 @@ TEST(Spine, NoIterationReportSkeletonAndTempDirectoryRemoved) {
                                "=-=-= Orvex Execution Statistics -=-=-=-=\r\n"
                                "  Total Running Time: "));
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(entries_of(ws.path() + "/tmp/orvex"), std::vector<std::string>{});
+  EXPECT_EQ(e2e::entries_of(ws.path() + "/tmp/orvex"), std::vector<std::string>{});
 }
 
 TEST(Spine, PretendIterationsWithBannersAndPauses) {
@@ -215,7 +202,7 @@ TEST(Spine, TempDirectoryWithBlankAndAmpersand) {
   // The error log was written and copied into the report, then removed.
   EXPECT_THAT(r.out, HasSubstr(" : === Report of Commands that took longer than 60 seconds"));
   EXPECT_THAT(r.err, HasSubstr("DEBUG: Setting temp dir to: \"" + tmp + "\\orvex\\"));
-  EXPECT_EQ(entries_of(ws.path() + "/Jane Doe & Co/orvex"), std::vector<std::string>{});
+  EXPECT_EQ(e2e::entries_of(ws.path() + "/Jane Doe & Co/orvex"), std::vector<std::string>{});
 }
 
 TEST(Spine, UnwritableTempDirectoryIsFatal) {

@@ -129,6 +129,15 @@ TEST_F(WorkerFrameworkTest, AHungWorkersChildTreeIsEndedBeforeItsThread) {
   EXPECT_THAT(error_log(), HasSubstr(" : Background worker started: 'sysstat -M' on c1 writing x.out"));
   EXPECT_THAT(error_log(), HasSubstr(" : Ended the process tree of a hung background command at PID "
                                      "4321 ('sysstat -M' on c1)"));
+  // Ended again each round while it lingers, but logged once.
+  EXPECT_GT(std::count(fake().ended_trees.begin(), fake().ended_trees.end(), 4321ul), 1);
+  const std::string log = error_log();
+  std::size_t lines = 0;
+  for (std::size_t at = log.find("hung background command"); at != std::string::npos;
+       at = log.find("hung background command", at + 1)) {
+    ++lines;
+  }
+  EXPECT_EQ(lines, 1u);
   // Given a moment to return before its thread is ended.
   const std::vector<std::string>& events = fake().thread_events;
   auto terminate = std::find(events.begin(), events.end(), "terminate 0");
