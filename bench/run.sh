@@ -16,8 +16,8 @@ native=$(cd "${ORVEX_BUILD_NATIVE:-$src/build/native}" && pwd) || exit 1
 for f in "$win/orvex.exe" "$win/simbin/rsh.exe"; do
   [ -e "$f" ] || { echo "missing $f: build the Windows tree first" >&2; exit 1; }
 done
-repeats=5; dump_size=100m; view_size=200
-if [ "$mode" = quick ]; then repeats=3; dump_size=20m; view_size=40; fi
+repeats=5; dump_size=100m; view_size=200; memory_sizes=(250 1000)
+if [ "$mode" = quick ]; then repeats=3; dump_size=20m; view_size=40; memory_sizes=(100); fi
 
 # Inside the build tree: /tmp/orvex-bench-* belongs to the single benchmarks.
 work=$(mktemp -d "$win/bench-run-XXXXXX")
@@ -27,7 +27,8 @@ orvex_wine_env "$win"
 export WINEPREFIX="$win/wineprefix-bench-run"
 "$src/scripts/wine-prefix.sh" "$WINEPREFIX" < /dev/null > /dev/null 2>&1
 wineserver -p 120 < /dev/null > /dev/null 2>&1 || true
-finish() { wineserver -k > /dev/null 2>&1 || true; rm -rf "$work"; }
+memory_dir=
+finish() { wineserver -k > /dev/null 2>&1 || true; rm -rf "$work" ${memory_dir:+"$memory_dir"}; }
 trap finish EXIT
 
 results="$work/results.md"
@@ -183,6 +184,21 @@ for other in view_parse parallel; do
     fi
   fi
 done
+
+# ------------------------------------------------------------------
+section "bench/view_memory.sh"
+# Its outputs are about four times the largest report: in memory when
+# /dev/shm has room (the resident figure does not count them), else on disk.
+need_kb=$(( $(printf '%s\n' "${memory_sizes[@]}" | sort -n | tail -n 1) * 5 * 1024 ))
+shm_kb=$(df -Pk /dev/shm 2> /dev/null | awk 'NR == 2 { print $4 }')
+memory_dir="$work/view-memory" where="on disk"
+if [ "${shm_kb:-0}" -gt "$need_kb" ]; then
+  memory_dir=$(mktemp -d /dev/shm/orvex-view-memory-XXXXXX) where="in /dev/shm"
+fi
+line "synthetic reports of ${memory_sizes[*]} MB, their outputs $where:"
+block env ORVEX_BUILD_NATIVE="$native" ORVEX_BENCH_DIR="$memory_dir" "$here/view_memory.sh" "${memory_sizes[@]}"
+rm -rf "$memory_dir"
+memory_dir=
 
 {
   echo "# Benchmark results"

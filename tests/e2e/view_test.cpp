@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -220,21 +221,56 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"ConfigurationOnly", {"vwc"}, {"-c"}, Make::kRun, "configuration only", {}, false}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
-// Two runs of the same controller, one option changed between them: the
-// comparison names that change and no other, and its page draws every chart.
-TEST(ViewCompare, TwoRunsWithAChangedOptionGiveAPageThatNamesIt) {
+// A column of the comparison document.
+struct ComparedColumn {
+  std::string series, column, unit;
+  long long base_samples = 0, new_samples = 0;
+  double base_mean = 0, new_mean = 0;
+  std::string change;  // the percentage as written, "null" without one
+};
+
+std::vector<ComparedColumn> compared_columns(const std::string& json) {
+  static const std::regex kColumn(
+      "\\{\"series\":\"([^\"]*)\",\"column\":\"([^\"]*)\",\"unit\":\"([^\"]*)\","
+      "\"baseline\":\\{\"samples\":([0-9]+),\"mean\":([^,]*),[^}]*\\},"
+      "\"new\":\\{\"samples\":([0-9]+),\"mean\":([^,]*),[^}]*\\},\"change_percent\":([^}]*)\\}");
+  std::vector<ComparedColumn> out;
+  for (std::sregex_iterator m(json.begin(), json.end(), kColumn), end; m != end; ++m) {
+    const std::smatch& g = *m;
+    out.push_back({g[1], g[2], g[3], std::stoll(g[4]), std::stoll(g[6]), std::stod(g[5]), std::stod(g[7]), g[8]});
+  }
+  return out;
+}
+
+// The units of the columns the simulator's load factor scales (its README).
+bool moved_by_load(const std::string& unit) {
+  for (const char* u : {"ops/s", "kB/s", "Ops", "kB", "packets"}) {
+    if (unit == u) return true;
+  }
+  return false;
+}
+
+// Two runs of the same controller, one option changed between them and its
+// workload raised by the simulator's load factor: the comparison names that
+// option and no other, puts the rates the factor moves first with the change
+// the factor gives, leaves every other column where it was, and its page
+// draws every chart.
+TEST(ViewCompare, AChangedOptionAndWorkloadAreWhatThePageNames) {
 #ifndef ORVEX_VIEW_BINARY
   GTEST_SKIP() << "orvex-view is not built (libjs-dygraphs missing at configure time)";
 #else
   if (!fs::exists(kChromium)) GTEST_SKIP() << "chromium is not installed (" << kChromium << ")";
   const char* const host = "vwcmp";
+  const std::string kLoad = "1.5";
+  const double expected_percent = (std::stod(kLoad) - 1) * 100;
   std::vector<std::string> reports;
   for (const char* value : {"on", "off"}) {
     e2e::Workspace ws(std::string("ViewCompare_") + value);
     sampling_controller(ws, host);
     ws.controller(host).set_answer("options", std::string("nfs.tcp.enable ") + value +
                                                   "\nnfs.v3.enable on\nraid.timeout 24\n");
-    e2e::RunOptions o = e2e::orvex_options({"-f", host, "-t", "1"});
+    if (std::string(value) == "off") ws.write_file(std::string("controllers/") + host + "/load", kLoad + "\n");
+    e2e::RunOptions o = e2e::orvex_options({"-f", host, "-t", "1", "-F"});
     o.timeout_seconds = 540;
     e2e::RunResult r = e2e::run(ws, o);
     ASSERT_FALSE(r.timed_out) << r.err;
@@ -264,6 +300,36 @@ TEST(ViewCompare, TwoRunsWithAChangedOptionGiveAPageThatNamesIt) {
   EXPECT_THAT(json, HasSubstr("\"only_in_baseline\":{\"controllers\":[],\"series\":[],\"columns\":[]}"));
   EXPECT_THAT(json, HasSubstr("\"only_in_new\":{\"controllers\":[],\"series\":[],\"columns\":[]}"));
 
+  // The workload: every rate of every sampler by the factor, nothing else.
+  const std::vector<ComparedColumn> columns = compared_columns(json);
+  ASSERT_FALSE(columns.empty()) << json.substr(0, 3000);
+  std::size_t moved = 0, last_moved = 0, first_still = columns.size();
+  std::set<std::string> moved_series;
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    const ComparedColumn& c = columns[i];
+    const std::string name = c.series + " " + c.column;
+    EXPECT_EQ(c.base_samples, c.new_samples) << name;
+    EXPECT_GT(c.base_samples, 0) << name;
+    if (moved_by_load(c.unit)) {
+      ++moved;
+      last_moved = i;
+      moved_series.insert(c.series);
+      ASSERT_NE(c.change, "null") << name;
+      // Each figure is rounded to a whole one after scaling.
+      EXPECT_NEAR(std::stod(c.change), expected_percent, 1.0) << name;
+    } else {
+      first_still = std::min(first_still, i);
+      EXPECT_EQ(c.new_mean, c.base_mean) << name;
+    }
+  }
+  EXPECT_LT(last_moved, first_still) << "a column the load does not move ranks among those it does";
+  EXPECT_LT(first_still, columns.size()) << "no column stayed where it was";
+  EXPECT_EQ(moved_series, (std::set<std::string>{"vwcmp_sysstat", "vwcmp_lun_stats_vol_vol1_lun0",
+                                                  "vwcmp_vifstat_vif1", "vwcmp_vifstat_e0b"}));
+  EXPECT_GE(moved, 10u);
+  EXPECT_THAT(json, HasSubstr("the largest change " + columns[0].series + " " + columns[0].column +
+                              (expected_percent > 0 ? " +" : " -")));
+
   const std::string dom_path = dir + "/compare.dom.html";
   const std::string console = dir + "/chromium.err";
   int browser = shell("timeout 180 " + std::string(kChromium) +
@@ -281,6 +347,11 @@ TEST(ViewCompare, TwoRunsWithAChangedOptionGiveAPageThatNamesIt) {
   EXPECT_EQ(body_attribute(dom, "data-script-errors"), "");
   EXPECT_THAT(read_all(console), Not(HasSubstr("Uncaught")));
   EXPECT_THAT(dom, HasSubstr("<span class=\"added\">+ nfs.tcp.enable off</span>"));
+  // The table's first row is the largest change.
+  const std::size_t table = dom.find("id=\"column-changes\"");
+  ASSERT_NE(table, std::string::npos);
+  EXPECT_EQ(dom.find("<tr><td>", table), dom.find("<tr><td>" + columns[0].series + "</td><td>" + columns[0].column +
+                                                  "</td>", table));
 #endif
 }
 

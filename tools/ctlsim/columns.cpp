@@ -1,5 +1,6 @@
 #include "columns.h"
 
+#include <cmath>
 #include <cstdio>
 
 namespace ctlsim {
@@ -21,7 +22,26 @@ std::string figure_text(const Column& column, long value) {
   return result;
 }
 
+// Units of the columns that count work done; busy shares, ages, latencies,
+// queue lengths and errors follow from it only loosely and stay put.
+const char* const kRateUnits[] = {"ops/s", "kB/s", "Ops", "kB", "packets"};
+
 }  // namespace
+
+bool is_rate(const Column& column) {
+  if (column.percent) return false;
+  for (const char* unit : kRateUnits) {
+    if (column.unit == unit) return true;
+  }
+  return false;
+}
+
+Row with_load(const std::vector<Column>& columns, Row row, double factor) {
+  for (size_t i = 0; i < columns.size() && i < row.size(); ++i) {
+    if (is_rate(columns[i])) row[i] = std::lround(static_cast<double>(row[i]) * factor);
+  }
+  return row;
+}
 
 std::string header_lines(const std::vector<Column>& columns, const std::string& lead) {
   std::string heads = std::string(lead.size(), ' ');

@@ -32,6 +32,14 @@ std::string header_lines(const std::vector<Column>& columns, const std::string& 
 // A row of figures drawn from the columns' ranges.
 Row draw_row(const std::vector<Column>& columns, Figures* figures);
 
+// True for a column of a rate (ops/s, kB/s, operations, kB, packets): the
+// figures a controller's workload moves.
+bool is_rate(const Column& column);
+
+// The row with each rate multiplied by the factor (rounded to the nearest
+// whole figure); the other columns as they are.
+Row with_load(const std::vector<Column>& columns, Row row, double factor);
+
 // A row as text, ended by "\n"; lead is written before the first column.
 std::string row_line(const std::vector<Column>& columns, const Row& row, const std::string& lead = "");
 

@@ -9,6 +9,7 @@
 #include "output.h"
 #include "sim_time.h"
 #include "state.h"
+#include "workload.h"
 
 namespace ctlsim {
 namespace {
@@ -114,13 +115,14 @@ void answer_sysstat(const CommandContext& context, const Words& args) {
     if (options.has('x')) append_columns(&columns, kExtendedColumns);
   }
   bool summary = options.has('s') && count != kForever;
+  const double load = load_factor(context.controller);
   std::vector<Row> rows;
   write_out(header_lines(columns));
   fflush(stdout);
   for (long round = 0; more_rounds(round, count); ++round) {
     sim_sleep(static_cast<double>(interval));
     Figures figures(seed(context, "sysstat " + join_words(args), round));
-    Row row = draw_row(columns, &figures);
+    Row row = with_load(columns, draw_row(columns, &figures), load);
     if (options.has('M')) fill_processor_summary(&row, processors);
     write_out(row_line(columns, row));
     fflush(stdout);
@@ -164,6 +166,7 @@ void answer_lun_stats(const CommandContext& context, const Words& args) {
   }
   std::vector<Column> columns(std::begin(kLunColumns), std::end(kLunColumns));
   if (options.has('o')) append_columns(&columns, kPartnerColumns);
+  const double load = load_factor(context.controller);
   if (!sampling) {
     // Totals: per-second figures times the seconds since the last reset.
     std::string reset;
@@ -173,7 +176,7 @@ void answer_lun_stats(const CommandContext& context, const Words& args) {
     std::string text;
     for (const std::string& lun : luns) {
       Figures figures(seed(context, "lun totals " + lun, 0));
-      Row row = draw_row(columns, &figures);
+      Row row = with_load(columns, draw_row(columns, &figures), load);
       text += "    " + lun + "  (" + std::to_string(static_cast<long>(seconds)) + " seconds since last reset)\n";
       for (size_t i = 0; i < columns.size(); ++i) {
         if (columns[i].decimals > 0) continue;  // averages have no total
@@ -193,7 +196,7 @@ void answer_lun_stats(const CommandContext& context, const Words& args) {
     std::string text;
     for (const std::string& lun : luns) {
       Figures figures(seed(context, "lun stats " + lun, round));
-      std::string line = row_line(columns, draw_row(columns, &figures));
+      std::string line = row_line(columns, with_load(columns, draw_row(columns, &figures), load));
       line.pop_back();
       text += line + "  " + lun + "\n";
     }
@@ -221,12 +224,13 @@ void answer_vif_stat(const CommandContext& context, const Words& args) {
       {"In", "packets", 9, 0, 80000, false, 0}, {"Out", "packets", 9, 0, 80000, false, 0},
       {"In", "errors", 7, 0, 2, false, 0},      {"Out", "errors", 7, 0, 2, false, 0},
   };
+  const double load = load_factor(context.controller);
   write_out("Virtual interface (trunk) " + name + "\n" + header_lines(columns));
   fflush(stdout);
   for (long round = 0; more_rounds(round, rounds); ++round) {
     sim_sleep(static_cast<double>(interval));
     Figures figures(seed(context, "vif stat " + name, round));
-    write_out(row_line(columns, draw_row(columns, &figures)));
+    write_out(row_line(columns, with_load(columns, draw_row(columns, &figures), load)));
     fflush(stdout);
   }
 }

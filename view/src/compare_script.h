@@ -1,5 +1,5 @@
-// The comparison page's script: draws each chart of both runs from the
-// embedded chart data and marks the body as the report page's script does.
+// The comparison page's chart code (run inside chart_script's frame): draws
+// each chart of both runs from the embedded chart data.
 #pragma once
 
 #include <string_view>

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "chart_script.h"
 #include "compare_script.h"
 #include "csv_writer.h"
 #include "html_writer.h"
@@ -268,7 +269,7 @@ void compare_html(Sink& out, const Comparison& c, const CompareInput& base, cons
   out += "]</script>\n<script>";
   out += kDygraph_js;
   out += "</script>\n<script>";
-  out += kComparePageScript;
+  out += chart_script(kComparePageScript);
   out += "</script>\n</body></html>\n";
 }
 

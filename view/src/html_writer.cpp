@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 
+#include "chart_script.h"
 #include "json_text.h"
 #include "json_writer.h"
 #include "page_script.h"
@@ -273,7 +274,7 @@ void report_html(Sink& out, const Report& r, const std::string& source) {
   out += "</script>\n<script>";
   out += kDygraph_js;
   out += "</script>\n<script>";
-  out += kPageScript;
+  out += chart_script(kPageScript);
   out += "</script>\n</body></html>\n";
 }
 

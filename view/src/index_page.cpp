@@ -8,8 +8,9 @@
 
 namespace orvex_view {
 
-IndexEntry index_entry(const Report& r, const std::string& page) {
+IndexEntry index_entry(const Report& r, const std::string& report_path, const std::string& page) {
   IndexEntry e;
+  e.report = report_path;
   e.page = page;
   e.start = r.run.start;
   for (const ControllerInfo& c : r.controllers) e.controllers += (e.controllers.empty() ? "" : ", ") + c.name;

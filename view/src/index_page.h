@@ -21,7 +21,8 @@ struct IndexEntry {
   std::string problems;
 };
 
-IndexEntry index_entry(const Report& report, const std::string& page);
+// report_path: the report as given; page: its page beside the index.
+IndexEntry index_entry(const Report& report, const std::string& report_path, const std::string& page);
 // Earliest first; runs of unknown time last, in the order given.
 void index_html(Sink& out, std::vector<IndexEntry> entries);
 

@@ -3,25 +3,6 @@
 namespace orvex_view {
 
 const std::string_view kPageScript = R"js(
-(function () {
-  var body = document.body;
-  var errors = 0;
-  function fail(text) {
-    errors++;
-    body.setAttribute('data-script-errors', String(errors));
-    var box = document.getElementById('script-errors');
-    if (box) {
-      box.hidden = false;
-      box.appendChild(document.createTextNode(text + '\n'));
-    }
-  }
-  window.addEventListener('error', function (e) { fail('Script error: ' + e.message); });
-  // The chart library writes titles and axis labels as markup; a report's
-  // text reaches it only in this form.
-  function asText(text) {
-    return String(text).replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;')
-        .replace(/"/g, '&quot;').replace(/'/g, '&#39;');
-  }
   var series = JSON.parse(document.getElementById('orvex-series').textContent);
   var charts = document.querySelectorAll('div.chart');
   var drawn = 0;
@@ -80,9 +61,6 @@ const std::string_view kPageScript = R"js(
       fail('Chart ' + div.id + ': ' + e);
     }
   });
-  mark();
-  body.setAttribute('data-charts-done', 'yes');
-})();
 )js";
 
 const std::string_view kPageStyle = R"css(

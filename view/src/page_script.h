@@ -1,5 +1,5 @@
-// The page's own script: draws every chart div from the embedded series and
-// marks the body with how many charts were drawn and any script error.
+// The report page's chart code (run inside chart_script's frame): draws
+// every chart div from the embedded series and counts the charts drawn.
 #pragma once
 
 #include <string_view>

@@ -209,7 +209,7 @@ int convert_one(const ViewOptions& o, std::FILE* err, IndexEntry* entry) {
     std::vector<std::string> written;
     for (const Series& s : report.series) written.push_back(s.id + ".csv");
     remove_stale_csv_files(csv_folder, earlier, written);
-    if (entry) *entry = index_entry(report, o.stem + ".html");
+    if (entry) *entry = index_entry(report, o.input, o.stem + ".html");
     std::fprintf(err, "orvex-view: %s %zu series in %zu charts, %zu files not plotted; wrote %s.html, %s.json, %s-csv/\n",
                  report.run.verdict().c_str(), report.series.size(), chart_count(report), report.not_plotted.size(),
                  base.c_str(), base.c_str(), base.c_str());

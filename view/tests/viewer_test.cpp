@@ -260,10 +260,15 @@ TEST(Viewer, SeveralReportsGiveTheirPagesAndAnIndexInTimeOrder) {
   EXPECT_FALSE(fs::exists(dir / "pages" / "junk.html"));
   const std::string index = read(dir / "pages" / "index.html");
   std::vector<std::size_t> order;
-  for (const char* row : {"<tr><td>2026-12-22T08:00:00Z</td><td><a href=\"early.html\">",
-                          "<tr><td>2026-12-22T12:00:00Z</td><td><a href=\"early_2.html\">",
-                          "<tr><td>2026-12-23T09:00:00Z</td><td><a href=\"late.html\">",
-                          "<tr><td>unknown</td><td>" }) {
+  // Each link reads as the report it was made of.
+  auto link = [&](const char* page, const fs::path& report) {
+    return std::string("<a href=\"") + page + "\">" + report.string() + "</a>";
+  };
+  for (const std::string& row : {"<tr><td>2026-12-22T08:00:00Z</td><td>" + link("early.html", dir / "early.out"),
+                                 "<tr><td>2026-12-22T12:00:00Z</td><td>" +
+                                     link("early_2.html", dir / "again" / "early.out"),
+                                 "<tr><td>2026-12-23T09:00:00Z</td><td>" + link("late.html", dir / "late.out"),
+                                 std::string("<tr><td>unknown</td><td>")}) {
     order.push_back(index.find(row));
     EXPECT_NE(order.back(), std::string::npos) << row << "\n" << index;
   }
