@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <future>
 #include <set>
@@ -13,6 +14,7 @@
 
 namespace {
 
+using e2e::Controller;
 using e2e::RunOptions;
 using e2e::RunResult;
 using e2e::Workspace;
@@ -184,6 +186,44 @@ TEST(CtlsimSamplingForms, PerProcessorColumnsFollowTheProcessorCount) {
     ASSERT_EQ(rows.size(), 2u) << run.result.out;
     // ANY, AVG, a column per processor, five domains.
     EXPECT_EQ(rows[0].size(), 2u + processors + 5u) << run.result.out;
+  }
+}
+
+// The load file scales the rate columns and nothing else; anything but a
+// number above 0 and at most 100 leaves every figure as it was.
+TEST(CtlsimSamplingForms, TheLoadFactorScalesRatesOnly) {
+  Workspace ws(test_name());
+  Controller& c1 = ws.controller("c1");
+  const char* const commands[] = {" sysstat -x -c 2 1 ", " lun stats -o -c 2 -i 1 "};
+  std::vector<std::vector<std::vector<std::string>>> plain;
+  for (const char* command : commands) plain.push_back(figure_rows(rsh(ws, "c1", command).result.out));
+  for (const char* ignored : {"", "abc", "0", "-2", "101", "1.5x", "nan"}) {
+    c1.set_load(ignored);
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+      EXPECT_EQ(figure_rows(rsh(ws, "c1", commands[i]).result.out), plain[i])
+          << "load '" << ignored << "': " << commands[i];
+    }
+  }
+  c1.set_load("2\n");
+  for (std::size_t i = 0; i < plain.size(); ++i) {
+    std::vector<std::vector<std::string>> doubled = figure_rows(rsh(ws, "c1", commands[i]).result.out);
+    ASSERT_EQ(doubled.size(), plain[i].size()) << commands[i];
+    ASSERT_FALSE(doubled.empty()) << commands[i];
+    // A column is scaled in every row or in none.
+    std::size_t scaled = 0;
+    for (std::size_t column = 0; column < plain[i][0].size(); ++column) {
+      bool all = true, none = true;
+      for (std::size_t row = 0; row < plain[i].size(); ++row) {
+        const std::string& was = plain[i][row][column];
+        const std::string& now = doubled[row][column];
+        none = none && now == was;
+        all = all && std::fabs(number(now) - 2 * number(was)) <= 1;
+      }
+      EXPECT_TRUE(all || none) << commands[i] << " column " << column;
+      scaled += all && !none;
+    }
+    EXPECT_GT(scaled, 0u) << commands[i];
+    EXPECT_LT(scaled, plain[i][0].size()) << commands[i];
   }
 }
 

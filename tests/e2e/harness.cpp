@@ -245,6 +245,11 @@ Controller& Controller::set_licences(const std::vector<std::string>& services) {
   return set_answer("license", text);
 }
 
+Controller& Controller::set_load(const std::string& text) {
+  write("load", text);
+  return *this;
+}
+
 Controller& Controller::set_processors(int count) {
   std::string text = "\t" + std::string(kDefaultRelease) + "\n";
   text += "\tSystem ID: 0084190417 (" + host_ + ")\n";

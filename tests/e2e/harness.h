@@ -60,6 +60,9 @@ class Controller {
   Controller& set_licences(const std::vector<std::string>& services);
   // The plain "sysconfig" answer with a "Processors: N" line.
   Controller& set_processors(int count);
+  // The workload factor the sampling commands' rates are scaled by (the
+  // simulator's "load" file, as given).
+  Controller& set_load(const std::string& text);
   // "tanvel status" and "tanvel status -r" for these tanvels (tanvel0 added).
   Controller& set_tanvels(const std::vector<Tanvel>& tanvels);
   Controller& set_vifs(const std::vector<std::string>& names);

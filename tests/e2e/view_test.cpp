@@ -269,7 +269,7 @@ TEST(ViewCompare, AChangedOptionAndWorkloadAreWhatThePageNames) {
     sampling_controller(ws, host);
     ws.controller(host).set_answer("options", std::string("nfs.tcp.enable ") + value +
                                                   "\nnfs.v3.enable on\nraid.timeout 24\n");
-    if (std::string(value) == "off") ws.write_file(std::string("controllers/") + host + "/load", kLoad + "\n");
+    if (std::string(value) == "off") ws.controller(host).set_load(kLoad + "\n");
     e2e::RunOptions o = e2e::orvex_options({"-f", host, "-t", "1", "-F"});
     o.timeout_seconds = 540;
     e2e::RunResult r = e2e::run(ws, o);
