@@ -194,7 +194,8 @@ char* StatsDumpReformatter::scan(char* begin, char* end) {
 
 #if ORVEX_DUMP_WIDE_LOOP
 // The same loop in the three-operand forms and the bit instructions that
-// almost every processor of the last ten years has: a twentieth faster.
+// almost every processor of the last ten years has (bench/RESULTS.md has
+// what it gains).
 __attribute__((target("avx2,bmi,bmi2,popcnt,lzcnt"))) char* StatsDumpReformatter::scan_wide(char* begin,
                                                                                             char* end) {
   return scan_words(begin, end);
