@@ -153,15 +153,19 @@ TEST_F(LanesTest, ACtrlCCopiesEachLaneNotYetCopiedOnce) {
   std::atomic<int> others_done{0};
   std::promise<void> killed;
   std::future<void> handler_has_the_set = killed.get_future();
-  fake().terminate_effect = [&](unsigned long) { killed.set_value(); };
+  std::atomic<bool> killed_once{false};
+  fake().terminate_effect = [&](unsigned long) {
+    if (!killed_once.exchange(true)) killed.set_value();
+  };
   std::atomic<bool> stepped_in{false};
   std::thread handler;
   fake().stdout_effect = [&](std::string_view text) {
     if (text.rfind("before c2", 0) != 0 || stepped_in.exchange(true)) return;
     handler = std::thread([] { stop_lanes_and_copy(); });
     // The handler ends the clients once it holds the set: from then on the
-    // run cannot leave it before the handler is through.
-    handler_has_the_set.wait();
+    // run cannot leave it before the handler is through. Bounded, so that a
+    // handler that never gets there fails the test rather than hangs it.
+    handler_has_the_set.wait_for(std::chrono::seconds(10));
   };
   Printed printed = run([&](ControllerRecord& record, ServiceFlags& flags,
                             TanvelCommandLists& lists) -> MaybeEnd {
