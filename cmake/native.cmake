@@ -40,12 +40,13 @@ if(ORVEX_WINDOWS_BUILD_DIR)
   target_link_libraries(orvex_e2e_tests PRIVATE GTest::gtest_main Threads::Threads)
   target_compile_options(orvex_e2e_tests PRIVATE -Wall -Wextra -Werror)
   # The harness ends a hung run itself, after limits a slow host stretches;
-  # ctest's own limit is the last resort behind them.
+  # ctest's own limit is the last resort behind them. Label wine: the tests
+  # that start Wine programs, the only ones scripts/test.sh runs again.
   gtest_discover_tests(orvex_e2e_tests DISCOVERY_TIMEOUT 60
-    PROPERTIES FIXTURES_REQUIRED wine_prefix TIMEOUT 1800)
+    PROPERTIES FIXTURES_REQUIRED wine_prefix TIMEOUT 1800 LABELS wine)
   add_test(NAME wine_prefix_e2e
     COMMAND ${CMAKE_SOURCE_DIR}/scripts/wine-prefix.sh ${ORVEX_WINDOWS_BUILD_DIR}/wineprefix)
-  set_tests_properties(wine_prefix_e2e PROPERTIES FIXTURES_SETUP wine_prefix)
+  set_tests_properties(wine_prefix_e2e PROPERTIES FIXTURES_SETUP wine_prefix LABELS wine)
 endif()
 
 # Benchmark driver of the stats dump reformatter (bench/stats_reformat.sh).

@@ -10,19 +10,14 @@ target_include_directories(orvex_win32 PRIVATE ${ORVEX_WIN32_ROOT})
 target_link_libraries(orvex_win32 PUBLIC orvex_platform psapi pdh)
 target_compile_options(orvex_win32 PRIVATE ${ORVEX_WARNINGS})
 
-# The shipped program is stripped; its debug information stays beside it in
-# orvex.exe.debug, linked by name so that a debugger finds it.
+# The shipped program, stripped, its debug information in orvex.exe.debug.
 orvex_include_root(ORVEX_MAIN_ROOT main app host background catalogue discovery exec core platform)
 add_executable(orvex src/app/main.cpp)
 target_include_directories(orvex PRIVATE ${ORVEX_MAIN_ROOT})
 target_link_libraries(orvex PRIVATE orvex_app orvex_win32)
 target_link_options(orvex PRIVATE ${ORVEX_STATIC_FLAGS})
 target_compile_options(orvex PRIVATE ${ORVEX_WARNINGS})
-add_custom_command(TARGET orvex POST_BUILD
-  COMMAND ${CMAKE_OBJCOPY} --only-keep-debug $<TARGET_FILE:orvex> $<TARGET_FILE:orvex>.debug
-  COMMAND ${CMAKE_STRIP} --strip-debug --strip-unneeded $<TARGET_FILE:orvex>
-  COMMAND ${CMAKE_OBJCOPY} --add-gnu-debuglink=$<TARGET_FILE:orvex>.debug $<TARGET_FILE:orvex>
-  WORKING_DIRECTORY $<TARGET_FILE_DIR:orvex>)
+orvex_strip_with_debug_link(orvex)
 
 # Benchmark driver of the stats dump reformatter (bench/stats_reformat.sh).
 add_executable(stats_reformat_run bench/driver/stats_reformat_run.cpp)

@@ -1,6 +1,7 @@
-// The stats dump reformatter: its output is a function of the dump alone,
-// whatever pieces the dump arrives in and whether its lines end in LF or
-// CR LF, and whichever build of its loop runs; and it is bounded by the dump: at most one section head per line,
+// The stats dump reformatter: its output is what the plain line-by-line
+// reading of its rules gives, whatever pieces the dump arrives in and
+// whether its lines end in LF or CR LF, and whichever build of its loop
+// runs; and it is bounded by the dump: at most one section head per line,
 // each line's own bytes, and one data head of at most three times the dump;
 // no line but those of the dump and the heads.
 #include "catalogue/stats_dump_reformatter.h"
@@ -9,6 +10,7 @@
 
 #include "orvex/controller.h"
 #include "support/fuzz_support.h"
+#include "support/stats_dump_reference.h"
 
 using namespace orvex;
 
@@ -57,6 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const ControllerRecord controller = stopped_controller();
 
   const std::string whole = reformatted(controller, dump, {dump.size() + 1});
+  FUZZ_REQUIRE(whole == test::reference_reformat(dump, controller, kElapsed),
+               shown(dump) + ", against the rules read line by line");
   FUZZ_REQUIRE(reformatted(controller, dump, {1}) == whole, shown(dump) + ", byte by byte");
   FUZZ_REQUIRE(reformatted(controller, dump, {dump.size() + 1}, StatsDumpReformatter::Loop::kAnyProcessor) == whole,
                shown(dump) + ", by the loop for any processor");

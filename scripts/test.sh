@@ -20,19 +20,30 @@ status=0
 rm -f build/native-rerun.log build/flaky-tests.log
 ctest --test-dir build/native -j "$jobs" --output-on-failure --timeout 900 | tee build/native-ctest.log
 # The end-to-end tests run Wine programs side by side on a loaded host,
-# where a start can still go wrong in ways no test controls. What failed is
-# run once more; a test that passes then is named as flaky above the
-# summary, so that it is seen, and one that fails again fails the run.
+# where a start can still go wrong in ways no test controls. Those of them
+# (label wine) that failed are run once more; a test that passes then is
+# named as flaky above the summary, so that it is seen, and one that fails
+# again fails the run. Any other test of the tree fails the run at its first
+# failure: it is not run again.
 # The names of ctest's list of failed tests, whatever way each failed.
 failed_names() {
   sed -n '/^The following tests FAILED:/,$ s/^[[:space:]]*[0-9]* - \(.*\) ([^()]*)$/\1/p' "$1"
 }
-if [ -n "$(failed_names build/native-ctest.log)" ]; then
-  ctest --test-dir build/native --rerun-failed -j 4 --output-on-failure --timeout 900 | tee build/native-rerun.log
+native_failed=$(failed_names build/native-ctest.log)
+wine_tests=$(ctest --test-dir build/native -N -L '^wine$' | sed -n 's/^[[:space:]]*Test[[:space:]]*#[0-9]*: //p')
+rerun=$(grep -xF -f <(printf '%s\n' "$wine_tests") <<<"$native_failed" || true)
+native_bad=$(grep -cvxF -f <(printf '%s\n' "$wine_tests") <<<"$native_failed" || true)
+[ -n "$native_failed" ] || native_bad=0
+if [ -n "$rerun" ]; then
+  # One regular expression of the names, each whole and taken literally.
+  names=$(sed 's/[][\.*^$+?(){}|]/\\&/g' <<<"$rerun" | paste -sd '|')
+  ctest --test-dir build/native -R "^($names)\$" -j 4 --output-on-failure --timeout 900 | tee build/native-rerun.log
   failed_again=$(failed_names build/native-rerun.log)
-  failed_names build/native-ctest.log | while IFS= read -r name; do
+  grep -q 'tests passed, [0-9]* tests failed out of' build/native-rerun.log || status=1
+  while IFS= read -r name; do
     grep -qxF "$name" <<<"$failed_again" || echo "FLAKY (failed, then passed on a second run): $name"
-  done | tee build/flaky-tests.log
+  done <<<"$rerun" | tee build/flaky-tests.log
+  native_bad=$((native_bad + $(grep -cxF -f <(printf '%s\n' "$rerun") <<<"$failed_again" || true)))
 fi
 ctest --test-dir build/windows -j "$jobs" --output-on-failure --timeout 900 | tee build/windows-ctest.log || status=1
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
@@ -48,11 +59,8 @@ count() {  # "N tests passed, M tests failed out of T" of a ctest log, as "T M"
 for log in build/native-ctest.log build/windows-ctest.log build/asan-ctest.log build/tsan-ctest.log; do
   read -r total bad <<<"$(count "$log")"
   [ -n "${total:-}" ] || { status=1; continue; }
-  # The native tree's failures are those its second run still had.
-  if [ "$log" = build/native-ctest.log ] && [ "$bad" -gt 0 ] && [ -f build/native-rerun.log ]; then
-    read -r _ again <<<"$(count build/native-rerun.log)"
-    if [ -n "${again:-}" ]; then bad=$again; else status=1; fi
-  fi
+  # The native tree's failures: those not run again, and those that failed again.
+  [ "$log" = build/native-ctest.log ] && bad=$native_bad
   passed=$((passed + total - bad)); failed=$((failed + bad))
 done
 [ -s build/flaky-tests.log ] && echo "$(wc -l < build/flaky-tests.log) flaky, named above"

@@ -7,14 +7,10 @@
 #include <type_traits>
 #include <vector>
 
-#include "catalogue/line_marks.h"
+#include "catalogue/dump_path.h"
 #include "catalogue/stats_instances.h"
 #include "core/error_log.h"
 #include "core/output.h"
-
-#if ORVEX_DUMP_SSE2
-#include <emmintrin.h>
-#endif
 
 namespace orvex {
 
@@ -114,118 +110,6 @@ inline __attribute__((always_inline)) char* copy_blocks(char* out, const char* i
   return out + size;
 }
 
-// The counter and value of a data line of size bytes, the last its line end:
-// of its first field (tabs skipped, up to the next tab or the end), the
-// first ':'-token and the second, the latter behind its first blank. Byte
-// loops rather than searches: the fields are a few characters long.
-struct DataFields {
-  const char* counter;
-  std::size_t counter_size;
-  const char* value;
-  std::size_t value_size;
-};
-inline __attribute__((always_inline)) DataFields data_fields(const char* begin, std::size_t size) {
-  const char* end = begin + size;
-  const char* field = begin;
-  while (field < end && *field == '\t') ++field;
-  const char* field_end = field;
-  while (field_end < end && *field_end != '\t') ++field_end;
-  const char* at = field;
-  while (at < field_end && *at == ':') ++at;
-  const char* counter = at;
-  while (at < field_end && *at != ':') ++at;
-  const char* counter_end = at;
-  while (at < field_end && *at == ':') ++at;
-  const char* value = at;
-  while (at < field_end && *at != ':') ++at;
-  const char* value_end = at;
-  for (const char* c = value; c < value_end; ++c) {
-    if (*c == ' ') {
-      value = c + 1;
-      break;
-    }
-  }
-  return {counter, static_cast<std::size_t>(counter_end - counter), value,
-          static_cast<std::size_t>(value_end - value)};
-}
-
-#if ORVEX_DUMP_SSE2
-// data_fields of a line of at most 32 bytes, its '\n' included, of which 32
-// bytes may be read: the same fields, found in masks of its bytes.
-inline __attribute__((always_inline)) DataFields short_data_fields(const char* begin, std::size_t size) {
-  const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(begin));
-  const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(begin + 16));
-  const std::uint64_t stop = std::uint64_t{1} << size;
-  const std::uint64_t in_line = stop - 1;
-  auto bits = [&](char c) {
-    const __m128i lane = _mm_set1_epi8(c);
-    return (static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, lane)))) |
-            static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, lane))))
-                << 16) &
-           in_line;
-  };
-  auto from = [](unsigned at) { return ~((std::uint64_t{1} << at) - 1); };
-  const std::uint64_t tabs = bits('\t');
-  // Most data lines read "\tcounter: value": one tab, one ':' and a blank
-  // behind it, found at once rather than field by field.
-  const std::uint64_t all_colons = bits(':');
-  const std::uint64_t all_blanks = bits(' ');
-  const unsigned colon = static_cast<unsigned>(__builtin_ctzll(all_colons | stop));
-  if (tabs == 1 && colon >= 2 && (all_colons & (all_colons - 1)) == 0 && ((all_blanks >> (colon + 1)) & 1) != 0) {
-    return {begin + 1, colon - 1, begin + colon + 2, size - colon - 2};
-  }
-  const unsigned field = static_cast<unsigned>(__builtin_ctzll((~tabs & in_line) | stop));
-  const unsigned field_end = static_cast<unsigned>(__builtin_ctzll((tabs & from(field)) | stop));
-  const std::uint64_t field_stop = std::uint64_t{1} << field_end;
-  const std::uint64_t in_field = from(field) & (field_stop - 1);
-  const std::uint64_t colons = all_colons & in_field;
-  const std::uint64_t others = ~colons & in_field;
-  const unsigned counter = static_cast<unsigned>(__builtin_ctzll(others | field_stop));
-  const unsigned counter_end = static_cast<unsigned>(__builtin_ctzll((colons & from(counter)) | field_stop));
-  unsigned value = static_cast<unsigned>(__builtin_ctzll((others & from(counter_end)) | field_stop));
-  const unsigned value_end = static_cast<unsigned>(__builtin_ctzll((colons & from(value)) | field_stop));
-  const std::uint64_t blanks = all_blanks & from(value) & ((std::uint64_t{1} << value_end) - 1);
-  if (blanks != 0) value = static_cast<unsigned>(__builtin_ctzll(blanks)) + 1;
-  return {begin + counter, counter_end - counter, begin + value, value_end - value};
-}
-#endif
-
-// The test whether a line starts with the headed object and its ':': the
-// first 16 bytes of the line, masked, against those of the object. In
-// vector registers where there are: the loop that runs it needs every other.
-class HeadedPrefix {
- public:
-  HeadedPrefix() = default;
-  HeadedPrefix(const std::uint64_t (&pattern)[2], const std::uint64_t (&mask)[2]) {
-#if ORVEX_DUMP_SSE2
-    pattern_ = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pattern));
-    mask_ = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mask));
-#else
-    std::memcpy(pattern_, pattern, sizeof pattern_);
-    std::memcpy(mask_, mask, sizeof mask_);
-#endif
-  }
-  __attribute__((always_inline)) bool starts(const char* line) const {
-#if ORVEX_DUMP_SSE2
-    __m128i start = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line)), mask_);
-    return _mm_movemask_epi8(_mm_cmpeq_epi8(start, pattern_)) == 0xffff;
-#else
-    std::uint64_t start[2];
-    std::memcpy(start, line, sizeof start);
-    return (((start[0] ^ pattern_[0]) & mask_[0]) | ((start[1] ^ pattern_[1]) & mask_[1])) == 0;
-#endif
-  }
-
- private:
-#if ORVEX_DUMP_SSE2
-  __m128i pattern_;
-  __m128i mask_;
-#else
-  std::uint64_t pattern_[2];
-  std::uint64_t mask_[2];
-#endif
-};
-
 bool holds(std::string_view text, char c) { return text.find(c) != std::string_view::npos; }
 
 std::string instance_label(const std::string& object) {
@@ -310,7 +194,8 @@ char* StatsDumpReformatter::scan(char* begin, char* end) {
 
 #if ORVEX_DUMP_WIDE_LOOP
 // The same loop in the three-operand forms and the bit instructions that
-// almost every processor of the last ten years has: a twentieth faster.
+// almost every processor of the last ten years has (bench/RESULTS.md has
+// what it gains).
 __attribute__((target("avx2,bmi,bmi2,popcnt,lzcnt"))) char* StatsDumpReformatter::scan_wide(char* begin,
                                                                                             char* end) {
   return scan_words(begin, end);
@@ -333,13 +218,14 @@ inline __attribute__((always_inline)) char* StatsDumpReformatter::scan_words(cha
   // every line takes line().
   char* const fast_end = end - begin > kTail ? end - kTail : begin;
   bool fast = true;
-  HeadedPrefix headed;
+  // Whether a line starts with the headed object and its ':'.
+  dump_path::HeadedPrefix headed;
   std::size_t headed_size;  // no line is longer when counter lines are not fast
   const char* data_head;    // null when data lines are not fast
   std::size_t data_head_size;
   auto load_state = [&]() __attribute__((always_inline)) {
     headed_size = fast && object_is_headed_ && headed_fits_ ? headed_.size() : SIZE_MAX;
-    headed = HeadedPrefix(headed_pattern_, headed_mask_);
+    headed = dump_path::HeadedPrefix(headed_pattern_, headed_mask_);
     data_head = fast && object_is_headed_ && data_head_valid_ && data_head_size_ <= kDataHead
                     ? data_head_.data()
                     : nullptr;
@@ -360,7 +246,7 @@ inline __attribute__((always_inline)) char* StatsDumpReformatter::scan_words(cha
       load_out();
     }
     std::size_t left = static_cast<std::size_t>(end - word);
-    LineMarks marks = left >= kWordBytes ? mark_word(word) : mark_bytes(word, left);
+    LineMarks marks = left >= kWordBytes ? dump_path::mark_word(word) : mark_bytes(word, left);
     // A tab in the open line counts as one at the first byte of this word,
     // which belongs to that line.
     std::uint64_t tabs = marks.tabs | open_tab;
@@ -385,7 +271,7 @@ inline __attribute__((always_inline)) char* StatsDumpReformatter::scan_words(cha
           if (!tab) {
             if (text_size > 0 && text_end[-1] == ':') {
               if (text_size >= kWordBytes || end - b < static_cast<std::ptrdiff_t>(kWordBytes) ||
-                  !short_header(b, text_size, byte_bits(b, ':'), byte_bits(b, '\r'))) {
+                  !short_header(b, text_size, dump_path::byte_bits(b, ':'), dump_path::byte_bits(b, '\r'))) {
                 *text_end = '\n';
                 header_line(b, text_end + 1);
               }
@@ -404,12 +290,8 @@ inline __attribute__((always_inline)) char* StatsDumpReformatter::scan_words(cha
           } else if (data_head != nullptr) {
             // The line end is read as one '\n' but left as it is in the piece:
             // a store there would stall the wide loads that follow it.
-  #if ORVEX_DUMP_SSE2
-            DataFields fields = text_size < 32 ? short_data_fields(b, text_size + 1)
+            DataFields fields = text_size < 32 ? dump_path::short_data_fields(b, text_size + 1)
                                                : data_fields(b, text_size + 1);
-  #else
-            DataFields fields = data_fields(b, text_size + 1);
-  #endif
             out = copy_blocks(out, data_head, data_head_size);
             out = copy_blocks(out, fields.counter, fields.counter_size);
             if (fields.counter_size > 0 && fields.counter + fields.counter_size == text_end + 1) out[-1] = '\n';

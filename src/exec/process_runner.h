@@ -66,8 +66,9 @@ ChildStart start_with_retries(const std::function<ChildStart()>& start, const st
 bool again_after_unstarted_client(ChildProcess& child, std::size_t retry, const std::string& display);
 
 // Sees every command line that run_process is about to start in selective
-// stats mode, with the record it is for (null for host commands). Installed
-// by the floor that tracks stats instances; none by default.
+// stats mode, with the record it is for (null for host commands). The
+// driver installs the catalogue's note_stats_command at start-up; none by
+// default.
 using StatsCommandHook = void (*)(const ControllerRecord* controller,
                                   const std::string& command_line);
 void install_stats_command_hook(StatsCommandHook hook);

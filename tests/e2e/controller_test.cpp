@@ -26,6 +26,7 @@ struct TransportCase {
   int exit_code;
   std::string err_part;  // a part of standard error, when the run fails
 };
+void PrintTo(const TransportCase& c, std::ostream* os) { *os << c.name; }
 
 class ControllerTransportTest : public ::testing::TestWithParam<TransportCase> {};
 
@@ -119,6 +120,7 @@ struct WrappingCase {
   e2e::HelpStyle style;
   std::string mem_stats_line;  // as the error log lists it
 };
+void PrintTo(const WrappingCase& c, std::ostream* os) { *os << c.name; }
 
 class ControllerWrappingTest : public ::testing::TestWithParam<WrappingCase> {};
 

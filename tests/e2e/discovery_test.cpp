@@ -22,6 +22,7 @@ struct ReleaseCase {
   std::string report_part;             // expected in the report ("" = no FILEROS line)
   std::vector<std::string> err_parts;  // expected on standard error
 };
+void PrintTo(const ReleaseCase& c, std::ostream* os) { *os << c.name; }
 
 class ReleaseTest : public ::testing::TestWithParam<ReleaseCase> {};
 

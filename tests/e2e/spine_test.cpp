@@ -29,6 +29,7 @@ struct ExitCase {
   std::string out_start;  // expected start of standard output
   std::string err;        // expected standard error, whole
 };
+void PrintTo(const ExitCase& c, std::ostream* os) { *os << c.name; }
 
 class SpineExitTest : public ::testing::TestWithParam<ExitCase> {};
 

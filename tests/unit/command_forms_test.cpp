@@ -15,6 +15,7 @@ struct ReplaceCase {
   const char* name;
   std::string buffer, old_text, new_text, expected;
 };
+void PrintTo(const ReplaceCase& c, std::ostream* os) { *os << c.name; }
 
 class ReplaceAllTest : public ::testing::TestWithParam<ReplaceCase> {};
 
@@ -53,6 +54,7 @@ struct PrefixCase {
   std::string expected;
   std::string password_file = "";  // written for a plink that reads one
 };
+void PrintTo(const PrefixCase& c, std::ostream* os) { *os << c.name; }
 
 class RemotePrefixTest : public ::testing::TestWithParam<PrefixCase> {
  protected:

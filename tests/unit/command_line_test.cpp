@@ -210,6 +210,16 @@ TEST(CommandLineAccepted, SettingsAndMessages) {
        [](const RunSettings& s) { EXPECT_EQ(s.samples, 15); }},
       {"-H with -t 1 and -t 20", {"-t", "20", "-H", "7", "-t", "1"}, "",
        [](const RunSettings& s) { EXPECT_EQ(s.samples, 6); }},
+      // At one second a sample, the samples are the period less its tier's
+      // margin exactly, whichever way a margin is off.
+      {"-H 1 with -t 1", {"-t", "1", "-H", "1"}, "",
+       [](const RunSettings& s) { EXPECT_EQ(s.samples, 50 - 2); }},
+      {"-H 1 with -t 3", {"-t", "3", "-H", "1"}, "",
+       [](const RunSettings& s) { EXPECT_EQ(s.samples, 170 - 10); }},
+      {"-H 1 with -t 7", {"-t", "7", "-H", "1"}, "",
+       [](const RunSettings& s) { EXPECT_EQ(s.samples, 410 - 20); }},
+      {"-H 1 with -t 15", {"-t", "15", "-H", "1"}, "",
+       [](const RunSettings& s) { EXPECT_EQ(s.samples, 890 - 60); }},
       {"-C 30", {"-C", "30"}, "", [](const RunSettings& s) { EXPECT_EQ(s.cmd_timeout, 30000); }},
       {"numbers at the ends of their ranges",
        {"-C", "2147483", "-H", "86400", "-t", "525600", "-i", "100000,525600"}, "",

@@ -125,6 +125,20 @@ TEST_F(ErrorLogTest, OneThreadAppendsAtATimeAndNoLineIsLost) {
   }
 }
 
+// Lines the log refuses wait, and come in the order they were logged, ahead
+// of the first line the log takes again.
+TEST_F(ErrorLogTest, LinesWaitWhileTheLogRefusesThemAndArriveInOrder) {
+  flip_disk(false);
+  for (const char* line : {"first", "second", "third"}) log_error(line);
+  EXPECT_FALSE(flush_error_log());
+  flip_disk(true);
+  EXPECT_FALSE(std::filesystem::exists(process_state().error_log));
+  log_error("fourth");
+  EXPECT_EQ(messages(read_file(process_state().error_log)),
+            (std::vector<std::string>{"first", "second", "third", "fourth"}));
+  EXPECT_TRUE(flush_error_log());
+}
+
 // A writer ended in the middle of its append never lets go: the next
 // thread takes over once the append has lasted longer than any can.
 TEST_F(ErrorLogTest, AWriterEndedInItsAppendIsTakenOver) {

@@ -144,6 +144,49 @@ TEST_F(LanesTest, TheFirstEndInTableOrderEndsTheRun) {
   EXPECT_TRUE(fake().terminated.empty());
 }
 
+// A Ctrl-C while the run copies c2, the one that ends it, once c3 to c5 are
+// through: the handler copies each of those once, in table order, and
+// neither c1 nor c2 again.
+TEST_F(LanesTest, ACtrlCCopiesEachLaneNotYetCopiedOnce) {
+  settings().parallel = 5;
+  fake().processes = {{40, "rsh.exe"}};
+  std::atomic<int> others_done{0};
+  std::promise<void> killed;
+  std::future<void> handler_has_the_set = killed.get_future();
+  std::atomic<bool> killed_once{false};
+  fake().terminate_effect = [&](unsigned long) {
+    if (!killed_once.exchange(true)) killed.set_value();
+  };
+  std::atomic<bool> stepped_in{false};
+  std::thread handler;
+  fake().stdout_effect = [&](std::string_view text) {
+    if (text.rfind("before c2", 0) != 0 || stepped_in.exchange(true)) return;
+    handler = std::thread([] { stop_lanes_and_copy(); });
+    // The handler ends the clients once it holds the set: from then on the
+    // run cannot leave it before the handler is through. Bounded, so that a
+    // handler that never gets there fails the test rather than hangs it.
+    handler_has_the_set.wait_for(std::chrono::seconds(10));
+  };
+  Printed printed = run([&](ControllerRecord& record, ServiceFlags& flags,
+                            TanvelCommandLists& lists) -> MaybeEnd {
+    MaybeEnd end = ordinary(record, flags, lists);
+    if (record.name == "c1") return end;
+    if (record.name != "c2") {
+      ++others_done;
+      return end;
+    }
+    while (others_done.load() < 3) platform().sleep_ms(1);
+    return RunEnd{7, false};
+  });
+  fake().stdout_effect = nullptr;
+  if (handler.joinable()) handler.join();
+  ASSERT_TRUE(stepped_in.load());
+  ASSERT_TRUE(printed.end);
+  EXPECT_EQ(printed.end->status, 7);
+  EXPECT_EQ(printed.out, expected_report(5));
+  EXPECT_EQ(printed.err, "Checking c1\nChecking c2\nChecking c3\nChecking c4\nChecking c5\n");
+}
+
 // The copying thread's gate passes, each answered by a Ctrl-C whose lane
 // step is given a while to get through.
 std::thread::id g_copier;

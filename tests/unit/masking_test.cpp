@@ -12,6 +12,7 @@ struct MaskCase {
   std::string text;
   std::string expected;
 };
+void PrintTo(const MaskCase& c, std::ostream* os) { *os << c.name; }
 
 class MaskingTest : public ::testing::TestWithParam<MaskCase> {
  protected:

@@ -35,6 +35,7 @@ struct ExclusionCase {
   std::string line;
   bool excluded;
 };
+void PrintTo(const ExclusionCase& c, std::ostream* os) { *os << c.name; }
 
 class ExclusionTest : public CoreTest, public ::testing::WithParamInterface<ExclusionCase> {};
 
@@ -242,6 +243,7 @@ struct LimitCase {
   CommandLimit kind;
   unsigned long expected_ms;
 };
+void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.name; }
 
 class CommandLimitTest : public ::testing::TestWithParam<LimitCase> {};
 

@@ -19,6 +19,7 @@ struct ParseCase {
   bool forced;
   int number;
 };
+void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.name; }
 
 class ReleaseParseTest : public ::testing::TestWithParam<ParseCase> {
  protected:
@@ -125,6 +126,7 @@ struct SwitchCase {
   int legacy_mode;
   int vkx_rebuild;
 };
+void PrintTo(const SwitchCase& c, std::ostream* os) { *os << c.forced; }
 
 class ReleaseSwitchTest : public CoreTest, public ::testing::WithParamInterface<SwitchCase> {};
 

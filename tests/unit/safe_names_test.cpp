@@ -13,6 +13,7 @@ struct NameCase {
   bool safe;       // may stand in a command line
   bool file_safe;  // may also become a host file name
 };
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
 
 class SafeNameTest : public ::testing::TestWithParam<NameCase> {};
 

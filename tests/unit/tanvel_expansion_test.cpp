@@ -18,6 +18,7 @@ struct ExpandCase {
   const char* path;
   const char* expected;
 };
+void PrintTo(const ExpandCase& c, std::ostream* os) { *os << c.name; }
 
 class TanvelTemplateTest : public ::testing::TestWithParam<ExpandCase> {};
 

@@ -19,6 +19,7 @@ struct NamesCase {
   std::vector<std::string> lines;
   std::vector<std::string> names;
 };
+void PrintTo(const NamesCase& c, std::ostream* os) { *os << c.name; }
 
 class TanvelNamesTest : public ::testing::TestWithParam<NamesCase> {};
 
@@ -62,6 +63,7 @@ struct PairCase {
   std::vector<std::string> kept;
   std::vector<std::string> paths;
 };
+void PrintTo(const PairCase& c, std::ostream* os) { *os << c.name; }
 
 class TanvelPathsTest : public ::testing::TestWithParam<PairCase> {};
 

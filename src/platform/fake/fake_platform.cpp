@@ -91,6 +91,12 @@ unsigned long FakePlatform::write_raw(bool to_error, const char* data, std::size
   std::size_t taken = size;
   unsigned long error = 0;
   if (!to_error) {
+    std::function<void(std::string_view)> effect;
+    {
+      Lock hold(mutex_);
+      effect = stdout_effect;
+    }
+    if (effect) effect(std::string_view(data, size));
     Lock hold(mutex_);
     if (taken > stdout_room) {
       taken = stdout_room;
@@ -123,8 +129,13 @@ std::vector<ProcessEntry> FakePlatform::list_processes() {
 }
 
 bool FakePlatform::terminate_process(unsigned long p, unsigned int) {
-  Lock hold(mutex_);
-  terminated.push_back(p);
+  std::function<void(unsigned long)> effect;
+  {
+    Lock hold(mutex_);
+    terminated.push_back(p);
+    effect = terminate_effect;
+  }
+  if (effect) effect(p);
   return true;
 }
 

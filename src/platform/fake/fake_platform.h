@@ -94,6 +94,8 @@ class FakePlatform : public Platform {
   unsigned long next_child_pid = 4000;
   std::vector<ProcessEntry> processes;
   std::vector<unsigned long> terminated;
+  // Runs, outside the fake's lock, for each process terminated.
+  std::function<void(unsigned long pid)> terminate_effect;
 
   // Chooses the behaviour of each child by its command line.
   std::function<ChildScript(const std::string&)> child_script;
@@ -114,6 +116,9 @@ class FakePlatform : public Platform {
   // write fails with the scripted error.
   unsigned long write_text(bool to_error, std::string_view text) override;
   unsigned long write_raw(bool to_error, const char* data, std::size_t size) override;
+  // Runs, outside the fake's lock, before each write onto standard output,
+  // e.g. to step in while a thread writes.
+  std::function<void(std::string_view text)> stdout_effect;
   // "system message <code>".
   std::string error_message(unsigned long code) override;
   // Bytes standard output still takes: a report on a device that fills up.
