@@ -16,6 +16,13 @@ struct StatsInstance {
   long long start_time = 0;  // seconds since 1970
 };
 
+// What statit a controller's release allows over the run's length.
+enum class StatitMode {
+  stutter,     // a long report and slices
+  one_report,  // one report an iteration
+  none,        // no statit at all
+};
+
 // The licence counts (nfs, cifs, ...) are the base.
 struct ControllerRecord : LicenceCounts {
   std::string name;
@@ -30,7 +37,7 @@ struct ControllerRecord : LicenceCounts {
   std::vector<std::string> tanvel_names;  // tanvel_count == size()
   std::vector<std::string> tanvel_paths;  // paired with tanvel_names by index
   std::vector<std::string> vif_names;
-  int statit_mode = 0;                  // 0 stutter, 1 one report, 2 none
+  StatitMode statit_mode = StatitMode::stutter;
   // The instances started in this prestats phase, in start order; emptied at
   // its beginning, never full. Mutable: the runner's hook notes starts on the
   // record that the command forms hold read-only.

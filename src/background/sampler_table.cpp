@@ -80,7 +80,7 @@ bool holds(SamplerWhen when, const ControllerRecord& c, const RunSettings& run,
     case SamplerWhen::block_licensed:
       return flags.fcp > 0 || flags.iscsi > 0;
     case SamplerWhen::statit_possible:
-      return c.statit_mode != 2;
+      return c.statit_mode != StatitMode::none;
   }
   return false;
 }

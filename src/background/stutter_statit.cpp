@@ -54,7 +54,7 @@ bool slices(BackgroundWorker& worker, const StatitPlan& plan, long long started_
 
 }  // namespace
 
-StatitPlan plan_stutter_statit(const RunSettings& run, int statit_mode) {
+StatitPlan plan_stutter_statit(const RunSettings& run, StatitMode statit_mode) {
   const int f = run.sample_interval;
   const int s = run.samples;
   const bool full = run.full_stutter_statit != 0;
@@ -71,8 +71,8 @@ StatitPlan plan_stutter_statit(const RunSettings& run, int statit_mode) {
     plan.slices = stutter ? s - 2 : -1;
   }
   plan.long_report = !full && !(interval_given && stutter);
-  plan.first_half = stutter && statit_mode == 0;
-  plan.run_slices = stutter && statit_mode == 0 && plan.slices >= 1;
+  plan.first_half = stutter && statit_mode == StatitMode::stutter;
+  plan.run_slices = stutter && statit_mode == StatitMode::stutter && plan.slices >= 1;
   plan.separator = !full;
   return plan;
 }

@@ -99,12 +99,12 @@ void note_stats_command(const ControllerRecord* controller, const std::string& c
   }
 }
 
-MaybeEnd stats_action(int action, ControllerRecord& controller) {
+MaybeEnd stats_action(StatsAction action, ControllerRecord& controller) {
   switch (action) {
-    case kStatsStart: return start_main_instance(controller);
-    case kStatsStop: return stop_main_instance(controller);
+    case StatsAction::start: return start_main_instance(controller);
+    case StatsAction::stop: return stop_main_instance(controller);
     default:
-      progress(format("ERROR: Illegal stats action: %d", action));
+      progress(format("ERROR: Illegal stats action: %d", static_cast<int>(action)));
       return std::nullopt;
   }
 }

@@ -89,14 +89,14 @@ const ReleaseSwitchRow& release_switches_for(int number) {
   return kReleaseSwitchTable[0];
 }
 
-int statit_mode_for(const std::string& label, const RunSettings& run) {
+StatitMode statit_mode_for(const std::string& label, const RunSettings& run) {
   for (const char* single : kSingleStatitLabels) {
     if (label == single) {
       long long minutes = (static_cast<long long>(run.time) + run.iter_interval) * run.iterations;
-      return minutes <= kLongRunMinutes ? 1 : 2;
+      return minutes <= kLongRunMinutes ? StatitMode::one_report : StatitMode::none;
     }
   }
-  return 0;
+  return StatitMode::stutter;
 }
 
 MaybeEnd identify_release(ControllerRecord& record, const RunSettings& run) {
@@ -137,7 +137,7 @@ MaybeEnd identify_release(ControllerRecord& record, const RunSettings& run) {
   }
 
   record.statit_mode = statit_mode_for(record.release_label, run);
-  if (record.statit_mode == 2) {
+  if (record.statit_mode == StatitMode::none) {
     std::string notice = format("Long orvex requested; disabling statit on %s", name);
     progress(notice + "\n");
     log_error(notice);
