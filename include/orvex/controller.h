@@ -42,12 +42,12 @@ struct ControllerRecord : LicenceCounts {
   // its beginning, never full. Mutable: the runner's hook notes starts on the
   // record that the command forms hold read-only.
   mutable std::vector<StatsInstance> stats_instances;
-  int stats_enabled = 0;
-  int legacy_mode = 0;
-  int services_detected = 0;           // the licence counts below are valid
+  bool stats_enabled = false;
+  bool legacy_mode = false;
+  bool services_detected = false;           // the licence counts below are valid
   int processors = 0;
-  int nfs_only = 0;
-  int vkx_rebuild = 0;
+  bool nfs_only = false;
+  bool vkx_rebuild = false;
   bool unreachable = false;  // the connection check failed
   std::vector<std::string> safe_volumes;
 

@@ -451,7 +451,7 @@ const OptionRow* find_option(char letter) {
 //   message  the progress line printed then
 struct HiddenWord {
   const char* word;
-  int RunSettings::*setting;
+  bool RunSettings::*setting;
   const char* message;
 };
 
@@ -498,7 +498,7 @@ bool is_hidden_word(const std::string& argument) {
 MaybeEnd apply_hidden_word(const std::string& argument) {
   for (const HiddenWord& hidden : kHiddenWords) {
     if (argument.find(hidden.word) != std::string::npos) {
-      settings().*hidden.setting = 1;
+      settings().*hidden.setting = true;
       progress(hidden.message);
       return std::nullopt;
     }

@@ -57,9 +57,9 @@ bool slices(BackgroundWorker& worker, const StatitPlan& plan, long long started_
 StatitPlan plan_stutter_statit(const RunSettings& run, StatitMode statit_mode) {
   const int f = run.sample_interval;
   const int s = run.samples;
-  const bool full = run.full_stutter_statit != 0;
-  const bool stutter = run.stutter_statit != 0;
-  const bool interval_given = run.sample_interval_given != 0;
+  const bool full = run.full_stutter_statit;
+  const bool stutter = run.stutter_statit;
+  const bool interval_given = run.sample_interval_given;
   StatitPlan plan;
   plan.whole_seconds = f * s;
   plan.first_half_seconds = full ? f * s : (f / 2) * s;

@@ -121,19 +121,19 @@ MaybeEnd identify_release(ControllerRecord& record, const RunSettings& run) {
   const ReleaseSwitchRow& switches = release_switches_for(number);
   if (switches.stats_enabled) {
     trace("Enabling stats data collection on", record.name);
-    record.stats_enabled = 1;
+    record.stats_enabled = true;
   }
   if (switches.all_objects) {
     log_error(format("Disabling frequent VKX exclusion list rebuilding on: %s", name));
     trace("Disabling frequent VKX exclusion list rebuilding on", record.name);
-    record.vkx_rebuild = 0;
+    record.vkx_rebuild = false;
     log_error(format("Enable collection of all stats data on: %s", name));
     trace("Enable collection of all stats data on", record.name);
-    record.legacy_mode = 0;
+    record.legacy_mode = false;
   } else {
     log_error(format("Enable selective stats objects (legacy_mode) on: %s", name));
     trace("Enable selective stats objects (legacy_mode) on", record.name);
-    record.legacy_mode = 1;
+    record.legacy_mode = true;
   }
 
   record.statit_mode = statit_mode_for(record.release_label, run);
