@@ -24,10 +24,7 @@ RunOutcome run_timed(const std::string& command, const std::string& line,
   report(format("\nEXE-TIME of: %s : %lld seconds\n", command.c_str(), seconds));
   print_epoch();
   report("\n");
-  if (seconds >= kLongCommandSeconds) {
-    record_long_command(command, target, process_state().current_iteration,
-                        static_cast<int>(seconds));
-  }
+  note_command_seconds(command, target, seconds);
   return outcome;
 }
 
