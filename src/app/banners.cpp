@@ -1,11 +1,5 @@
 #include "app/banners.h"
 
-#include <cerrno>
-#include <cstdio>
-#ifdef _WIN32
-#include <share.h>
-#endif
-
 #include "core/error_log.h"
 #include "core/lane_output.h"
 #include "core/output.h"
@@ -38,24 +32,10 @@ namespace {
 constexpr long long kLogWriterPatienceMs = 10000;
 constexpr unsigned long kLogWriterPollMs = 100;
 
-// Opened with writers shut out: it fails while one holds the log. A log
-// that is not there has no writer either.
-bool has_no_writer(const std::string& path) {
-  errno = 0;
-#ifdef _WIN32
-  std::FILE* stream = _fsopen(path.c_str(), "rb", _SH_DENYWR);
-#else
-  std::FILE* stream = std::fopen(path.c_str(), "rb");
-#endif
-  if (stream == nullptr) return errno == ENOENT;
-  std::fclose(stream);
-  return true;
-}
-
 bool wait_for_no_writer(const std::string& path) {
   const long long deadline = platform().monotonic_ms() + kLogWriterPatienceMs;
   for (;;) {
-    if (has_no_writer(path)) return true;
+    if (platform().file_has_no_writer(path)) return true;
     if (platform().monotonic_ms() >= deadline) return false;
     platform().sleep_ms(kLogWriterPollMs);
   }
