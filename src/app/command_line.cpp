@@ -260,7 +260,7 @@ MaybeEnd take_ssh(const std::string& value, const Items&) {
   }
   if (kind == "kf:" && !quotable(credential)) return refuse_unquotable("key file given with -S kf:");
   s.ssh_credential = credential;
-  s.ssh_password_mode = kind == "pw:" ? 1 : 0;
+  s.ssh_password_mode = kind == "pw:";
   if (s.ssh_password_mode) remember_password(credential);
   return std::nullopt;
 }

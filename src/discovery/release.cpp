@@ -19,13 +19,13 @@ const std::size_t kReleaseCodenameCount = sizeof kReleaseCodenames / sizeof kRel
 // Columns: first number, last number, stats_enabled, all_objects.
 // The first row also stands for every number no row holds.
 const ReleaseSwitchRow kReleaseSwitchTable[] = {
-    {0, 704, 0, 0},
-    {705, 705, 1, 0},
-    {706, 709, 1, 1},
-    {710, 712, 1, 0},
-    {713, 719, 1, 1},
-    {720, 721, 1, 0},
-    {722, kHighestRelease, 1, 1},
+    {0, 704, false, false},
+    {705, 705, true, false},
+    {706, 709, true, true},
+    {710, 712, true, false},
+    {713, 719, true, true},
+    {720, 721, true, false},
+    {722, kHighestRelease, true, true},
 };
 const std::size_t kReleaseSwitchTableSize =
     sizeof kReleaseSwitchTable / sizeof kReleaseSwitchTable[0];

@@ -31,8 +31,8 @@ extern const std::size_t kReleaseCodenameCount;
 struct ReleaseSwitchRow {
   int first;           // first release number of the range
   int last;            // last release number of the range, inclusive
-  int stats_enabled;   // the release can deliver stats data
-  int all_objects;     // 1: all-objects stats mode, no frequent VKX rebuilds
+  bool stats_enabled;  // the release can deliver stats data
+  bool all_objects;    // all-objects stats mode, no frequent VKX rebuilds
 };
 extern const ReleaseSwitchRow kReleaseSwitchTable[];
 extern const std::size_t kReleaseSwitchTableSize;
