@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                std::to_string(number));
   FUZZ_REQUIRE(&row == kReleaseSwitchTable || (number >= row.first && number <= row.last),
                std::to_string(number));
-  const int mode = statit_mode_for(label, settings());
-  FUZZ_REQUIRE(mode >= 0 && mode <= 2, label);
+  // The default run is a short one: no label loses statit altogether.
+  FUZZ_REQUIRE(statit_mode_for(label, settings()) != StatitMode::none, label);
   return 0;
 }

@@ -16,6 +16,13 @@ struct StatsInstance {
   long long start_time = 0;  // seconds since 1970
 };
 
+// What statit a controller's release allows over the run's length.
+enum class StatitMode {
+  stutter,     // a long report and slices
+  one_report,  // one report an iteration
+  none,        // no statit at all
+};
+
 // The licence counts (nfs, cifs, ...) are the base.
 struct ControllerRecord : LicenceCounts {
   std::string name;
@@ -30,17 +37,17 @@ struct ControllerRecord : LicenceCounts {
   std::vector<std::string> tanvel_names;  // tanvel_count == size()
   std::vector<std::string> tanvel_paths;  // paired with tanvel_names by index
   std::vector<std::string> vif_names;
-  int statit_mode = 0;                  // 0 stutter, 1 one report, 2 none
+  StatitMode statit_mode = StatitMode::stutter;
   // The instances started in this prestats phase, in start order; emptied at
   // its beginning, never full. Mutable: the runner's hook notes starts on the
   // record that the command forms hold read-only.
   mutable std::vector<StatsInstance> stats_instances;
-  int stats_enabled = 0;
-  int legacy_mode = 0;
-  int services_detected = 0;           // the licence counts below are valid
+  bool stats_enabled = false;
+  bool legacy_mode = false;
+  bool services_detected = false;           // the licence counts below are valid
   int processors = 0;
-  int nfs_only = 0;
-  int vkx_rebuild = 0;
+  bool nfs_only = false;
+  bool vkx_rebuild = false;
   bool unreachable = false;  // the connection check failed
   std::vector<std::string> safe_volumes;
 

@@ -8,9 +8,9 @@
 namespace orvex {
 
 struct ServiceFlags : LicenceCounts {
-  int nfs_only = 0;
+  bool nfs_only = false;
   int processors = 0;
-  int legacy_mode = 1;
+  bool legacy_mode = true;
 };
 
 }  // namespace orvex

@@ -1,14 +1,9 @@
 #include "app/banners.h"
 
-#include <cerrno>
-#include <cstdio>
-#ifdef _WIN32
-#include <share.h>
-#endif
-
 #include "core/error_log.h"
 #include "core/lane_output.h"
 #include "core/output.h"
+#include "core/section_banner.h"
 #include "core/time_stamps.h"
 #include "exec/command_lines.h"
 #include "orvex/process_state.h"
@@ -17,18 +12,16 @@
 namespace orvex {
 
 void print_phase_banner(const char* edge, const char* phase, const std::string& target) {
-  report(format("=-=-=-=-=-= %s %s =-=-=-=-=-= ", edge, phase) + target + "\n");
+  print_section_banner(std::string(edge) + " " + phase, target);
 }
 
 void print_perf_date_banner(const char* phase) {
-  report("=-=-=-=-=-= PERF " + process_state().host_name + " " + phase +
-         " =-=-=-=-=-= date\n");
+  print_section_banner("PERF " + process_state().host_name + " " + phase, "date");
   report(gmt_stamp() + "\n");
 }
 
 void print_iteration_banner(const char* which, int iteration) {
-  shell(format("echo =-=-=-=-=-= %s Iteration %d =-=-=-=-=-= %s\n", which, iteration,
-               gmt_stamp().c_str()));
+  shell("echo " + section_banner(format("%s Iteration %d", which, iteration), gmt_stamp()));
   print_epoch();
 }
 
@@ -39,24 +32,10 @@ namespace {
 constexpr long long kLogWriterPatienceMs = 10000;
 constexpr unsigned long kLogWriterPollMs = 100;
 
-// Opened with writers shut out: it fails while one holds the log. A log
-// that is not there has no writer either.
-bool has_no_writer(const std::string& path) {
-  errno = 0;
-#ifdef _WIN32
-  std::FILE* stream = _fsopen(path.c_str(), "rb", _SH_DENYWR);
-#else
-  std::FILE* stream = std::fopen(path.c_str(), "rb");
-#endif
-  if (stream == nullptr) return errno == ENOENT;
-  std::fclose(stream);
-  return true;
-}
-
 bool wait_for_no_writer(const std::string& path) {
   const long long deadline = platform().monotonic_ms() + kLogWriterPatienceMs;
   for (;;) {
-    if (has_no_writer(path)) return true;
+    if (platform().file_has_no_writer(path)) return true;
     if (platform().monotonic_ms() >= deadline) return false;
     platform().sleep_ms(kLogWriterPollMs);
   }
@@ -67,7 +46,7 @@ bool wait_for_no_writer(const std::string& path) {
 RunOutcome append_error_log_section() {
   ProcessState& state = process_state();
   flush_error_log();
-  report("=-=-=-=-=-= CONFIG " + state.host_name + " POSTSTATS =-=-=-=-=-= ERROR LOG\n");
+  print_section_banner("CONFIG " + state.host_name + " POSTSTATS", "ERROR LOG");
   if (wait_for_no_writer(state.error_log)) {
     return run_process("cmd /C \"type " + command_path(state.error_log) + "\"");
   }

@@ -172,7 +172,7 @@ MaybeEnd add_controllers(const std::string&, const Items& names) {
     record.name = name;
     records.push_back(record);
   }
-  settings().filer_targets_given = 1;
+  settings().filer_targets_given = true;
   return std::nullopt;
 }
 
@@ -189,7 +189,7 @@ MaybeEnd add_exclusions(const std::string&, const Items& commands) {
     }
     s.exclusions.push_back(command);
   }
-  s.exclude = 1;
+  s.exclude = true;
   return std::nullopt;
 }
 
@@ -202,7 +202,7 @@ MaybeEnd add_profile_domains(const std::string&, const Items& domains) {
     }
     s.profile_domains.push_back(domain);
   }
-  s.profiles = 1;
+  s.profiles = true;
   return std::nullopt;
 }
 
@@ -241,7 +241,6 @@ MaybeEnd take_login_password(const std::string& login, const Items&) {
 
 MaybeEnd take_ssh(const std::string& value, const Items&) {
   RunSettings& s = settings();
-  s.ssh = 1;
   const std::string kind = value.substr(0, 3);
   if (kind != "pw:" && kind != "kf:") {
     return refuse_with_usage(
@@ -261,7 +260,7 @@ MaybeEnd take_ssh(const std::string& value, const Items&) {
   }
   if (kind == "kf:" && !quotable(credential)) return refuse_unquotable("key file given with -S kf:");
   s.ssh_credential = credential;
-  s.ssh_password_mode = kind == "pw:" ? 1 : 0;
+  s.ssh_password_mode = kind == "pw:";
   if (s.ssh_password_mode) remember_password(credential);
   return std::nullopt;
 }
@@ -271,7 +270,7 @@ MaybeEnd set_time(const std::string& value, const Items&) {
   int minutes = 0;
   if (!read_whole_number(value, kMinutes, &minutes)) return refuse_number('t', kMinutes, value);
   s.time = minutes;
-  if (minutes == 0) s.background_enabled = 0;
+  if (minutes == 0) s.background_enabled = false;
   if (!s.sample_interval_given) {
     const SamplingTier& tier = tier_for(minutes);
     s.sample_interval = tier.interval;
@@ -287,7 +286,7 @@ MaybeEnd set_sample_interval(const std::string& value, const Items&) {
     return refuse_number('H', kIntervalSeconds, value);
   }
   settings().sample_interval = seconds;
-  settings().sample_interval_given = 1;
+  settings().sample_interval_given = true;
   return std::nullopt;
 }
 
@@ -314,68 +313,8 @@ MaybeEnd set_sktrace_buffer_size(const std::string& value, const Items&) {
   return std::nullopt;
 }
 
-MaybeEnd set_sktrace(const std::string& value, const Items&) {
-  settings().sktrace = 1;
+MaybeEnd take_sktrace_points(const std::string& value, const Items&) {
   return parse_sktrace_points(value);
-}
-
-MaybeEnd set_restricted(const std::string&, const Items&) {
-  settings().restricted_mode = 1;
-  return std::nullopt;
-}
-MaybeEnd set_config_only(const std::string&, const Items&) {
-  settings().config_only = 1;
-  settings().seen_c = 1;
-  return std::nullopt;
-}
-MaybeEnd set_debug(const std::string&, const Items&) {
-  settings().debug = 1;
-  return std::nullopt;
-}
-MaybeEnd clear_host_capture(const std::string&, const Items&) {
-  settings().host_capture = 0;
-  return std::nullopt;
-}
-MaybeEnd set_force_iterations(const std::string&, const Items&) {
-  settings().force_iterations = 1;
-  return std::nullopt;
-}
-MaybeEnd clear_stutter(const std::string&, const Items&) {
-  settings().stutter_statit = 0;
-  settings().seen_k = 1;
-  return std::nullopt;
-}
-MaybeEnd set_full_stutter(const std::string&, const Items&) {
-  settings().full_stutter_statit = 1;
-  settings().seen_K = 1;
-  return std::nullopt;
-}
-MaybeEnd set_logs(const std::string&, const Items&) {
-  settings().logs = 1;
-  return std::nullopt;
-}
-MaybeEnd set_perf_only(const std::string&, const Items&) {
-  settings().perf_only = 1;
-  return std::nullopt;
-}
-MaybeEnd set_quiet(const std::string&, const Items&) {
-  settings().quiet = 1;
-  return std::nullopt;
-}
-MaybeEnd clear_tanvel(const std::string&, const Items&) {
-  settings().do_tanvel = 0;
-  return std::nullopt;
-}
-MaybeEnd set_pretend(const std::string&, const Items&) {
-  settings().pretend = 1;
-  return std::nullopt;
-}
-MaybeEnd set_no_core_stats(const std::string&, const Items&) {
-  RunSettings& s = settings();
-  s.perf_only = 1;
-  s.no_core_stats = 1;
-  s.seen_z = 1;
-  return std::nullopt;
 }
 
 enum class Takes {
@@ -386,6 +325,15 @@ enum class Takes {
 
 using Apply = MaybeEnd (*)(const std::string& value, const Items& items);
 
+// A flag an option turns on or off.
+struct FlagEffect {
+  bool RunSettings::*flag;
+  bool value;
+};
+constexpr FlagEffect on(bool RunSettings::*flag) { return {flag, true}; }
+constexpr FlagEffect off(bool RunSettings::*flag) { return {flag, false}; }
+constexpr std::size_t kMostFlagEffects = 3;
+
 // One row per option letter.
 //   letter     the character after "-" (case-sensitive)
 //   takes      what follows the option (see Takes)
@@ -394,6 +342,7 @@ using Apply = MaybeEnd (*)(const std::string& value, const Items& items);
 //              the items reach apply
 //   max_value  the longest value accepted as a whole, 0 for no such limit
 //   text       the setting that receives the value as typed, or null
+//   sets       the flags the option sets, in order (unused places null)
 //   apply      the option's further effect, or null
 struct OptionRow {
   char letter;
@@ -402,39 +351,45 @@ struct OptionRow {
   bool list;
   std::size_t max_value;
   std::string RunSettings::*text;
+  FlagEffect sets[kMostFlagEffects];
   Apply apply;
 };
 
+using S = RunSettings;
+
 const OptionRow kOptions[] = {
-    {'a', Takes::value, true, false, limits::kText, &RunSettings::app_name, nullptr},
-    {'B', Takes::value, true, false, limits::kSktraceBufferSize, nullptr, set_sktrace_buffer_size},
-    {'c', Takes::nothing, true, false, 0, nullptr, set_config_only},
-    {'C', Takes::value, true, false, 0, nullptr, set_cmd_timeout},
-    {'d', Takes::nothing, true, false, 0, nullptr, set_debug},
-    {'E', Takes::value, true, true, limits::kText, nullptr, add_exclusions},
-    {'f', Takes::value, true, true, 0, &RunSettings::filer_targets, add_controllers},
-    {'F', Takes::nothing, true, false, 0, nullptr, clear_host_capture},
-    {'H', Takes::value, true, false, 0, nullptr, set_sample_interval},
-    {'i', Takes::value, true, true, 0, nullptr, set_iterations},
-    {'I', Takes::nothing, true, false, 0, nullptr, set_force_iterations},
-    {'k', Takes::nothing, true, false, 0, nullptr, clear_stutter},
-    {'K', Takes::nothing, true, false, 0, nullptr, set_full_stutter},
-    {'l', Takes::value, true, false, limits::kText, &RunSettings::filer_login, take_login_password},
-    {'L', Takes::nothing, true, false, 0, nullptr, set_logs},
-    {'m', Takes::value, true, false, limits::kText, &RunSettings::msinfo_path, nullptr},
-    {'M', Takes::value, true, false, limits::kText, &RunSettings::restricted_mode_word, set_restricted},
-    {'o', Takes::value, true, false, limits::kText, &RunSettings::app_param, nullptr},
-    {'O', Takes::value, true, false, limits::kForcedOs, &RunSettings::forced_os, nullptr},
-    {'p', Takes::nothing, true, false, 0, nullptr, set_perf_only},
-    {'P', Takes::value, true, true, limits::kText, &RunSettings::profile_list, add_profile_domains},
-    {'q', Takes::nothing, true, false, 0, nullptr, set_quiet},
-    {'S', Takes::value, true, false, 0, nullptr, take_ssh},
-    {'t', Takes::value, true, false, 0, nullptr, set_time},
-    {'T', Takes::value, true, false, 0, nullptr, set_sktrace},
-    {'v', Takes::version, false, false, 0, nullptr, nullptr},
-    {'V', Takes::nothing, true, false, 0, nullptr, clear_tanvel},
-    {'x', Takes::nothing, true, false, 0, nullptr, set_pretend},
-    {'z', Takes::nothing, false, false, 0, nullptr, set_no_core_stats},
+    {'a', Takes::value, true, false, limits::kText, &S::app_name, {}, nullptr},
+    {'B', Takes::value, true, false, limits::kSktraceBufferSize, nullptr, {}, set_sktrace_buffer_size},
+    {'c', Takes::nothing, true, false, 0, nullptr, {on(&S::config_only), on(&S::seen_c)}, nullptr},
+    {'C', Takes::value, true, false, 0, nullptr, {}, set_cmd_timeout},
+    {'d', Takes::nothing, true, false, 0, nullptr, {on(&S::debug)}, nullptr},
+    {'E', Takes::value, true, true, limits::kText, nullptr, {}, add_exclusions},
+    {'f', Takes::value, true, true, 0, &S::filer_targets, {}, add_controllers},
+    {'F', Takes::nothing, true, false, 0, nullptr, {off(&S::host_capture)}, nullptr},
+    {'H', Takes::value, true, false, 0, nullptr, {}, set_sample_interval},
+    {'i', Takes::value, true, true, 0, nullptr, {}, set_iterations},
+    {'I', Takes::nothing, true, false, 0, nullptr, {on(&S::force_iterations)}, nullptr},
+    {'k', Takes::nothing, true, false, 0, nullptr, {off(&S::stutter_statit), on(&S::seen_k)}, nullptr},
+    {'K', Takes::nothing, true, false, 0, nullptr, {on(&S::full_stutter_statit), on(&S::seen_K)},
+     nullptr},
+    {'l', Takes::value, true, false, limits::kText, &S::filer_login, {}, take_login_password},
+    {'L', Takes::nothing, true, false, 0, nullptr, {on(&S::logs)}, nullptr},
+    {'m', Takes::value, true, false, limits::kText, &S::msinfo_path, {}, nullptr},
+    {'M', Takes::value, true, false, limits::kText, &S::restricted_mode_word, {on(&S::restricted_mode)},
+     nullptr},
+    {'o', Takes::value, true, false, limits::kText, &S::app_param, {}, nullptr},
+    {'O', Takes::value, true, false, limits::kForcedOs, &S::forced_os, {}, nullptr},
+    {'p', Takes::nothing, true, false, 0, nullptr, {on(&S::perf_only)}, nullptr},
+    {'P', Takes::value, true, true, limits::kText, &S::profile_list, {}, add_profile_domains},
+    {'q', Takes::nothing, true, false, 0, nullptr, {on(&S::quiet)}, nullptr},
+    {'S', Takes::value, true, false, 0, nullptr, {on(&S::ssh)}, take_ssh},
+    {'t', Takes::value, true, false, 0, nullptr, {}, set_time},
+    {'T', Takes::value, true, false, 0, nullptr, {on(&S::sktrace)}, take_sktrace_points},
+    {'v', Takes::version, false, false, 0, nullptr, {}, nullptr},
+    {'V', Takes::nothing, true, false, 0, nullptr, {off(&S::do_tanvel)}, nullptr},
+    {'x', Takes::nothing, true, false, 0, nullptr, {on(&S::pretend)}, nullptr},
+    {'z', Takes::nothing, false, false, 0, nullptr,
+     {on(&S::perf_only), on(&S::no_core_stats), on(&S::seen_z)}, nullptr},
 };
 
 const OptionRow* find_option(char letter) {
@@ -451,7 +406,7 @@ const OptionRow* find_option(char letter) {
 //   message  the progress line printed then
 struct HiddenWord {
   const char* word;
-  int RunSettings::*setting;
+  bool RunSettings::*setting;
   const char* message;
 };
 
@@ -498,7 +453,7 @@ bool is_hidden_word(const std::string& argument) {
 MaybeEnd apply_hidden_word(const std::string& argument) {
   for (const HiddenWord& hidden : kHiddenWords) {
     if (argument.find(hidden.word) != std::string::npos) {
-      settings().*hidden.setting = 1;
+      settings().*hidden.setting = true;
       progress(hidden.message);
       return std::nullopt;
     }
@@ -549,6 +504,9 @@ Applied apply_option(const OptionRow& row, int argc, char** argv, int index) {
     if (items.empty()) return {false, false, refuse_missing_value(argv[index])};
   }
   if (row.text != nullptr) settings().*row.text = text;
+  for (const FlagEffect& effect : row.sets) {
+    if (effect.flag != nullptr) settings().*effect.flag = effect.value;
+  }
   if (row.apply != nullptr) {
     if (MaybeEnd end = row.apply(text, items)) return {false, false, end};
   }
@@ -592,7 +550,7 @@ MaybeEnd parse_sktrace_points(const std::string& value) {
     for (const std::string& item : split_list(value)) {
       s.sktrace_points += " " + item;
       if (item == "DISK") {
-        s.disk_mapping = 1;
+        s.disk_mapping = true;
         progress("Toggling disk mapping data collection\n");
       }
     }

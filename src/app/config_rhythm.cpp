@@ -2,9 +2,9 @@
 
 namespace orvex {
 
-int ConfigRhythm::perf_only_for(int iteration, int current_perf_only) {
-  int perf_only = current_perf_only;
-  if (iteration != 1) perf_only = 1;
+bool ConfigRhythm::perf_only_for(int iteration, bool current_perf_only) {
+  bool perf_only = current_perf_only;
+  if (iteration != 1) perf_only = true;
   // The countdown is not touched in the last iteration.
   if (iteration == iterations || --countdown < 0) {
     perf_only = perf_only_requested;

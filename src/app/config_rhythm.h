@@ -6,16 +6,16 @@ namespace orvex {
 
 struct ConfigRhythm {
   int iterations = 1;
-  int perf_only_requested = 0;
+  bool perf_only_requested = false;
   int countdown = 0;
 
-  ConfigRhythm(int iterations_, int perf_only_requested_)
+  ConfigRhythm(int iterations_, bool perf_only_requested_)
       : iterations(iterations_), perf_only_requested(perf_only_requested_),
         countdown(iterations_ / 10) {}
 
   // The perf_only value for the given 1-based iteration; call once per
   // iteration, in order.
-  int perf_only_for(int iteration, int current_perf_only);
+  bool perf_only_for(int iteration, bool current_perf_only);
 };
 
 }  // namespace orvex

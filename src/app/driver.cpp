@@ -105,7 +105,7 @@ MaybeEnd leave_out_unreachable() {
 
 MaybeEnd probe_controllers() {
   MaybeEnd end = for_each_controller([](ControllerRecord& record, ServiceFlags&, TanvelCommandLists&) {
-    record.vkx_rebuild = 1;
+    record.vkx_rebuild = true;
     trace("Get filer config", record.name);
     MaybeEnd probed = probe_controller(record, settings());
     // Left out, not the end of the run, when the operator asked for that.

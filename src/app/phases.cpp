@@ -40,7 +40,7 @@ MaybeEnd controller_prestats(ControllerRecord& record, ServiceFlags& flags,
   }
   trace("  -Prestat filer");
   if (!record.legacy_mode) {
-    if (MaybeEnd end = stats_action(kStatsStart, record)) return end;
+    if (MaybeEnd end = stats_action(StatsAction::start, record)) return end;
   }
   print_phase_banner("END", "PRESTATS", record.name);
   if (s.do_tanvel) return run_tanvel_commands(record, tanvel_lists, "PRESTATS");
@@ -55,7 +55,7 @@ MaybeEnd controller_poststats(ControllerRecord& record, ServiceFlags& flags,
   print_phase_banner("BEGIN", "POSTSTATS", record.name);
   progress("Poststats on " + record.name + "; OS: " + record.release_label + "\n");
   if (!record.legacy_mode) {
-    if (MaybeEnd end = stats_action(kStatsStop, record)) return end;
+    if (MaybeEnd end = stats_action(StatsAction::stop, record)) return end;
   }
   if (MaybeEnd end = run_poststats_catalogue(catalogue_target(record, flags, tanvel_lists))) {
     return end;

@@ -1,11 +1,8 @@
 // Kernel trace: chosen trace points enabled for about a minute, the buffer
 // dumped into the controller's /etc/log, and every trace file there copied
 // into a per-iteration folder afterwards.
-#include <memory>
-
 #include "background/listing_names.h"
 #include "background/profile_trace.h"
-#include "background/worker_table.h"
 #include "core/output.h"
 #include "core/time_stamps.h"
 #include "discovery/safe_names.h"
@@ -94,15 +91,8 @@ std::vector<std::string> trace_modules(const std::string& points) {
 
 MaybeEnd start_trace_worker(ControllerRecord& controller, const RunSettings& run) {
   if (!trace_wanted(run)) return std::nullopt;
-  auto worker = std::make_shared<BackgroundWorker>();
-  worker->output_path = trace_info_file(controller);
-  worker->controller = &controller;
-  worker->run = &run;
-  if (start_worker_thread(run_trace_worker, worker) == nullptr) {
-    report_error("FATAL: Failed to create thread to do sktrace work!");
-    return RunEnd{1, true};
-  }
-  return std::nullopt;
+  return start_capture_worker(run_trace_worker, controller, run, trace_info_file(controller),
+                              "sktrace");
 }
 
 void run_trace_worker(BackgroundWorker& worker) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "background/worker.h"
+#include "background/worker_table.h"
 #include "core/run_end.h"
 #include "orvex/controller.h"
 #include "orvex/run_settings.h"
@@ -17,6 +18,13 @@ namespace orvex {
 // (reported) when its thread cannot be started.
 MaybeEnd start_profile_worker(ControllerRecord& controller, const RunSettings& run);
 MaybeEnd start_trace_worker(ControllerRecord& controller, const RunSettings& run);
+
+// Starts the body on a worker of the controller that appends to the file;
+// the end of the run when the system refuses the thread, said as
+// "FATAL: Failed to create thread to do <work> work!".
+MaybeEnd start_capture_worker(WorkerBody body, ControllerRecord& controller,
+                              const RunSettings& run, const std::string& file,
+                              const char* work);
 
 void run_profile_worker(BackgroundWorker& worker);
 void run_trace_worker(BackgroundWorker& worker);

@@ -1,11 +1,9 @@
 // Profiles: one per domain over the sampling period, their data files copied
 // into the gmon folder afterwards and removed from the controller.
 #include <algorithm>
-#include <memory>
 
 #include "background/listing_names.h"
 #include "background/profile_trace.h"
-#include "background/worker_table.h"
 #include "core/output.h"
 #include "exec/command_forms.h"
 #include "exec/command_lines.h"
@@ -74,7 +72,6 @@ std::string profile_remove_command(const std::string& name) { return "rm /" + na
 
 MaybeEnd start_profile_worker(ControllerRecord& controller, const RunSettings& run) {
   if (!profiles_wanted(run)) return std::nullopt;
-  auto worker = std::make_shared<BackgroundWorker>();
   const std::string info = profile_info_file(controller, process_state().current_iteration);
   const std::string out = command_path(info);
   shell("echo Capturing profiles: " + run.profile_list + " on " + controller.name + " > " + out);
@@ -85,14 +82,7 @@ MaybeEnd start_profile_worker(ControllerRecord& controller, const RunSettings& r
   if (old.end) return old.end;
   if (MaybeEnd end = remove_profile_files(controller, old.names, true)) return end;
 
-  worker->output_path = info;
-  worker->controller = &controller;
-  worker->run = &run;
-  if (start_worker_thread(run_profile_worker, worker) == nullptr) {
-    report_error("FATAL: Failed to create thread to do profiling work!");
-    return RunEnd{1, true};
-  }
-  return std::nullopt;
+  return start_capture_worker(run_profile_worker, controller, run, info, "profiling");
 }
 
 void run_profile_worker(BackgroundWorker& worker) {

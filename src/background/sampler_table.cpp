@@ -76,11 +76,11 @@ bool holds(SamplerWhen when, const ControllerRecord& c, const RunSettings& run,
     case SamplerWhen::interval_not_one:
       return run.sample_interval != 1;
     case SamplerWhen::stats_enabled:
-      return c.stats_enabled != 0;
+      return c.stats_enabled;
     case SamplerWhen::block_licensed:
       return flags.fcp > 0 || flags.iscsi > 0;
     case SamplerWhen::statit_possible:
-      return c.statit_mode != 2;
+      return c.statit_mode != StatitMode::none;
   }
   return false;
 }

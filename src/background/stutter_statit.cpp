@@ -54,12 +54,12 @@ bool slices(BackgroundWorker& worker, const StatitPlan& plan, long long started_
 
 }  // namespace
 
-StatitPlan plan_stutter_statit(const RunSettings& run, int statit_mode) {
+StatitPlan plan_stutter_statit(const RunSettings& run, StatitMode statit_mode) {
   const int f = run.sample_interval;
   const int s = run.samples;
-  const bool full = run.full_stutter_statit != 0;
-  const bool stutter = run.stutter_statit != 0;
-  const bool interval_given = run.sample_interval_given != 0;
+  const bool full = run.full_stutter_statit;
+  const bool stutter = run.stutter_statit;
+  const bool interval_given = run.sample_interval_given;
   StatitPlan plan;
   plan.whole_seconds = f * s;
   plan.first_half_seconds = full ? f * s : (f / 2) * s;
@@ -71,8 +71,8 @@ StatitPlan plan_stutter_statit(const RunSettings& run, int statit_mode) {
     plan.slices = stutter ? s - 2 : -1;
   }
   plan.long_report = !full && !(interval_given && stutter);
-  plan.first_half = stutter && statit_mode == 0;
-  plan.run_slices = stutter && statit_mode == 0 && plan.slices >= 1;
+  plan.first_half = stutter && statit_mode == StatitMode::stutter;
+  plan.run_slices = stutter && statit_mode == StatitMode::stutter && plan.slices >= 1;
   plan.separator = !full;
   return plan;
 }

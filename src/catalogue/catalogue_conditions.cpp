@@ -5,8 +5,8 @@ namespace orvex {
 const std::vector<ConditionWord>& condition_words() {
   using On = const ConditionContext&;
   static const std::vector<ConditionWord> words = {
-      {when::m_not_given, "-M not given", [](On on) { return on.run.restricted_mode == 0; }},
-      {when::z_not_given, "-z not given", [](On on) { return on.run.no_core_stats == 0; }},
+      {when::m_not_given, "-M not given", [](On on) { return !on.run.restricted_mode; }},
+      {when::z_not_given, "-z not given", [](On on) { return !on.run.no_core_stats; }},
       {when::nfs, "nfs", [](On on) { return on.flags.nfs == 1; }},
       {when::cifs, "cifs", [](On on) { return on.flags.cifs == 1; }},
       {when::fcp, "fcp", [](On on) { return on.flags.fcp == 1; }},
@@ -21,10 +21,10 @@ const std::vector<ConditionWord>& condition_words() {
       {when::tanvel_not_1, "tanvel count not 1", [](On on) { return on.flags.zenthary != 1; }},
       {when::fennmark_non_zero, "fennmark count non-zero",
        [](On on) { return on.flags.fennmark != 0; }},
-      {when::nfs_only_mode, "NFS-only mode", [](On on) { return on.flags.nfs_only == 1; }},
+      {when::nfs_only_mode, "NFS-only mode", [](On on) { return on.flags.nfs_only; }},
       {when::selective_stats, "selective stats mode",
-       [](On on) { return on.flags.legacy_mode == 1; }},
-      {when::vkx_rebuild, "vkx_rebuild", [](On on) { return on.record.vkx_rebuild == 1; }},
+       [](On on) { return on.flags.legacy_mode; }},
+      {when::vkx_rebuild, "vkx_rebuild", [](On on) { return on.record.vkx_rebuild; }},
       {when::fcp_or_iscsi, "fcp or iscsi",
        [](On on) { return on.flags.fcp == 1 || on.flags.iscsi == 1; }},
   };

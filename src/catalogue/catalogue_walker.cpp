@@ -86,11 +86,11 @@ MaybeEnd walk_catalogue(const Catalogue& catalogue, const CatalogueTarget& targe
   empty_tanvel_lists(target.tanvel_lists);
   const std::string& name = target.record.name;
   std::string& label = section_label();
-  if (target.run.perf_only == 0) {
+  if (!target.run.perf_only) {
     label = format("CONFIG %s %s", name.c_str(), catalogue.phase);
     if (MaybeEnd end = walk_section(catalogue, Section::config, target)) return end;
   }
-  if (target.run.config_only == 0) {
+  if (!target.run.config_only) {
     label = format("PERF %s %s", name.c_str(), catalogue.phase);
     if (MaybeEnd end = walk_section(catalogue, Section::perf, target)) return end;
     if (condition_holds(when::fennmark_non_zero | when::vkx_rebuild, target.conditions())) {

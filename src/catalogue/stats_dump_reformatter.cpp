@@ -11,6 +11,7 @@
 #include "catalogue/stats_instances.h"
 #include "core/error_log.h"
 #include "core/output.h"
+#include "core/section_banner.h"
 
 namespace orvex {
 
@@ -34,7 +35,6 @@ constexpr std::ptrdiff_t kTail = kWordBytes + 64;
 constexpr std::size_t kWordRoom = kFastLine + kWordBytes * (kDataHead + 2 + 1) + 64;
 
 constexpr std::string_view kIdObject = "StatisticsID";
-constexpr std::string_view kBannerMark = "=-=-=-=-=-=";
 
 // Header texts are a few characters long: the searches and comparisons of
 // their tokens take 8 bytes a step, inline, rather than a library call.
@@ -122,9 +122,9 @@ std::string instance_label(const std::string& object) {
 
 std::string stats_section_head(const ControllerRecord& controller, const std::string& object,
                                long long elapsed) {
-  return format("\nORVEX_EPOCH: %lld\n", controller.stats_stop_time) +
-         format("\n=-=-=-=-=-= PERF %s POSTSTATS =-=-=-=-=-= stats stop -I %s\n",
-                controller.name.c_str(), instance_label(object).c_str()) +
+  return format("\nORVEX_EPOCH: %lld\n\n", controller.stats_stop_time) +
+         section_banner("PERF " + controller.name + " POSTSTATS",
+                        "stats stop -I " + instance_label(object)) +
          format("TIME: %s\n", controller.stats_stop_stamp.c_str()) +
          format("TIME_DELTA: %02lld:%02lld (%llds)\n", elapsed / 60, elapsed % 60, elapsed);
 }
@@ -432,7 +432,7 @@ void StatsDumpReformatter::other_line(const char* begin, const char* end) {
     copy(begin, end);
     return;
   }
-  if (object == kIdObject || object.find(kBannerMark) != std::string_view::npos) return;
+  if (object == kIdObject || object.find(kBannerEdge) != std::string_view::npos) return;
   head_object();
   copy(begin, end);
 }

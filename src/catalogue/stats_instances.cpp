@@ -67,11 +67,7 @@ MaybeEnd stop_main_instance(ControllerRecord& controller) {
   }
   controller.stats_stop_time = current_time();
   controller.stats_stop_stamp = gmt_stamp();
-  long long seconds = controller.stats_stop_time - before;
-  if (seconds >= kLongCommandSeconds) {
-    record_long_command(command, controller.name, process_state().current_iteration,
-                        static_cast<int>(seconds));
-  }
+  note_command_seconds(command, controller.name, controller.stats_stop_time - before);
   if (MaybeEnd end = reformat_stats_dump(controller)) return end;
   add_temp_file(dump);
   return std::nullopt;
@@ -99,12 +95,12 @@ void note_stats_command(const ControllerRecord* controller, const std::string& c
   }
 }
 
-MaybeEnd stats_action(int action, ControllerRecord& controller) {
+MaybeEnd stats_action(StatsAction action, ControllerRecord& controller) {
   switch (action) {
-    case kStatsStart: return start_main_instance(controller);
-    case kStatsStop: return stop_main_instance(controller);
+    case StatsAction::start: return start_main_instance(controller);
+    case StatsAction::stop: return stop_main_instance(controller);
     default:
-      progress(format("ERROR: Illegal stats action: %d", action));
+      progress(format("ERROR: Illegal stats action: %d", static_cast<int>(action)));
       return std::nullopt;
   }
 }

@@ -17,17 +17,16 @@ namespace orvex {
 // from its first entry. Without a controller nothing is noted.
 void note_stats_command(const ControllerRecord* controller, const std::string& command_line);
 
-// The action numbers of stats_action.
-constexpr int kStatsStart = 1;
-constexpr int kStatsStop = 2;
+// What stats_action does; the numbers are those its refusal names.
+enum class StatsAction { start = 1, stop = 2 };
 
-// The main all-objects stats instance of a controller: kStatsStart names and
-// starts it; kStatsStop stops it into the controller's stats.out, copies the
+// The main all-objects stats instance of a controller: start names and
+// starts it; stop stops it into the controller's stats.out, copies the
 // dump reformatted into the report and lists the file for the poststats
 // copy. In pretend mode both are only echoed. Another action is refused with
 // a message. The end of the run when a command cannot be killed or the dump
 // cannot be read.
-MaybeEnd stats_action(int action, ControllerRecord& controller);
+MaybeEnd stats_action(StatsAction action, ControllerRecord& controller);
 
 // The controller's dump file: "<temp dir><controller>\stats.out".
 std::string stats_dump_path(const ControllerRecord& controller);

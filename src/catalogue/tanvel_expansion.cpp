@@ -4,6 +4,7 @@
 
 #include "core/lane_output.h"
 #include "core/output.h"
+#include "core/section_banner.h"
 #include "exec/command_forms.h"
 #include "orvex/limits.h"
 
@@ -59,13 +60,13 @@ MaybeEnd run_tanvel_commands(const ControllerRecord& record, const TanvelCommand
     const std::string& name = record.tanvel_names[i];
     const std::string& path = record.tanvel_paths[i];
     std::string tag = tanvel_tag(record.name, name);
-    report("=-=-=-=-=-= BEGIN " + phase + " =-=-=-=-=-= " + tag + "\n");
+    print_section_banner("BEGIN " + phase, tag);
     progress("Tanvel: " + name + "\n");
     section_label() = "CONFIG " + tag + " " + phase;
     if (MaybeEnd end = run_list(record, lists.config, name, path)) return end;
     section_label() = "PERF " + tag + " " + phase;
     if (MaybeEnd end = run_list(record, lists.perf, name, path)) return end;
-    report("=-=-=-=-=-= END " + phase + " =-=-=-=-=-= " + tag + "\n");
+    print_section_banner("END " + phase, tag);
   }
   return std::nullopt;
 }

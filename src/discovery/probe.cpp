@@ -87,7 +87,7 @@ PrivWrapping choose_priv_wrapping(bool lists_statit, bool lists_priv) {
 }
 
 MaybeEnd probe_controller(ControllerRecord& record, const RunSettings& s) {
-  record.stats_enabled = 0;
+  record.stats_enabled = false;
   record.remote_prefix = build_remote_prefix(record, s);
   trace("Using RSH/SSH command", masked(record.remote_prefix));
   if (MaybeEnd end = check_connection(record, s)) return end;

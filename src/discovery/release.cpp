@@ -19,13 +19,13 @@ const std::size_t kReleaseCodenameCount = sizeof kReleaseCodenames / sizeof kRel
 // Columns: first number, last number, stats_enabled, all_objects.
 // The first row also stands for every number no row holds.
 const ReleaseSwitchRow kReleaseSwitchTable[] = {
-    {0, 704, 0, 0},
-    {705, 705, 1, 0},
-    {706, 709, 1, 1},
-    {710, 712, 1, 0},
-    {713, 719, 1, 1},
-    {720, 721, 1, 0},
-    {722, kHighestRelease, 1, 1},
+    {0, 704, false, false},
+    {705, 705, true, false},
+    {706, 709, true, true},
+    {710, 712, true, false},
+    {713, 719, true, true},
+    {720, 721, true, false},
+    {722, kHighestRelease, true, true},
 };
 const std::size_t kReleaseSwitchTableSize =
     sizeof kReleaseSwitchTable / sizeof kReleaseSwitchTable[0];
@@ -89,14 +89,14 @@ const ReleaseSwitchRow& release_switches_for(int number) {
   return kReleaseSwitchTable[0];
 }
 
-int statit_mode_for(const std::string& label, const RunSettings& run) {
+StatitMode statit_mode_for(const std::string& label, const RunSettings& run) {
   for (const char* single : kSingleStatitLabels) {
     if (label == single) {
       long long minutes = (static_cast<long long>(run.time) + run.iter_interval) * run.iterations;
-      return minutes <= kLongRunMinutes ? 1 : 2;
+      return minutes <= kLongRunMinutes ? StatitMode::one_report : StatitMode::none;
     }
   }
-  return 0;
+  return StatitMode::stutter;
 }
 
 MaybeEnd identify_release(ControllerRecord& record, const RunSettings& run) {
@@ -121,23 +121,23 @@ MaybeEnd identify_release(ControllerRecord& record, const RunSettings& run) {
   const ReleaseSwitchRow& switches = release_switches_for(number);
   if (switches.stats_enabled) {
     trace("Enabling stats data collection on", record.name);
-    record.stats_enabled = 1;
+    record.stats_enabled = true;
   }
   if (switches.all_objects) {
     log_error(format("Disabling frequent VKX exclusion list rebuilding on: %s", name));
     trace("Disabling frequent VKX exclusion list rebuilding on", record.name);
-    record.vkx_rebuild = 0;
+    record.vkx_rebuild = false;
     log_error(format("Enable collection of all stats data on: %s", name));
     trace("Enable collection of all stats data on", record.name);
-    record.legacy_mode = 0;
+    record.legacy_mode = false;
   } else {
     log_error(format("Enable selective stats objects (legacy_mode) on: %s", name));
     trace("Enable selective stats objects (legacy_mode) on", record.name);
-    record.legacy_mode = 1;
+    record.legacy_mode = true;
   }
 
   record.statit_mode = statit_mode_for(record.release_label, run);
-  if (record.statit_mode == 2) {
+  if (record.statit_mode == StatitMode::none) {
     std::string notice = format("Long orvex requested; disabling statit on %s", name);
     progress(notice + "\n");
     log_error(notice);

@@ -31,8 +31,8 @@ extern const std::size_t kReleaseCodenameCount;
 struct ReleaseSwitchRow {
   int first;           // first release number of the range
   int last;            // last release number of the range, inclusive
-  int stats_enabled;   // the release can deliver stats data
-  int all_objects;     // 1: all-objects stats mode, no frequent VKX rebuilds
+  bool stats_enabled;  // the release can deliver stats data
+  bool all_objects;    // all-objects stats mode, no frequent VKX rebuilds
 };
 extern const ReleaseSwitchRow kReleaseSwitchTable[];
 extern const std::size_t kReleaseSwitchTableSize;
@@ -48,8 +48,9 @@ std::string release_label_for(int number);
 // The switch row whose range holds the number; the first row when none does.
 const ReleaseSwitchRow& release_switches_for(int number);
 
-// 1 or 2 for the labels that cannot run stutter statit (2 for long runs), else 0.
-int statit_mode_for(const std::string& label, const RunSettings& run);
+// One report, or none for long runs, for the labels that cannot run stutter
+// statit; stutter for every other.
+StatitMode statit_mode_for(const std::string& label, const RunSettings& run);
 
 // Sets release_label and the stats switches of the record and prints its
 // FILEROS line unless the release was forced.

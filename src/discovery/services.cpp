@@ -49,7 +49,7 @@ std::vector<std::string> split_at_dots(const std::string& line) {
 }
 
 MaybeEnd rebuild_if_wanted(ControllerRecord& record, const ServiceFlags& flags) {
-  if (flags.fennmark != 0 && record.vkx_rebuild != 0) return rebuild_safe_volume_list(record);
+  if (flags.fennmark != 0 && record.vkx_rebuild) return rebuild_safe_volume_list(record);
   return std::nullopt;
 }
 
@@ -117,19 +117,19 @@ std::vector<std::string> safe_volumes_from_registry(const std::vector<std::strin
 }
 
 MaybeEnd detect_services(ControllerRecord& record, const RunSettings& run, ServiceFlags& flags) {
-  if (record.services_detected != 0) {
+  if (record.services_detected) {
     load_service_flags(record, flags);
     return rebuild_if_wanted(record, flags);
   }
   store_counts(record, LicenceCounts{});
-  record.nfs_only = 0;
+  record.nfs_only = false;
   if (run.pretend) return std::nullopt;
 
   bool nfs_word_only = run.restricted_mode_word == kNfsOnlyWord;
   CaptureLines licences = capture_lines(record, "license");
   if (licences.end) return licences.end;
   LicenceCounts counts = count_licences(licences.lines, nfs_word_only);
-  if (nfs_word_only && counts.nfs != 0) record.nfs_only = 1;
+  if (nfs_word_only && counts.nfs != 0) record.nfs_only = true;
   if (no_protocol_found(counts)) {
     progress("Failed to detect licensed services. Attempting all services.\n");
     assume_all_services(counts);
@@ -139,7 +139,7 @@ MaybeEnd detect_services(ControllerRecord& record, const RunSettings& run, Servi
   CaptureLines sysconfig = capture_lines(record, "sysconfig");
   if (sysconfig.end) return sysconfig.end;
   record.processors = processors_from_sysconfig(sysconfig.lines);
-  record.services_detected = 1;
+  record.services_detected = true;
   load_service_flags(record, flags);
   return rebuild_if_wanted(record, flags);
 }

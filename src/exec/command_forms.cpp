@@ -2,6 +2,7 @@
 
 #include "core/lane_output.h"
 #include "core/output.h"
+#include "core/section_banner.h"
 #include "core/time_stamps.h"
 #include "exec/command_lines.h"
 #include "exec/long_commands.h"
@@ -23,10 +24,7 @@ RunOutcome run_timed(const std::string& command, const std::string& line,
   report(format("\nEXE-TIME of: %s : %lld seconds\n", command.c_str(), seconds));
   print_epoch();
   report("\n");
-  if (seconds >= kLongCommandSeconds) {
-    record_long_command(command, target, process_state().current_iteration,
-                        static_cast<int>(seconds));
-  }
+  note_command_seconds(command, target, seconds);
   return outcome;
 }
 
@@ -63,7 +61,7 @@ RunOutcome run_host_command(const HostCommand& command) {
 void print_command_banner(const std::string& command) {
   std::string shown = command.substr(0, limits::kCommandLine);
   replace_all(shown, process_state().temp_dir, "...\\");
-  report("=-=-=-=-=-= " + section_label() + " =-=-=-=-=-= " + shown + "\n");
+  print_section_banner(section_label(), shown);
 }
 
 void replace_all(std::string& buffer, const std::string& old_text, const std::string& new_text) {

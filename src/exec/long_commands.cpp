@@ -29,6 +29,13 @@ void record_long_command(const std::string& command, const std::string& target, 
                             target.substr(0, limits::kLongCommandTarget), iteration, seconds});
 }
 
+void note_command_seconds(const std::string& command, const std::string& target,
+                          long long seconds) {
+  if (seconds < kLongCommandSeconds) return;
+  record_long_command(command, target, process_state().current_iteration,
+                      static_cast<int>(seconds));
+}
+
 void report_long_commands() {
   log_error(format("=== Report of Commands that took longer than %d seconds to execute ===",
                    kLongCommandSeconds));

@@ -258,7 +258,7 @@ RunOutcome run_process(const std::string& command_line, const ControllerRecord* 
   std::optional<unsigned long> limit = command_limit_ms(CommandLimit::ordinary, settings());
   if (controller != nullptr) limit = limit_after_interruption(*limit);
   if (!limit) return not_run_after_interruption(display);
-  if (running_service_flags().legacy_mode == 1) {
+  if (running_service_flags().legacy_mode) {
     if (StatsCommandHook hook = g_stats_command_hook.load()) hook(controller, line);
   }
   log_error(display);

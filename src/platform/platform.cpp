@@ -1,5 +1,6 @@
 #include "platform/platform.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
@@ -27,6 +28,15 @@ bool Platform::write_private_file(const std::string& path, const std::string& co
   whole = std::fclose(file) == 0 && whole;
   if (!whole) std::remove(path.c_str());
   return whole;
+}
+
+// Without a system to ask, a file that opens is taken as free.
+bool Platform::file_has_no_writer(const std::string& path) {
+  errno = 0;
+  std::FILE* stream = std::fopen(path.c_str(), "rb");
+  if (stream == nullptr) return errno == ENOENT;
+  std::fclose(stream);
+  return true;
 }
 
 void end_process(int code) {

@@ -176,6 +176,9 @@ class Platform {
   // Files. Writes a new file that only the user running us may open (a
   // file of that name is replaced); false when it cannot be written whole.
   virtual bool write_private_file(const std::string& path, const std::string& content);
+  // No process holds the file open for writing: an open that shuts writers
+  // out succeeds. A file that is not there has no writer either.
+  virtual bool file_has_no_writer(const std::string& path);
 };
 
 Platform& platform();

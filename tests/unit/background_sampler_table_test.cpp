@@ -30,7 +30,7 @@ class SamplerTableTest : public test::CoreTest {
     ControllerRecord& c = add_controller("c1");
     c.stats_enabled = 1;
     c.vif_names = {"vif0"};
-    c.statit_mode = 0;
+    c.statit_mode = StatitMode::stutter;
     flags.fcp = 1;
     return c;
   }
@@ -122,10 +122,10 @@ TEST_F(SamplerTableTest, EachRowsCondition) {
       {"no interfaces", [](ControllerRecord& c, ServiceFlags&, RunSettings&) { c.vif_names.clear(); },
        {"sysstat.out", "sysstat_1sec.out", "sysstatM.out", "protocol_stats.out", "lun_stats.out",
         "statit.out"}},
-      {"statit mode 1", [](ControllerRecord& c, ServiceFlags&, RunSettings&) { c.statit_mode = 1; },
+      {"statit mode 1", [](ControllerRecord& c, ServiceFlags&, RunSettings&) { c.statit_mode = StatitMode::one_report; },
        {"sysstat.out", "sysstat_1sec.out", "sysstatM.out", "protocol_stats.out", "lun_stats.out",
         "vifstat_vif0.out", "statit.out"}},
-      {"statit mode 2", [](ControllerRecord& c, ServiceFlags&, RunSettings&) { c.statit_mode = 2; },
+      {"statit mode 2", [](ControllerRecord& c, ServiceFlags&, RunSettings&) { c.statit_mode = StatitMode::none; },
        {"sysstat.out", "sysstat_1sec.out", "sysstatM.out", "protocol_stats.out", "lun_stats.out",
         "vifstat_vif0.out"}},
       {"pretend", [](ControllerRecord&, ServiceFlags&, RunSettings& run) { run.pretend = 1; }, {}},

@@ -13,42 +13,44 @@ using ::testing::ElementsAreArray;
 
 struct PlanCase {
   std::vector<std::string> args;
-  int statit_mode;
+  StatitMode statit_mode;
   int w, h, n;
   bool long_report, first_half, run_slices, separator;
 };
 
 TEST(StatitPlan, WorkedValuesAndEveryCase) {
+  constexpr StatitMode kStutter = StatitMode::stutter;
+  constexpr StatitMode kOneReport = StatitMode::one_report;
   const PlanCase cases[] = {
       // The worked values, default and -K.
-      {{"-f", "c1"}, 0, 120, 60, 4, true, true, true, true},
-      {{"-f", "c1", "-K"}, 0, 120, 120, 10, false, true, true, false},
-      {{"-t", "1"}, 0, 58, 0, 27, true, true, true, true},
-      {{"-t", "1", "-K"}, 0, 58, 58, 56, false, true, true, false},
-      {{"-t", "2"}, 0, 110, 55, 3, true, true, true, true},
-      {{"-t", "2", "-K"}, 0, 110, 110, 9, false, true, true, false},
-      {{"-t", "5"}, 0, 290, 145, 12, true, true, true, true},
-      {{"-t", "5", "-K"}, 0, 290, 290, 27, false, true, true, false},
-      {{"-t", "10"}, 0, 570, 285, 7, true, true, true, true},
-      {{"-t", "10", "-K"}, 0, 570, 570, 17, false, true, true, false},
+      {{"-f", "c1"}, kStutter, 120, 60, 4, true, true, true, true},
+      {{"-f", "c1", "-K"}, kStutter, 120, 120, 10, false, true, true, false},
+      {{"-t", "1"}, kStutter, 58, 0, 27, true, true, true, true},
+      {{"-t", "1", "-K"}, kStutter, 58, 58, 56, false, true, true, false},
+      {{"-t", "2"}, kStutter, 110, 55, 3, true, true, true, true},
+      {{"-t", "2", "-K"}, kStutter, 110, 110, 9, false, true, true, false},
+      {{"-t", "5"}, kStutter, 290, 145, 12, true, true, true, true},
+      {{"-t", "5", "-K"}, kStutter, 290, 290, 27, false, true, true, false},
+      {{"-t", "10"}, kStutter, 570, 285, 7, true, true, true, true},
+      {{"-t", "10", "-K"}, kStutter, 570, 570, 17, false, true, true, false},
       // -k: the whole period, no slices.
-      {{"-t", "2", "-k"}, 0, 110, 55, 3, true, false, false, true},
+      {{"-t", "2", "-k"}, kStutter, 110, 55, 3, true, false, false, true},
       // -H with stutter: no long report, S - 2 slices after the separator.
-      {{"-t", "3", "-H", "5"}, 0, 160, 64, 30, false, true, true, true},
+      {{"-t", "3", "-H", "5"}, kStutter, 160, 64, 30, false, true, true, true},
       // -H with -k: the whole period, and N reads -1.
-      {{"-t", "3", "-H", "5", "-k"}, 0, 160, 64, -1, true, false, false, true},
+      {{"-t", "3", "-H", "5", "-k"}, kStutter, 160, 64, -1, true, false, false, true},
       // Mode 1: one whole report without -K or -H, nothing with them.
-      {{"-t", "2"}, 1, 110, 55, 3, true, false, false, true},
-      {{"-t", "2", "-K"}, 1, 110, 110, 9, false, false, false, false},
-      {{"-t", "3", "-H", "5"}, 1, 160, 64, 30, false, false, false, true},
+      {{"-t", "2"}, kOneReport, 110, 55, 3, true, false, false, true},
+      {{"-t", "2", "-K"}, kOneReport, 110, 110, 9, false, false, false, false},
+      {{"-t", "3", "-H", "5"}, kOneReport, 160, 64, 30, false, false, false, true},
       // Too few samples for a slice.
-      {{"-t", "3", "-H", "60"}, 0, 120, 60, 0, false, true, false, true},
+      {{"-t", "3", "-H", "60"}, kStutter, 120, 60, 0, false, true, false, true},
   };
   for (const PlanCase& c : cases) {
     FakePlatformScope scope;
     const RunSettings& run = test::settings_after(c.args);
     StatitPlan p = plan_stutter_statit(run, c.statit_mode);
-    std::string name = ::testing::PrintToString(c.args) + " mode " + std::to_string(c.statit_mode);
+    std::string name = ::testing::PrintToString(c.args) + " mode " + std::to_string(static_cast<int>(c.statit_mode));
     EXPECT_EQ(p.whole_seconds, c.w) << name;
     EXPECT_EQ(p.first_half_seconds, c.h) << name;
     EXPECT_EQ(p.slices, c.n) << name;
@@ -72,7 +74,7 @@ class StatitBodyTest : public test::CoreTest {
     path = "C:\\T\\orvex\\1\\c1\\statit.out";
   }
   // Runs the body on this thread; what it handed to the interpreter.
-  std::vector<std::string> run_body(int statit_mode = 0) {
+  std::vector<std::string> run_body(StatitMode statit_mode = StatitMode::stutter) {
     test::current_record().statit_mode = statit_mode;
     auto worker = test::worker_for(&test::current_record(), path);
     testing::internal::CaptureStderr();
@@ -126,7 +128,7 @@ TEST_F(StatitBodyTest, WholePeriodTitleHasTwoBlanksAndNoSlicesFollow) {
 TEST_F(StatitBodyTest, FullStutterOnModeOneWritesNothing) {
   RunSettings& run = settings();
   run.full_stutter_statit = 1;
-  EXPECT_TRUE(run_body(1).empty());
+  EXPECT_TRUE(run_body(StatitMode::one_report).empty());
 }
 
 TEST_F(StatitBodyTest, SlicesCountFromOneAndStopOnceThePeriodIsUsed) {

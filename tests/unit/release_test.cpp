@@ -200,7 +200,7 @@ TEST_F(ReleaseIdentifyTest, VersionLineGivesLabelAndFilerosLine) {
   EXPECT_THAT(err, HasSubstr("DEBUG: VALDOS on filer1 mapped to VALDOS7.2.3\n"));
   EXPECT_THAT(err, HasSubstr("DEBUG: Enabling stats data collection on: filer1\n"));
   EXPECT_THAT(err, HasSubstr("DEBUG: Enable collection of all stats data on: filer1\n"));
-  EXPECT_EQ(record.statit_mode, 0);
+  EXPECT_EQ(record.statit_mode, StatitMode::stutter);
 }
 
 TEST_F(ReleaseIdentifyTest, EmptyVersionOutputIsUnrecognised) {
@@ -218,7 +218,7 @@ TEST_F(ReleaseIdentifyTest, EmptyVersionOutputIsUnrecognised) {
   EXPECT_EQ(err, kUnknown);
   EXPECT_EQ(record.stats_enabled, 0);
   EXPECT_EQ(record.legacy_mode, 1);
-  EXPECT_EQ(record.statit_mode, 1);  // the bare label cannot stutter
+  EXPECT_EQ(record.statit_mode, StatitMode::one_report);  // the bare label cannot stutter
 }
 
 TEST_F(ReleaseIdentifyTest, ValidReleaseBelowTheTableKeepsTheBareLabelQuietly) {
@@ -234,7 +234,7 @@ TEST_F(ReleaseIdentifyTest, ValidReleaseBelowTheTableKeepsTheBareLabelQuietly) {
 
   EXPECT_EQ(out, "FILEROS,\tfiler3,\tVALDOS\n");
   EXPECT_EQ(err, "");
-  EXPECT_EQ(record.statit_mode, 1);
+  EXPECT_EQ(record.statit_mode, StatitMode::one_report);
 }
 
 struct StatitCase {
@@ -242,15 +242,19 @@ struct StatitCase {
   int time;
   int iter_interval;
   int iterations;
-  int mode;
+  StatitMode mode;
 };
 
 TEST(ReleaseStatit, OnlyTheOldLabelsGiveUpStutterAndLongRunsGiveUpStatit) {
+  constexpr StatitMode kStutter = StatitMode::stutter;
+  constexpr StatitMode kOne = StatitMode::one_report;
+  constexpr StatitMode kNone = StatitMode::none;
   const StatitCase cases[] = {
-      {"VALDOS7.0", 10, 5, 100, 2},  {"VALDOS7.0", 2, 0, 1, 1},     {"VALDOS", 1000, 0, 1, 1},
-      {"VALDOS", 1001, 0, 1, 2},     {"VALDOS7.0.2", 500, 500, 1, 1}, {"VALDOS7.0.2", 500, 501, 1, 2},
-      {"VALDOS7.0.1", 10, 5, 100, 0}, {"VALDOS7.2.3", 2, 0, 1, 0},  {"valdos", 2, 0, 1, 0},
-      {"VALDOS7.0 ", 2, 0, 1, 0},
+      {"VALDOS7.0", 10, 5, 100, kNone},  {"VALDOS7.0", 2, 0, 1, kOne},  {"VALDOS", 1000, 0, 1, kOne},
+      {"VALDOS", 1001, 0, 1, kNone},     {"VALDOS7.0.2", 500, 500, 1, kOne},
+      {"VALDOS7.0.2", 500, 501, 1, kNone}, {"VALDOS7.0.1", 10, 5, 100, kStutter},
+      {"VALDOS7.2.3", 2, 0, 1, kStutter}, {"valdos", 2, 0, 1, kStutter},
+      {"VALDOS7.0 ", 2, 0, 1, kStutter},
   };
   for (const StatitCase& c : cases) {
     RunSettings run;
@@ -275,7 +279,7 @@ TEST_F(ReleaseIdentifyTest, LongForcedRunDisablesStatitWithNotice) {
     identify_release(record, settings());
     std::string err = testing::internal::GetCapturedStderr();
 
-    EXPECT_EQ(record.statit_mode, 2);
+    EXPECT_EQ(record.statit_mode, StatitMode::none);
     EXPECT_EQ(err, quiet ? "" : "Long orvex requested; disabling statit on filer1\n");
     std::string log = error_log();
     std::size_t notices = 0;

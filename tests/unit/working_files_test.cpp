@@ -175,17 +175,17 @@ TEST(ConfigRhythm, ConfigurationIterations) {
       {30, {1, 4, 8, 12, 16, 20, 24, 28, 30}},
   };
   for (const Case& c : cases) {
-    ConfigRhythm rhythm(c.iterations, 0);
+    ConfigRhythm rhythm(c.iterations, false);
     std::vector<int> config;
-    int perf_only = 0;
+    bool perf_only = false;
     for (int i = 1; i <= c.iterations; ++i) {
       perf_only = rhythm.perf_only_for(i, perf_only);
       if (!perf_only) config.push_back(i);
     }
     EXPECT_EQ(config, c.config) << c.iterations << " iterations";
   }
-  ConfigRhythm perf(10, 1);
-  for (int i = 1; i <= 10; ++i) EXPECT_EQ(perf.perf_only_for(i, 1), 1);
+  ConfigRhythm perf(10, true);
+  for (int i = 1; i <= 10; ++i) EXPECT_TRUE(perf.perf_only_for(i, true));
 }
 
 }  // namespace

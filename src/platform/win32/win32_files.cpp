@@ -1,5 +1,8 @@
 #include <windows.h>
+#include <share.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <vector>
 
 #include "platform/win32/scoped_handle.h"
@@ -53,6 +56,14 @@ bool Win32Platform::write_private_file(const std::string& path, const std::strin
   file.reset();
   if (!whole) DeleteFileA(path.c_str());
   return whole;
+}
+
+bool Win32Platform::file_has_no_writer(const std::string& path) {
+  errno = 0;
+  std::FILE* stream = _fsopen(path.c_str(), "rb", _SH_DENYWR);
+  if (stream == nullptr) return errno == ENOENT;
+  std::fclose(stream);
+  return true;
 }
 
 }  // namespace orvex
