@@ -100,7 +100,6 @@ MaybeEnd start_background() {
     // start order is the report's order of their files.
     ProcessState& state = process_state();
     for (ControllerRecord& record : state.controllers.records) {
-      state.current = &record;
       if (MaybeEnd end = detect_services(record, s, state.service_flags)) return end;
       if (MaybeEnd end = start_controller_samplers(record, s, state.service_flags)) return end;
     }

@@ -29,7 +29,7 @@ class CatalogueConditionTest : public test::CoreTest,
 TEST_P(CatalogueConditionTest, DecidesTheWord) {
   const WordCase& c = GetParam();
   ControllerRecord& record = add_controller("c1");
-  c.setup(settings(), process_state().service_flags, record);
+  c.setup(settings_to_set(), process_state().service_flags, record);
   EXPECT_EQ(condition_holds(c.condition, test::current_target().conditions()), c.holds);
 }
 
@@ -117,7 +117,7 @@ class CatalogueWalkTest : public CatalogueRecorder,
 TEST_P(CatalogueWalkTest, IssuesWhatTheConditionsAllow) {
   const WalkCase& c = GetParam();
   ControllerRecord& record = rich_controller(c.label);
-  c.setup(settings(), process_state().service_flags, record);
+  c.setup(settings_to_set(), process_state().service_flags, record);
   if (c.poststats) {
     run_poststats_catalogue(test::current_target());
   } else {
@@ -374,11 +374,11 @@ TEST_F(CatalogueStepsTest, EachCommandStandsUnderItsSectionLabel) {
 
 TEST_F(CatalogueStepsTest, LabelIsLeftAsTheLastSectionSetIt) {
   rich_controller("VALDOS7.2.1");
-  settings().config_only = 1;
+  settings_to_set().config_only = 1;
   run_poststats_catalogue(test::current_target());
   EXPECT_EQ(process_state().section_label, "CONFIG c1 POSTSTATS");
-  settings().config_only = 0;
-  settings().perf_only = 1;
+  settings_to_set().config_only = 0;
+  settings_to_set().perf_only = 1;
   process_state().section_label = "HOST";
   run_prestats_catalogue(test::current_target());
   EXPECT_EQ(process_state().section_label, "PERF c1 PRESTATS");

@@ -61,11 +61,11 @@ class RemotePrefixTest : public ::testing::TestWithParam<PrefixCase> {
 
 TEST_P(RemotePrefixTest, BuildsTheClientInvocation) {
   const PrefixCase& c = GetParam();
-  settings().ssh = c.ssh;
-  settings().ssh_password_mode = c.password_mode;
-  settings().ssh_credential = c.credential;
-  settings().filer_login = c.login;
-  settings().ssh_password_file = c.password_file;
+  settings_to_set().ssh = c.ssh;
+  settings_to_set().ssh_password_mode = c.password_mode;
+  settings_to_set().ssh_credential = c.credential;
+  settings_to_set().filer_login = c.login;
+  settings_to_set().ssh_password_file = c.password_file;
   ControllerRecord record;
   record.name = "filer1";
   EXPECT_EQ(build_remote_prefix(record, settings()), c.expected);
@@ -167,7 +167,7 @@ TEST_F(CommandFormsTest, HostCommandShapeAndPretendEchoes) {
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(fake().started.back(), "cmd /C \"ipconfig /all 2>>" + process_state().error_log + "\"");
 
-  settings().pretend = 1;
+  settings_to_set().pretend = 1;
   run_controller_command(test::current_record(), "nis info ");
   run_host_command("ipconfig /all");
   EXPECT_EQ(fake().interpreted,
@@ -218,7 +218,7 @@ TEST_F(LongCommandTest, SixtySecondsIsRecordedFiftyNineIsNot) {
   run_controller_command(test::current_record(), "sysstat");
   testing::internal::GetCapturedStdout();
   ASSERT_EQ(process_state().long_commands.size(), 1u);
-  const LongCommand& entry = process_state().long_commands[0];
+  const LongCommand entry = process_state().long_commands.all()[0];
   EXPECT_EQ(entry.command, "sysstat");
   EXPECT_EQ(entry.target, "c1");
   EXPECT_EQ(entry.iteration, 2);
@@ -227,10 +227,20 @@ TEST_F(LongCommandTest, SixtySecondsIsRecordedFiftyNineIsNot) {
 
 TEST_F(LongCommandTest, ReportListsEntriesAndFullLogWarnsPerDroppedEntry) {
   fake().clock = 1237298709;
-  for (int i = 0; i < 1024; ++i) record_long_command("cmd", "c1", 1, 61);
+  record_long_command("cmd", "c1", 1, 61);
+  report_long_commands();
+  const std::string stamp = "Tue Mar 17 14:05:09 GMT 2009 : ";
+  EXPECT_EQ(error_log(),
+            stamp + "=== Report of Commands that took longer than 60 seconds to execute === \r\n" +
+                stamp + "Host\t\tIteration\t\tTotal_Time\t\tCommand \r\n" + stamp +
+                "c1\t\t1\t\t61s\t\tcmd \r\n" + stamp + "=== End Command Report === \r\n");
+
+  test::write_file(process_state().error_log, "");
+  for (int i = 1; i < 1024; ++i) record_long_command("cmd", "c1", 1, 61);
   record_long_command("dropped", "c1", 1, 61);
   record_long_command("dropped", "c1", 1, 61);
   EXPECT_EQ(process_state().long_commands.size(), 1024u);
+  for (const LongCommand& entry : process_state().long_commands.all()) EXPECT_EQ(entry.command, "cmd");
   std::string log = error_log();
   const std::string warning =
       "WARNING: Internal command log full of commands that took > 60 seconds to execute!";
@@ -239,15 +249,6 @@ TEST_F(LongCommandTest, ReportListsEntriesAndFullLogWarnsPerDroppedEntry) {
     ++warnings;
   }
   EXPECT_EQ(warnings, 2);
-
-  process_state().long_commands.resize(1);
-  test::write_file(process_state().error_log, "");
-  report_long_commands();
-  const std::string stamp = "Tue Mar 17 14:05:09 GMT 2009 : ";
-  EXPECT_EQ(error_log(),
-            stamp + "=== Report of Commands that took longer than 60 seconds to execute === \r\n" +
-                stamp + "Host\t\tIteration\t\tTotal_Time\t\tCommand \r\n" + stamp +
-                "c1\t\t1\t\t61s\t\tcmd \r\n" + stamp + "=== End Command Report === \r\n");
 }
 
 }  // namespace

@@ -79,7 +79,7 @@ std::string expected_report(int last) {
 TEST_F(LanesTest, WhatLanesWriteComesInTableOrderWhateverTheWidth) {
   for (int width : {1, 2, 3, 8}) {
     SCOPED_TRACE(width);
-    settings().parallel = width;
+    settings_to_set().parallel = width;
     test::write_file(process_state().error_log, "");
     Printed printed = run(ordinary);
     EXPECT_FALSE(printed.end);
@@ -96,19 +96,18 @@ TEST_F(LanesTest, WhatLanesWriteComesInTableOrderWhateverTheWidth) {
     // What comes after reads the last controller's flags and lists.
     EXPECT_EQ(process_state().service_flags.cifs, 5);
     EXPECT_EQ(process_state().tanvel_lists.config, std::vector<std::string>{"c5"});
-    EXPECT_EQ(process_state().current, &process_state().controllers.records.back());
   }
 }
 
 TEST_F(LanesTest, ChildrenOfALaneWriteIntoItsFilesAndOthersIntoOurs) {
-  settings().parallel = 3;
+  settings_to_set().parallel = 3;
   run(ordinary);
   ASSERT_EQ(fake().started_streams.size(), 5u);
   for (const ChildStreams& streams : fake().started_streams) {
     EXPECT_THAT(streams.output_file, HasSubstr(process_state().temp_dir + "lane"));
     EXPECT_THAT(streams.error_file, HasSubstr(process_state().temp_dir + "lane"));
   }
-  settings().parallel = 1;
+  settings_to_set().parallel = 1;
   fake().started_streams.clear();
   run(ordinary);
   for (const ChildStreams& streams : fake().started_streams) EXPECT_TRUE(streams.inherited());
@@ -117,7 +116,7 @@ TEST_F(LanesTest, ChildrenOfALaneWriteIntoItsFilesAndOthersIntoOurs) {
 // c2 ends the run once the others are through: the report holds c1 and c2,
 // and nothing of the controllers after the end.
 TEST_F(LanesTest, TheFirstEndInTableOrderEndsTheRun) {
-  settings().parallel = 4;
+  settings_to_set().parallel = 4;
   std::atomic<int> finished{0};
   Printed printed = run([&](ControllerRecord& record, ServiceFlags& flags,
                             TanvelCommandLists& lists) -> MaybeEnd {
@@ -168,7 +167,7 @@ bool ctrl_c_at_the_second_pass() {
 // A lane that could not open its files is reported under the copying lock,
 // which a Ctrl-C's lane step takes: that report must not stop at the gate.
 TEST_F(LanesTest, ACtrlCWhileALanesFailureIsCopiedIsNotKeptWaiting) {
-  settings().parallel = 2;
+  settings_to_set().parallel = 2;
   process_state().temp_dir = scratch_.path() + "/missing/";
   g_copier = std::this_thread::get_id();
   g_copier_passes = 0;
@@ -191,7 +190,7 @@ TEST_F(LanesTest, ACtrlCWhileALanesFailureIsCopiedIsNotKeptWaiting) {
 // for that start and end the child's tree, not read the lane as childless
 // and leave the child running after the run.
 TEST_F(LanesTest, AnEndDuringAChildStartEndsThatChildsTree) {
-  settings().parallel = 2;
+  settings_to_set().parallel = 2;
   std::atomic<bool> starting{false};
   std::atomic<unsigned long> c2_child{0};
   fake().child_script = [&](const std::string& line) {

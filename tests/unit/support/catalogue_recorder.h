@@ -20,7 +20,7 @@ class CatalogueRecorder : public CoreTest {
 
   void SetUp() override {
     CoreTest::SetUp();
-    settings().pretend = 1;
+    settings_to_set().pretend = 1;
     fake().interpreter_script = [this](const std::string& line) {
       const std::string echo = "echo Filer: ";
       if (line.compare(0, echo.size(), echo) == 0) {

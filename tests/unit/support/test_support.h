@@ -49,9 +49,9 @@ inline void write_file(const std::string& path, const std::string& text) {
   out << text;
 }
 
-// The controller a test made current with add_controller; the product's
-// lower floors never read it, their tests hand it in.
-inline ControllerRecord& current_record() { return *process_state().current; }
+// The controller a test added last with add_controller; the product's
+// lower floors have no current controller, their tests hand it in.
+inline ControllerRecord& current_record() { return process_state().controllers.records.back(); }
 
 // Every thread started from now on is refused, as a system out of threads
 // would.
@@ -81,7 +81,7 @@ class CoreTest : public ::testing::Test {
   FakePlatform& fake() { return scope_.fake(); }
   std::string error_log() const { return read_file(process_state().error_log); }
 
-  // Makes a controller the current one, reached over rsh.
+  // Adds a controller, reached over rsh, as the last of the table.
   ControllerRecord& add_controller(const std::string& name) {
     auto& records = process_state().controllers.records;
     records.reserve(16);
@@ -89,7 +89,6 @@ class CoreTest : public ::testing::Test {
     ControllerRecord& record = records.back();
     record.name = name;
     record.remote_prefix = "rsh.exe " + name + " -l root -n ";
-    process_state().current = &record;
     return record;
   }
 
