@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "orvex/command_sink.h"
 #include "orvex/controller.h"
 #include "orvex/long_command_log.h"
 #include "orvex/run_settings.h"
@@ -57,11 +58,13 @@ struct ProcessState {
   std::string host_name;
   ControllerTable controllers;
   ServiceFlags service_flags;
-  std::string section_label;
   int current_iteration = 0;
 
   std::string temp_dir;                 // ends in a backslash
   std::string error_log;
+  // The main run's: the process's streams, the run's error log, scratch
+  // files in the temp directory, the process's service flags.
+  CommandSink run_output{nullptr, error_log, temp_dir, service_flags};
   ErrorLogQueue error_log_queue;
   TempFileList temp_files;              // this iteration's files for the report
   std::vector<std::string> left_out;    // controllers --skip_unreachable left out, in -f order

@@ -102,7 +102,8 @@ MaybeEnd leave_out_unreachable() {
 }
 
 MaybeEnd probe_controllers() {
-  MaybeEnd end = for_each_controller([](ControllerRecord& record, ServiceFlags&, TanvelCommandLists&) {
+  MaybeEnd end = for_each_controller([](ControllerRecord& record, ServiceFlags&, TanvelCommandLists&,
+                                        CommandSink&) {
     record.vkx_rebuild = 1;
     trace("Get filer config", record.name);
     MaybeEnd probed = probe_controller(record, settings());

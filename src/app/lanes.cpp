@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/interruption.h"
+#include "core/calling_sink.h"
 #include "core/error_log.h"
 #include "core/lane_output.h"
 #include "core/main_thread_gate.h"
@@ -21,6 +22,7 @@ struct LaneSlot {
   ControllerRecord* record = nullptr;
   std::unique_ptr<LaneOutput> output;
   ServiceFlags flags;
+  std::unique_ptr<CommandSink> sink;  // over output and flags
   TanvelCommandLists tanvel_lists;
   MaybeEnd end;
   std::string failure;   // why the lane could not run, for standard error
@@ -109,11 +111,10 @@ void copy_slot(const LaneSlot& slot) {
 
 void run_slot(LaneSet& set, LaneSlot& slot) {
   LaneOutput& output = *slot.output;
-  output.service_flags = &slot.flags;
   {
-    LaneScope scope(&output);
+    SinkScope scope(*slot.sink);
     if (output.open()) {
-      slot.end = set.body(*slot.record, slot.flags, slot.tanvel_lists);
+      slot.end = set.body(*slot.record, slot.flags, slot.tanvel_lists, *slot.sink);
     } else {
       slot.failure = "Fatal: Couldn't create " + output.report_path() + " for " +
                      slot.record->name + ".\n";
@@ -169,8 +170,10 @@ MaybeEnd run_in_lanes(LaneSet& set, int width) {
   const std::string& temp = process_state().temp_dir;
   bool holds = !process_state().handler_running.load();
   for (std::size_t k = 0; k < set.slots.size(); ++k) {
-    set.slots[k].output =
-        std::make_unique<LaneOutput>(temp + "lane" + std::to_string(k + 1) + ".", holds);
+    LaneSlot& slot = set.slots[k];
+    slot.output = std::make_unique<LaneOutput>(temp + "lane" + std::to_string(k + 1) + ".", holds);
+    slot.sink = std::make_unique<CommandSink>(slot.output.get(), slot.output->error_log_path(),
+                                              slot.output->prefix(), slot.flags);
   }
   std::vector<std::unique_ptr<WorkerThread>> lanes;
   std::size_t wanted = std::min(set.slots.size(), static_cast<std::size_t>(width));
@@ -206,7 +209,9 @@ MaybeEnd for_each_controller(const ControllerBody& body) {
   std::vector<ControllerRecord>& records = state.controllers.records;
   if (settings().parallel <= 1 || records.size() < 2) {
     for (ControllerRecord& record : records) {
-      if (MaybeEnd end = body(record, state.service_flags, state.tanvel_lists)) return end;
+      if (MaybeEnd end = body(record, state.service_flags, state.tanvel_lists, calling_sink())) {
+        return end;
+      }
     }
     return std::nullopt;
   }

@@ -22,12 +22,12 @@ namespace {
 constexpr unsigned long kAfterPrestatsPauseMs = 500;
 
 CatalogueTarget catalogue_target(ControllerRecord& record, ServiceFlags& flags,
-                                 TanvelCommandLists& tanvel_lists) {
-  return {process_state().settings, record, flags, tanvel_lists};
+                                 TanvelCommandLists& tanvel_lists, CommandSink& sink) {
+  return {settings(), record, flags, tanvel_lists, sink};
 }
 
 MaybeEnd controller_prestats(ControllerRecord& record, ServiceFlags& flags,
-                             TanvelCommandLists& tanvel_lists) {
+                             TanvelCommandLists& tanvel_lists, CommandSink& sink) {
   const RunSettings& s = settings();
   record.stats_instances.clear();
   progress("Checking filer " + record.name + "\n");
@@ -35,7 +35,7 @@ MaybeEnd controller_prestats(ControllerRecord& record, ServiceFlags& flags,
   trace("  -Check license");
   print_phase_banner("BEGIN", "PRESTATS", record.name);
   progress("Prestats on " + record.name + "; OS: " + record.release_label + "\n");
-  if (MaybeEnd end = run_prestats_catalogue(catalogue_target(record, flags, tanvel_lists))) {
+  if (MaybeEnd end = run_prestats_catalogue(catalogue_target(record, flags, tanvel_lists, sink))) {
     return end;
   }
   trace("  -Prestat filer");
@@ -43,12 +43,12 @@ MaybeEnd controller_prestats(ControllerRecord& record, ServiceFlags& flags,
     if (MaybeEnd end = stats_action(kStatsStart, record)) return end;
   }
   print_phase_banner("END", "PRESTATS", record.name);
-  if (s.do_tanvel) return run_tanvel_commands(record, tanvel_lists, "PRESTATS");
+  if (s.do_tanvel) return run_tanvel_commands(sink, record, tanvel_lists, "PRESTATS");
   return std::nullopt;
 }
 
 MaybeEnd controller_poststats(ControllerRecord& record, ServiceFlags& flags,
-                              TanvelCommandLists& tanvel_lists) {
+                              TanvelCommandLists& tanvel_lists, CommandSink& sink) {
   const RunSettings& s = settings();
   if (MaybeEnd end = detect_services(record, s, flags)) return end;
   trace("  -Check license");
@@ -57,7 +57,7 @@ MaybeEnd controller_poststats(ControllerRecord& record, ServiceFlags& flags,
   if (!record.legacy_mode) {
     if (MaybeEnd end = stats_action(kStatsStop, record)) return end;
   }
-  if (MaybeEnd end = run_poststats_catalogue(catalogue_target(record, flags, tanvel_lists))) {
+  if (MaybeEnd end = run_poststats_catalogue(catalogue_target(record, flags, tanvel_lists, sink))) {
     return end;
   }
   trace("  -Poststat filer");
@@ -65,7 +65,7 @@ MaybeEnd controller_poststats(ControllerRecord& record, ServiceFlags& flags,
   trace("  -Poststat filer background");
   if (MaybeEnd end = dump_temp_files(record.name)) return end;
   print_phase_banner("END", "POSTSTATS", record.name);
-  if (s.do_tanvel) return run_tanvel_commands(record, tanvel_lists, "POSTSTATS");
+  if (s.do_tanvel) return run_tanvel_commands(sink, record, tanvel_lists, "POSTSTATS");
   return std::nullopt;
 }
 

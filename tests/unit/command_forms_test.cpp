@@ -1,5 +1,6 @@
 #include "exec/command_forms.h"
 
+#include "core/lane_output.h"
 #include "discovery/probe.h"
 #include "exec/command_lines.h"
 #include "exec/long_commands.h"
@@ -137,7 +138,7 @@ class CommandFormsTest : public CoreTest {};
 TEST_F(CommandFormsTest, ControllerCommandHasBannerOutputTimingAndEpoch) {
   ControllerRecord& c = add_controller("c1");
   c.priv_prefix = "priv set -q diag ;";
-  process_state().section_label = "CONFIG c1 PRESTATS";
+  process_state().run_output.set_section_label("CONFIG c1 PRESTATS");
   fake().clock = 5000;
   fake().child_script = [](const std::string&) {
     FakePlatform::ChildScript script;
@@ -160,6 +161,39 @@ TEST_F(CommandFormsTest, ControllerCommandHasBannerOutputTimingAndEpoch) {
             "\n");
 }
 
+// A command goes where the sink it is handed says, whatever thread runs it:
+// banner under the sink's label, timing, child streams and error-log line
+// all in the lane's files; nothing on our streams or in the run's log.
+TEST_F(CommandFormsTest, ACommandWritesWhereItsSinkSays) {
+  ControllerRecord& c = add_controller("c1");
+  LaneOutput lane(scratch_.file("lane1."), false);
+  ASSERT_TRUE(lane.open());
+  ServiceFlags flags;
+  CommandSink sink(&lane, lane.error_log_path(), lane.prefix(), flags);
+  sink.set_section_label("PERF c1 POSTSTATS");
+  process_state().run_output.set_section_label("HOST");
+  fake().clock = 7000;
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  run_controller_command(sink, c, "sysstat -c 1");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  lane.close();
+
+  EXPECT_EQ(test::read_file(lane.report_path()),
+            "=-=-=-=-=-= PERF c1 POSTSTATS =-=-=-=-=-= sysstat -c 1\n"
+            "\nEXE-TIME of: sysstat -c 1 : 0 seconds\n"
+            "ORVEX_EPOCH: 7000\n"
+            "\n");
+  ASSERT_EQ(fake().started.size(), 1u);
+  EXPECT_THAT(fake().started[0], HasSubstr("2>>" + lane.error_log_path() + "\""));
+  ASSERT_EQ(fake().started_streams.size(), 1u);
+  EXPECT_EQ(fake().started_streams[0].output_file, lane.report_path());
+  EXPECT_THAT(test::read_file(lane.error_log_path()), HasSubstr(" : cmd /C \"rsh.exe c1 -l root -n \" sysstat -c 1 \""));
+  EXPECT_EQ(error_log(), "");
+  EXPECT_EQ(process_state().run_output.section_label(), "HOST");
+}
+
 TEST_F(CommandFormsTest, HostCommandShapeAndPretendEchoes) {
   add_controller("c1");
   testing::internal::CaptureStdout();
@@ -177,9 +211,9 @@ TEST_F(CommandFormsTest, HostCommandShapeAndPretendEchoes) {
 
 TEST_F(CommandFormsTest, BannerShowsTheTempDirectoryAsDots) {
   process_state().temp_dir = "C:\\TEMP\\orvex\\1234\\";
-  process_state().section_label = "PERF HOST1 POSTSTATS";
+  process_state().run_output.set_section_label("PERF HOST1 POSTSTATS");
   testing::internal::CaptureStdout();
-  print_command_banner("type C:\\TEMP\\orvex\\1234\\filer1\\stats.out");
+  print_command_banner(process_state().run_output, "type C:\\TEMP\\orvex\\1234\\filer1\\stats.out");
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "=-=-=-=-=-= PERF HOST1 POSTSTATS =-=-=-=-=-= type ...\\filer1\\stats.out\n");
 }

@@ -62,7 +62,7 @@ TEST_F(HostCommandsTest, EachPhaseRunsTheGroupsItsModeAllows) {
     EXPECT_THAT(banners(prestats), ElementsAreArray(c.prestats));
     EXPECT_THAT(banners(poststats), ElementsAreArray(c.poststats));
     // Left for the host's files typed next in the same section.
-    EXPECT_EQ(process_state().section_label, c.label_left);
+    EXPECT_EQ(process_state().run_output.section_label(), c.label_left);
   }
   // Each command runs on the host with its errors into the log.
   EXPECT_THAT(fake().started.front(), HasSubstr("ipconfig /all 2>>"));

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "app/lanes.h"
+#include "core/calling_sink.h"
 #include "core/lane_output.h"
 #include "core/main_thread_gate.h"
 #include "core/output.h"
@@ -28,7 +29,7 @@ class LanesTest : public test::CoreTest {
     fake().child_script = [](const std::string& line) {
       FakePlatform::ChildScript script;
       script.effect = [line] {
-        ChildStreams streams = current_child_streams();
+        ChildStreams streams = child_streams(calling_sink());
         std::string text = "child: " + line + "\n";
         if (streams.output_file.empty()) {
           std::fputs(text.c_str(), stdout);
@@ -57,11 +58,13 @@ class LanesTest : public test::CoreTest {
   }
 };
 
-MaybeEnd ordinary(ControllerRecord& record, ServiceFlags& flags, TanvelCommandLists& lists) {
-  progress("Checking " + record.name + "\n");
-  report("before " + record.name + "\n");
-  run_process("rsh.exe " + record.name + " version", &record);
-  report("after " + record.name + "\n");
+// Writes through the sink it is handed, as the phases do.
+MaybeEnd ordinary(ControllerRecord& record, ServiceFlags& flags, TanvelCommandLists& lists,
+                  CommandSink& sink) {
+  progress(sink, "Checking " + record.name + "\n");
+  report(sink, "before " + record.name + "\n");
+  run_process(sink, "rsh.exe " + record.name + " version", &record);
+  report(sink, "after " + record.name + "\n");
   flags.cifs = static_cast<int>(record.name[1] - '0');
   lists.config = {record.name};
   return std::nullopt;
@@ -119,8 +122,8 @@ TEST_F(LanesTest, TheFirstEndInTableOrderEndsTheRun) {
   settings_to_set().parallel = 4;
   std::atomic<int> finished{0};
   Printed printed = run([&](ControllerRecord& record, ServiceFlags& flags,
-                            TanvelCommandLists& lists) -> MaybeEnd {
-    MaybeEnd end = ordinary(record, flags, lists);
+                            TanvelCommandLists& lists, CommandSink& sink) -> MaybeEnd {
+    MaybeEnd end = ordinary(record, flags, lists, sink);
     if (record.name != "c2") {
       ++finished;
       return end;
@@ -210,7 +213,8 @@ TEST_F(LanesTest, AnEndDuringAChildStartEndsThatChildsTree) {
     return script;
   };
   std::atomic<bool> c2_done{false};
-  Printed printed = run([&](ControllerRecord& record, ServiceFlags&, TanvelCommandLists&) -> MaybeEnd {
+  Printed printed = run([&](ControllerRecord& record, ServiceFlags&, TanvelCommandLists&,
+                            CommandSink&) -> MaybeEnd {
     if (record.name == "c2") {
       run_process("rsh.exe c2 version", &record);
       c2_done = true;

@@ -83,7 +83,7 @@ class TanvelExpansionTest : public CoreTest {
   std::string run(const ControllerRecord& record, const std::string& phase, std::string* err) {
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    run_tanvel_commands(record, process_state().tanvel_lists, phase);
+    run_tanvel_commands(process_state().run_output, record, process_state().tanvel_lists, phase);
     *err = testing::internal::GetCapturedStderr();
     return testing::internal::GetCapturedStdout();
   }
@@ -152,7 +152,7 @@ TEST_F(TanvelExpansionTest, RunsEveryEntryInEveryTanvelUnderItsLabel) {
     ASSERT_NE(found, std::string::npos) << line << "in\n" << out;
     at = found + line.size();
   }
-  EXPECT_EQ(process_state().section_label, "PERF ctl1:[TL]:tv%s2 PRESTATS");
+  EXPECT_EQ(process_state().run_output.section_label(), "PERF ctl1:[TL]:tv%s2 PRESTATS");
 }
 
 TEST_F(TanvelExpansionTest, PretendModeEchoesTheExpandedCommands) {

@@ -24,7 +24,7 @@ class CatalogueRecorder : public CoreTest {
     fake().interpreter_script = [this](const std::string& line) {
       const std::string echo = "echo Filer: ";
       if (line.compare(0, echo.size(), echo) == 0) {
-        commands.push_back({process_state().section_label, line.substr(echo.size())});
+        commands.push_back({process_state().run_output.section_label(), line.substr(echo.size())});
       }
       return 0;
     };

@@ -66,7 +66,8 @@ inline void refuse_threads(FakePlatform& fake) {
 // A catalogue walk of the current controller with the process-wide flags and lists.
 inline CatalogueTarget current_target() {
   ProcessState& state = process_state();
-  return {state.settings, current_record(), state.service_flags, state.tanvel_lists};
+  return {state.settings, current_record(), state.service_flags, state.tanvel_lists,
+          state.run_output};
 }
 
 // Fake platform, clean state, and a real folder standing in for the temp
