@@ -1,5 +1,11 @@
 // The process-wide records of a run, kept in one place so that a test can
-// start from a clean slate with reset_process_state().
+// start from a clean slate with reset_process_state(). They are the run's
+// own, not one command's: the Ctrl-C handler's thread ends the run from
+// them (temp directory, error log, iteration, the handler's flags), every
+// writer shares the report's fate and the log's queue, and the closing
+// summary counts from any thread. Records that several threads change are
+// classes that hold their own lock; what one command writes to is its
+// CommandSink.
 #pragma once
 
 #include <atomic>

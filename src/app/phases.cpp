@@ -8,6 +8,7 @@
 #include "catalogue/prestats_catalogue.h"
 #include "catalogue/stats_instances.h"
 #include "catalogue/tanvel_expansion.h"
+#include "core/calling_sink.h"
 #include "core/output.h"
 #include "discovery/services.h"
 #include "exec/working_files.h"
@@ -63,7 +64,7 @@ MaybeEnd controller_poststats(ControllerRecord& record, ServiceFlags& flags,
   trace("  -Poststat filer");
   if (MaybeEnd end = finish_controller_background(record, s)) return end;
   trace("  -Poststat filer background");
-  if (MaybeEnd end = dump_temp_files(record.name)) return end;
+  if (MaybeEnd end = dump_temp_files(sink, record.name)) return end;
   print_phase_banner("END", "POSTSTATS", record.name);
   if (s.do_tanvel) return run_tanvel_commands(sink, record, tanvel_lists, "POSTSTATS");
   return std::nullopt;
@@ -88,7 +89,7 @@ MaybeEnd host_poststats() {
   if (MaybeEnd end = run_host_poststats(settings(), host)) return end;
   trace("  -Poststat host");
   trace("  -Poststat host background");
-  if (MaybeEnd end = dump_temp_files(host)) return end;
+  if (MaybeEnd end = dump_temp_files(calling_sink(), host)) return end;
   print_phase_banner("END", "POSTSTATS", host);
   return std::nullopt;
 }

@@ -97,16 +97,16 @@ void remove_temp_directory() {
   shell("rd /s /q \"" + dir + "\" > NUL 2> NUL ");
 }
 
-MaybeEnd dump_temp_files(const std::string& target) {
+MaybeEnd dump_temp_files(const CommandSink& sink, const std::string& target) {
   if (settings().pretend) return std::nullopt;
-  trace("Dump temp files");
+  trace(sink, "Dump temp files");
   // Only the target's own folder: a plain substring would hand c1 the files
   // of c10, and a name inside the temp path every file.
   const std::string folder = target_directory(target);
   for (const std::string& entry : process_state().temp_files.all()) {
     if (entry.compare(0, folder.size(), folder) != 0) continue;
-    if (MaybeEnd end = run_end_after(run_host_command(path_command("type", entry)))) return end;
-    report("\n");
+    if (MaybeEnd end = run_end_after(run_host_command(sink, path_command("type", entry)))) return end;
+    report(sink, "\n");
   }
   return std::nullopt;
 }

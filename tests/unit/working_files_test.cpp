@@ -91,14 +91,14 @@ TEST_F(WorkingFilesTest, TargetGetsOnlyTheFilesOfItsOwnFolder) {
     add_temp_file(file);
   }
   testing::internal::CaptureStdout();
-  dump_temp_files("c1");
+  dump_temp_files(process_state().run_output, "c1");
   std::string out = testing::internal::GetCapturedStdout();
   ASSERT_EQ(fake().started.size(), 1u);
   EXPECT_THAT(fake().started[0], HasSubstr("type C:\\c1\\orvex\\1\\c1\\sysstat.out 2>>"));
   EXPECT_THAT(out, HasSubstr("=-=-=-=-=-=  =-=-=-=-=-= type ...\\c1\\sysstat.out\n"));
 
   settings_to_set().pretend = 1;
-  dump_temp_files("c1");
+  dump_temp_files(process_state().run_output, "c1");
   EXPECT_EQ(fake().started.size(), 1u);
 }
 
@@ -128,7 +128,7 @@ TEST_F(WorkingFilesTest, DumpShowsThePathUnquotedAndRunsItQuotedAsNeeded) {
     const std::string file = std::string(c.temp_dir) + "c1\\sysstat.out";
     add_temp_file(file);
     testing::internal::CaptureStdout();
-    ASSERT_FALSE(dump_temp_files("c1"));
+    ASSERT_FALSE(dump_temp_files(process_state().run_output, "c1"));
     std::string out = testing::internal::GetCapturedStdout();
     ASSERT_EQ(fake().started.size(), 1u) << c.temp_dir;
     const std::string run = c.quoted ? "\"" + file + "\"" : file;
