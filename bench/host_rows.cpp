@@ -34,8 +34,8 @@ Drift drift_of(Monitor monitor, const std::string& disk, int disks) {
   FakePlatform fake;
   install_platform(&fake);
   reset_process_state();
-  settings().samples = 58;
-  settings().sample_interval = 1;
+  settings_to_set().samples = 58;
+  settings_to_set().sample_interval = 1;
   std::vector<std::string> paths;
   for (int d = 0; d < disks; ++d) {
     paths.push_back("\\LogicalDisk(D" + std::to_string(d) + ":)\\% Disk Time");

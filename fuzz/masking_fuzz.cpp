@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::CleanState state;
   const std::string original = parts.back();
   parts.pop_back();
-  RunSettings& s = settings();
+  RunSettings& s = settings_to_set();
   for (std::string& password : parts) {
     // The mask is made of asterisks: a password of them would read as masked.
     for (char& c : password)

@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool forced = (data[0] & 1) != 0;
   const std::string text = fuzz::text_of(data + 1, size - 1);
   fuzz::CleanState state;
-  settings().quiet = 1;
+  settings_to_set().quiet = 1;
   const int number = parse_release_number(text, forced);
   FUZZ_REQUIRE(number == 0 || (number >= kLowestRelease && number <= kHighestRelease),
                std::to_string(number) + " from '" + text + "'");

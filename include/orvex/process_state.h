@@ -1,5 +1,11 @@
 // The process-wide records of a run, kept in one place so that a test can
-// start from a clean slate with reset_process_state().
+// start from a clean slate with reset_process_state(). They are the run's
+// own, not one command's: the Ctrl-C handler's thread ends the run from
+// them (temp directory, error log, iteration, the handler's flags), every
+// writer shares the report's fate and the log's queue, and the closing
+// summary counts from any thread. Records that several threads change are
+// classes that hold their own lock; what one command writes to is its
+// CommandSink.
 #pragma once
 
 #include <atomic>
@@ -11,18 +17,15 @@
 #include <string>
 #include <vector>
 
+#include "orvex/command_sink.h"
 #include "orvex/controller.h"
+#include "orvex/long_command_log.h"
 #include "orvex/run_settings.h"
 #include "orvex/service_flags.h"
+#include "orvex/temp_file_list.h"
+#include "orvex/worker_table.h"
 
 namespace orvex {
-
-struct LongCommand {
-  std::string command;
-  std::string target;
-  int iteration = 0;
-  int total_time = 0;
-};
 
 // The two lists of command templates a catalogue collects for the tanvels.
 struct TanvelCommandLists {
@@ -56,30 +59,26 @@ struct ErrorLogQueue {
   std::chrono::milliseconds abandoned_after{30000};
 };
 
-// One started background thread and the worker it runs; defined by the
-// background floor, which alone looks inside.
-struct WorkerSlot;
-
 struct ProcessState {
   RunSettings settings;
   std::string host_name;
   ControllerTable controllers;
-  ControllerRecord* current = nullptr;  // the running phase's controller; app/ alone uses it
   ServiceFlags service_flags;
-  std::string section_label;
   int current_iteration = 0;
 
   std::string temp_dir;                 // ends in a backslash
   std::string error_log;
+  // The main run's: the process's streams, the run's error log, scratch
+  // files in the temp directory, the process's service flags.
+  CommandSink run_output{nullptr, error_log, temp_dir, service_flags};
   ErrorLogQueue error_log_queue;
-  std::vector<std::string> temp_files;  // this iteration's files for the report
+  TempFileList temp_files;              // this iteration's files for the report
   std::vector<std::string> left_out;    // controllers --skip_unreachable left out, in -f order
-  std::vector<LongCommand> long_commands;
+  LongCommandLog long_commands;
 
   TanvelCommandLists tanvel_lists;       // of the current controller and phase
 
-  std::vector<std::shared_ptr<WorkerSlot>> workers;  // this iteration's threads, in start order
-  int worker_count = 0;                 // workers.size(), for the driver
+  WorkerTable workers;                  // this iteration's threads, in start order
   long long run_start = 0;
   long long run_deadline = 0;
   std::atomic<bool> in_sampling_wait{false};
@@ -97,7 +96,11 @@ struct ProcessState {
 ProcessState& process_state();
 void reset_process_state();
 
-// Short hand for the record every subsystem reads.
-inline RunSettings& settings() { return process_state().settings; }
+// The run's settings, read-only once the command line is parsed.
+inline const RunSettings& settings() { return process_state().settings; }
+// The one way to change them: the command line's parsing, the plink check
+// before the first controller is reached, the driver's switch of perf_only
+// between iterations, and tests.
+inline RunSettings& settings_to_set() { return process_state().settings; }
 
 }  // namespace orvex

@@ -136,7 +136,7 @@ const SamplingTier& tier_for(int minutes) {
 // The password of -l or -S pw: becomes the mask pattern; every password
 // given stays masked even when a later one replaces the pattern.
 void remember_password(const std::string& password) {
-  RunSettings& s = settings();
+  RunSettings& s = settings_to_set();
   s.mask_pattern = password;
   if (!password.empty()) s.secrets.push_back(password);
 }
@@ -172,12 +172,12 @@ MaybeEnd add_controllers(const std::string&, const Items& names) {
     record.name = name;
     records.push_back(record);
   }
-  settings().filer_targets_given = true;
+  settings_to_set().filer_targets_given = true;
   return std::nullopt;
 }
 
 MaybeEnd add_exclusions(const std::string&, const Items& commands) {
-  RunSettings& s = settings();
+  RunSettings& s = settings_to_set();
   for (const std::string& command : commands) {
     if (command.size() > limits::kExclusionItem) {
       return refuse(format("ERROR: A command given with -E is longer than %d characters.\n",
@@ -194,7 +194,7 @@ MaybeEnd add_exclusions(const std::string&, const Items& commands) {
 }
 
 MaybeEnd add_profile_domains(const std::string&, const Items& domains) {
-  RunSettings& s = settings();
+  RunSettings& s = settings_to_set();
   for (const std::string& domain : domains) {
     if (s.profile_domains.size() >= limits::kProfileDomains) {
       return refuse(format("ERROR: Option -P names more than %d profile domains.\n",
@@ -207,7 +207,7 @@ MaybeEnd add_profile_domains(const std::string&, const Items& domains) {
 }
 
 MaybeEnd set_iterations(const std::string&, const Items& items) {
-  RunSettings& s = settings();
+  RunSettings& s = settings_to_set();
   if (!read_whole_number(items[0], kIterations, &s.iterations)) {
     return refuse_number('i', kIterations, items[0]);
   }
@@ -240,7 +240,7 @@ MaybeEnd take_login_password(const std::string& login, const Items&) {
 }
 
 MaybeEnd take_ssh(const std::string& value, const Items&) {
-  RunSettings& s = settings();
+  RunSettings& s = settings_to_set();
   const std::string kind = value.substr(0, 3);
   if (kind != "pw:" && kind != "kf:") {
     return refuse_with_usage(
@@ -266,7 +266,7 @@ MaybeEnd take_ssh(const std::string& value, const Items&) {
 }
 
 MaybeEnd set_time(const std::string& value, const Items&) {
-  RunSettings& s = settings();
+  RunSettings& s = settings_to_set();
   int minutes = 0;
   if (!read_whole_number(value, kMinutes, &minutes)) return refuse_number('t', kMinutes, value);
   s.time = minutes;
@@ -285,8 +285,8 @@ MaybeEnd set_sample_interval(const std::string& value, const Items&) {
   if (!read_whole_number(value, kIntervalSeconds, &seconds)) {
     return refuse_number('H', kIntervalSeconds, value);
   }
-  settings().sample_interval = seconds;
-  settings().sample_interval_given = true;
+  settings_to_set().sample_interval = seconds;
+  settings_to_set().sample_interval_given = true;
   return std::nullopt;
 }
 
@@ -295,7 +295,7 @@ MaybeEnd set_cmd_timeout(const std::string& value, const Items&) {
   if (!read_whole_number(value, kTimeoutSeconds, &seconds)) {
     return refuse_number('C', kTimeoutSeconds, value);
   }
-  settings().cmd_timeout = seconds * 1000;
+  settings_to_set().cmd_timeout = seconds * 1000;
   return std::nullopt;
 }
 
@@ -309,7 +309,7 @@ MaybeEnd set_sktrace_buffer_size(const std::string& value, const Items&) {
                                     "unit k, m or g: %s\n",
                                     printable(value).c_str()));
   }
-  settings().sktrace_buffer_size = value;
+  settings_to_set().sktrace_buffer_size = value;
   return std::nullopt;
 }
 
@@ -437,7 +437,7 @@ MaybeEnd apply_parallel_word(const std::string& argument) {
                          "e.g., --parallel=8\n",
                          kMostLanes));
   }
-  settings().parallel = lanes;
+  settings_to_set().parallel = lanes;
   progress(format("Collecting up to %d controllers at once...\n", lanes));
   return std::nullopt;
 }
@@ -453,7 +453,7 @@ bool is_hidden_word(const std::string& argument) {
 MaybeEnd apply_hidden_word(const std::string& argument) {
   for (const HiddenWord& hidden : kHiddenWords) {
     if (argument.find(hidden.word) != std::string::npos) {
-      settings().*hidden.setting = true;
+      settings_to_set().*hidden.setting = true;
       progress(hidden.message);
       return std::nullopt;
     }
@@ -503,9 +503,9 @@ Applied apply_option(const OptionRow& row, int argc, char** argv, int index) {
     items = split_list(text);
     if (items.empty()) return {false, false, refuse_missing_value(argv[index])};
   }
-  if (row.text != nullptr) settings().*row.text = text;
+  if (row.text != nullptr) settings_to_set().*row.text = text;
   for (const FlagEffect& effect : row.sets) {
-    if (effect.flag != nullptr) settings().*effect.flag = effect.value;
+    if (effect.flag != nullptr) settings_to_set().*effect.flag = effect.value;
   }
   if (row.apply != nullptr) {
     if (MaybeEnd end = row.apply(text, items)) return {false, false, end};
@@ -514,14 +514,14 @@ Applied apply_option(const OptionRow& row, int argc, char** argv, int index) {
 }
 
 void finish_sampling_arithmetic() {
-  RunSettings& s = settings();
+  RunSettings& s = settings_to_set();
   if (!s.sample_interval_given) return;
   const long long period = static_cast<long long>(s.sampling_seconds) + tier_for(s.time).margin;
   s.samples = saturate(period / s.sample_interval);
 }
 
 void trace_sampling_arithmetic() {
-  const RunSettings& s = settings();
+  const RunSettings& s = settings_to_set();
   trace(format("Per-second sampling frequency: %d", s.sample_interval));
   trace(format("Total number of samples: %d", s.samples));
   trace(format("Length of sampling time per itreration (seconds): %d", s.sampling_seconds));
@@ -544,7 +544,7 @@ OptionValue option_value(int argc, char** argv, int index, bool needs_value) {
 }
 
 MaybeEnd parse_sktrace_points(const std::string& value) {
-  RunSettings& s = settings();
+  RunSettings& s = settings_to_set();
   s.sktrace_points.clear();
   if (value != "default") {
     for (const std::string& item : split_list(value)) {
@@ -603,7 +603,7 @@ MaybeEnd parse_command_line(int argc, char** argv) {
   }
   if (meaningless) return refuse_meaningless(*meaningless);
   finish_sampling_arithmetic();
-  if (settings().debug) trace_sampling_arithmetic();
+  if (settings_to_set().debug) trace_sampling_arithmetic();
   if (recognised == 0) {
     print_usage();
     return RunEnd{1, false};
@@ -612,7 +612,7 @@ MaybeEnd parse_command_line(int argc, char** argv) {
 }
 
 MaybeEnd check_option_conflicts() {
-  const RunSettings& s = settings();
+  const RunSettings& s = settings_to_set();
   if (s.seen_k && s.seen_K) {
     return refuse_with_usage(
         "ERROR: The -k and -K options are mutually exclusive.\nPlease review the help menu\n");

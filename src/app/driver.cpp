@@ -73,7 +73,6 @@ MaybeEnd start_up(int argc, char** argv) {
   install_stats_command_hook(note_stats_command);
   install_host_monitor(run_host_monitor);
   ProcessState& state = process_state();
-  state.worker_count = 0;
   state.host_name = choose_host_name();
   state.controllers.records.clear();
   platform().install_console_handler(console_control_handler);
@@ -96,7 +95,6 @@ MaybeEnd leave_out_unreachable() {
   records.erase(std::remove_if(records.begin(), records.end(),
                                [](const ControllerRecord& r) { return r.unreachable; }),
                 records.end());
-  state.current = records.empty() ? nullptr : &records.back();
   if (records.empty()) return RunEnd{1, false};
   progress(format("Left out %d controller(s) that cannot be reached; going on with %d\n",
                   static_cast<int>(state.left_out.size()), static_cast<int>(records.size())));
@@ -104,7 +102,8 @@ MaybeEnd leave_out_unreachable() {
 }
 
 MaybeEnd probe_controllers() {
-  MaybeEnd end = for_each_controller([](ControllerRecord& record, ServiceFlags&, TanvelCommandLists&) {
+  MaybeEnd end = for_each_controller([](ControllerRecord& record, ServiceFlags&, TanvelCommandLists&,
+                                        CommandSink&) {
     record.vkx_rebuild = true;
     trace("Get filer config", record.name);
     MaybeEnd probed = probe_controller(record, settings());
@@ -128,13 +127,13 @@ MaybeEnd sampling_period(int iteration) {
   }
   state.in_sampling_wait = true;
   MaybeEnd end;
-  if (state.worker_count < 1) {
+  const int workers = static_cast<int>(state.workers.size());
+  if (workers < 1) {
     sleep_long(static_cast<long long>(s.time) * 60000 + 10000);
   } else {
     if (s.debug) report_error(format("DEBUG: Waiting on the completion of %d threads...\n",
-                                     state.worker_count));
-    log_error(format("Itr: %d Waiting on the completion of %d threads...", iteration,
-                     state.worker_count));
+                                     workers));
+    log_error(format("Itr: %d Waiting on the completion of %d threads...", iteration, workers));
     StatusTicker status(s, counted_sampling_ms(s), worker_snapshot());
     end = wait_for_workers(s);
   }
@@ -145,13 +144,13 @@ MaybeEnd sampling_period(int iteration) {
 
 MaybeEnd run_iteration(int iteration, ConfigRhythm& rhythm) {
   ProcessState& state = process_state();
-  RunSettings& s = settings();
+  const RunSettings& s = settings();
   state.temp_files.clear();
   if (s.iterations > 1) {
     progress(format("Begin Iteration %d\n", iteration));
     print_iteration_banner("BEGIN", iteration);
   }
-  s.perf_only = rhythm.perf_only_for(iteration, s.perf_only);
+  settings_to_set().perf_only = rhythm.perf_only_for(iteration, s.perf_only);
 
   log_error(format("=== BEGIN PRESTATS FOR ITERATION %d AT %s", iteration, gmt_stamp().c_str()));
   if (MaybeEnd end = prestats_phase()) return end;
@@ -241,10 +240,10 @@ int finish_run(const RunEnd& end) {
 int run_orvex(int argc, char** argv) {
   if (MaybeEnd end = start_up(argc, argv)) return finish_run(*end);
   ProcessState& state = process_state();
-  RunSettings& s = settings();
+  const RunSettings& s = settings();
   ConfigRhythm rhythm(s.iterations, s.perf_only);
   if (MaybeEnd end = setup_temp_directory()) return finish_run(*end);
-  if (MaybeEnd end = prepare_plink_password(s)) return finish_run(*end);
+  if (MaybeEnd end = prepare_plink_password(settings_to_set())) return finish_run(*end);
   print_settings_summary(argc, argv);
   if (MaybeEnd end = stop_if_report_lost()) return finish_run(*end);
   if (MaybeEnd end = probe_controllers()) return finish_run(*end);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/interruption.h"
+#include "core/calling_sink.h"
 #include "core/error_log.h"
 #include "core/lane_output.h"
 #include "core/main_thread_gate.h"
@@ -21,6 +22,7 @@ struct LaneSlot {
   ControllerRecord* record = nullptr;
   std::unique_ptr<LaneOutput> output;
   ServiceFlags flags;
+  std::unique_ptr<CommandSink> sink;  // over output and flags
   TanvelCommandLists tanvel_lists;
   MaybeEnd end;
   std::string failure;   // why the lane could not run, for standard error
@@ -44,29 +46,56 @@ struct LaneSet {
   bool stopped = false;
 };
 
-// The set the lanes of the running phase belong to, for the Ctrl-C handler;
-// the lock keeps it alive while the handler copies from it.
-std::mutex g_running_lock;
-LaneSet* g_running = nullptr;
-// The sets of runs that ended early: their held lanes may still look at
-// them, so they are kept, and kept reachable, for the process's life (the
-// list too: it is never destroyed).
-std::vector<LaneSet*>* const g_ended = new std::vector<LaneSet*>;
+// The set the lanes of the running phase belong to, for the Ctrl-C handler,
+// and the sets of runs that ended early: their held lanes may still look at
+// them, so they are kept, and kept reachable, for the process's life. The
+// lock keeps the running set alive while the handler copies from it.
+class LaneSets {
+ public:
+  // The set is the handler's to stop only while its phase runs.
+  void begin(LaneSet* set) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    running_ = set;
+  }
+  // However the phase ends, a set that has ended is not stopped or copied
+  // again; one whose run ended early is kept.
+  void end(LaneSet* set, bool ended_early) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    if (running_ == set) running_ = nullptr;
+    if (ended_early) ended_.push_back(set);
+  }
+  // Calls act on the running set, if any, under the lock.
+  template <typename Act>
+  void with_running(Act act) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    if (running_ != nullptr) act(*running_);
+  }
 
-// The set is the handler's to stop only while its phase runs: however the
-// phase ends, a set that has ended is not stopped or copied again.
+ private:
+  std::mutex mutex_;
+  LaneSet* running_ = nullptr;
+  std::vector<LaneSet*> ended_;
+};
+
+// Never destroyed, like the sets it keeps: a held lane or the handler may
+// look at them while the process exits.
+LaneSets& lane_sets() {
+  static LaneSets* const sets = new LaneSets;
+  return *sets;
+}
+
+// The set is the running one while the scope lives.
 class RunningSet {
  public:
-  explicit RunningSet(LaneSet* set) {
-    std::lock_guard<std::mutex> hold(g_running_lock);
-    g_running = set;
-  }
-  ~RunningSet() {
-    std::lock_guard<std::mutex> hold(g_running_lock);
-    g_running = nullptr;
-  }
+  explicit RunningSet(LaneSet* set) : set_(set) { lane_sets().begin(set); }
+  ~RunningSet() { lane_sets().end(set_, ended_early_); }
   RunningSet(const RunningSet&) = delete;
   RunningSet& operator=(const RunningSet&) = delete;
+  void ended_early() { ended_early_ = true; }
+
+ private:
+  LaneSet* set_;
+  bool ended_early_ = false;
 };
 
 // The slot's error log into the run's, its report file onto standard
@@ -82,11 +111,10 @@ void copy_slot(const LaneSlot& slot) {
 
 void run_slot(LaneSet& set, LaneSlot& slot) {
   LaneOutput& output = *slot.output;
-  output.service_flags = &slot.flags;
   {
-    LaneScope scope(&output);
+    SinkScope scope(*slot.sink);
     if (output.open()) {
-      slot.end = set.body(*slot.record, slot.flags, slot.tanvel_lists);
+      slot.end = set.body(*slot.record, slot.flags, slot.tanvel_lists, *slot.sink);
     } else {
       slot.failure = "Fatal: Couldn't create " + output.report_path() + " for " +
                      slot.record->name + ".\n";
@@ -142,8 +170,10 @@ MaybeEnd run_in_lanes(LaneSet& set, int width) {
   const std::string& temp = process_state().temp_dir;
   bool holds = !process_state().handler_running.load();
   for (std::size_t k = 0; k < set.slots.size(); ++k) {
-    set.slots[k].output =
-        std::make_unique<LaneOutput>(temp + "lane" + std::to_string(k + 1) + ".", holds);
+    LaneSlot& slot = set.slots[k];
+    slot.output = std::make_unique<LaneOutput>(temp + "lane" + std::to_string(k + 1) + ".", holds);
+    slot.sink = std::make_unique<CommandSink>(slot.output.get(), slot.output->error_log_path(),
+                                              slot.output->prefix(), slot.flags);
   }
   std::vector<std::unique_ptr<WorkerThread>> lanes;
   std::size_t wanted = std::min(set.slots.size(), static_cast<std::size_t>(width));
@@ -179,8 +209,9 @@ MaybeEnd for_each_controller(const ControllerBody& body) {
   std::vector<ControllerRecord>& records = state.controllers.records;
   if (settings().parallel <= 1 || records.size() < 2) {
     for (ControllerRecord& record : records) {
-      state.current = &record;
-      if (MaybeEnd end = body(record, state.service_flags, state.tanvel_lists)) return end;
+      if (MaybeEnd end = body(record, state.service_flags, state.tanvel_lists, calling_sink())) {
+        return end;
+      }
     }
     return std::nullopt;
   }
@@ -193,14 +224,12 @@ MaybeEnd for_each_controller(const ControllerBody& body) {
   {
     RunningSet running(set);
     if (MaybeEnd end = run_in_lanes(*set, settings().parallel)) {
-      std::lock_guard<std::mutex> hold(g_running_lock);
-      g_ended->push_back(set);
+      running.ended_early();
       return end;
     }
   }
   // Later parts read the last controller's records, as after a run one by one.
   LaneSlot& last = set->slots.back();
-  state.current = last.record;
   state.service_flags = last.flags;
   state.tanvel_lists = last.tanvel_lists;
   delete set;
@@ -208,22 +237,21 @@ MaybeEnd for_each_controller(const ControllerBody& body) {
 }
 
 void stop_lanes_and_copy() {
-  std::lock_guard<std::mutex> running(g_running_lock);
-  LaneSet* set = g_running;
-  if (set == nullptr || set->slots.empty()) return;
-  if (!set->slots.front().output->holds_when_interrupted()) return;
-  for (LaneSlot& slot : set->slots) slot.output->freeze();
-  kill_processes_by_name(client_module());
-  std::lock_guard<std::mutex> hold(set->copying);
-  set->stopped = true;
-  for (std::size_t k = set->copied; k < set->slots.size(); ++k) {
-    bool started;
-    {
-      std::lock_guard<std::mutex> hold_slots(set->mutex);
-      started = set->slots[k].started;
+  lane_sets().with_running([](LaneSet& set) {
+    if (set.slots.empty() || !set.slots.front().output->holds_when_interrupted()) return;
+    for (LaneSlot& slot : set.slots) slot.output->freeze();
+    kill_processes_by_name(client_module());
+    std::lock_guard<std::mutex> hold(set.copying);
+    set.stopped = true;
+    for (std::size_t k = set.copied; k < set.slots.size(); ++k) {
+      bool started;
+      {
+        std::lock_guard<std::mutex> hold_slots(set.mutex);
+        started = set.slots[k].started;
+      }
+      if (started) copy_slot(set.slots[k]);
     }
-    if (started) copy_slot(set->slots[k]);
-  }
+  });
 }
 
 }  // namespace orvex

@@ -12,14 +12,15 @@
 
 namespace orvex {
 
-// What one controller's phase works on: its record, and the flags and
-// tanvel lists of its own run.
+// What one controller's phase works on: its record, the flags and tanvel
+// lists of its own run, and the sink its commands write to.
 using ControllerBody =
-    std::function<MaybeEnd(ControllerRecord&, ServiceFlags&, TanvelCommandLists&)>;
+    std::function<MaybeEnd(ControllerRecord&, ServiceFlags&, TanvelCommandLists&, CommandSink&)>;
 
 // Runs the body for every controller, in table order, up to `parallel` at
-// once; with one at a time, on the calling thread with the process's flags
-// and lists, as the controller's current one. The first end in table order
+// once, each lane with a sink of its own over the lane's files; with one at
+// a time, on the calling thread with the process's flags and lists and the
+// calling thread's sink. The first end in table order
 // ends it; what later controllers wrote is left out, their lanes stopped.
 MaybeEnd for_each_controller(const ControllerBody& body);
 

@@ -1,3 +1,4 @@
+#include "core/calling_sink.h"
 #include "core/lane_output.h"
 #include "core/thread_role.h"
 #include "orvex/process_state.h"
@@ -11,7 +12,7 @@ namespace orvex {
 // started go on.
 bool held_when_interrupted() {
   if (!process_state().handler_running.load()) return false;
-  if (LaneOutput* lane = current_lane()) return lane->holds_when_interrupted();
+  if (LaneOutput* lane = calling_sink().lane()) return lane->holds_when_interrupted();
   return on_main_thread();
 }
 

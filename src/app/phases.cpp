@@ -8,6 +8,7 @@
 #include "catalogue/prestats_catalogue.h"
 #include "catalogue/stats_instances.h"
 #include "catalogue/tanvel_expansion.h"
+#include "core/calling_sink.h"
 #include "core/output.h"
 #include "discovery/services.h"
 #include "exec/working_files.h"
@@ -22,12 +23,12 @@ namespace {
 constexpr unsigned long kAfterPrestatsPauseMs = 500;
 
 CatalogueTarget catalogue_target(ControllerRecord& record, ServiceFlags& flags,
-                                 TanvelCommandLists& tanvel_lists) {
-  return {process_state().settings, record, flags, tanvel_lists};
+                                 TanvelCommandLists& tanvel_lists, CommandSink& sink) {
+  return {settings(), record, flags, tanvel_lists, sink};
 }
 
 MaybeEnd controller_prestats(ControllerRecord& record, ServiceFlags& flags,
-                             TanvelCommandLists& tanvel_lists) {
+                             TanvelCommandLists& tanvel_lists, CommandSink& sink) {
   const RunSettings& s = settings();
   record.stats_instances.clear();
   progress("Checking filer " + record.name + "\n");
@@ -35,7 +36,7 @@ MaybeEnd controller_prestats(ControllerRecord& record, ServiceFlags& flags,
   trace("  -Check license");
   print_phase_banner("BEGIN", "PRESTATS", record.name);
   progress("Prestats on " + record.name + "; OS: " + record.release_label + "\n");
-  if (MaybeEnd end = run_prestats_catalogue(catalogue_target(record, flags, tanvel_lists))) {
+  if (MaybeEnd end = run_prestats_catalogue(catalogue_target(record, flags, tanvel_lists, sink))) {
     return end;
   }
   trace("  -Prestat filer");
@@ -43,12 +44,12 @@ MaybeEnd controller_prestats(ControllerRecord& record, ServiceFlags& flags,
     if (MaybeEnd end = stats_action(StatsAction::start, record)) return end;
   }
   print_phase_banner("END", "PRESTATS", record.name);
-  if (s.do_tanvel) return run_tanvel_commands(record, tanvel_lists, "PRESTATS");
+  if (s.do_tanvel) return run_tanvel_commands(sink, record, tanvel_lists, "PRESTATS");
   return std::nullopt;
 }
 
 MaybeEnd controller_poststats(ControllerRecord& record, ServiceFlags& flags,
-                              TanvelCommandLists& tanvel_lists) {
+                              TanvelCommandLists& tanvel_lists, CommandSink& sink) {
   const RunSettings& s = settings();
   if (MaybeEnd end = detect_services(record, s, flags)) return end;
   trace("  -Check license");
@@ -57,15 +58,15 @@ MaybeEnd controller_poststats(ControllerRecord& record, ServiceFlags& flags,
   if (!record.legacy_mode) {
     if (MaybeEnd end = stats_action(StatsAction::stop, record)) return end;
   }
-  if (MaybeEnd end = run_poststats_catalogue(catalogue_target(record, flags, tanvel_lists))) {
+  if (MaybeEnd end = run_poststats_catalogue(catalogue_target(record, flags, tanvel_lists, sink))) {
     return end;
   }
   trace("  -Poststat filer");
   if (MaybeEnd end = finish_controller_background(record, s)) return end;
   trace("  -Poststat filer background");
-  if (MaybeEnd end = dump_temp_files(record.name)) return end;
+  if (MaybeEnd end = dump_temp_files(sink, record.name)) return end;
   print_phase_banner("END", "POSTSTATS", record.name);
-  if (s.do_tanvel) return run_tanvel_commands(record, tanvel_lists, "POSTSTATS");
+  if (s.do_tanvel) return run_tanvel_commands(sink, record, tanvel_lists, "POSTSTATS");
   return std::nullopt;
 }
 
@@ -88,7 +89,7 @@ MaybeEnd host_poststats() {
   if (MaybeEnd end = run_host_poststats(settings(), host)) return end;
   trace("  -Poststat host");
   trace("  -Poststat host background");
-  if (MaybeEnd end = dump_temp_files(host)) return end;
+  if (MaybeEnd end = dump_temp_files(calling_sink(), host)) return end;
   print_phase_banner("END", "POSTSTATS", host);
   return std::nullopt;
 }
@@ -100,7 +101,6 @@ MaybeEnd start_background() {
     // start order is the report's order of their files.
     ProcessState& state = process_state();
     for (ControllerRecord& record : state.controllers.records) {
-      state.current = &record;
       if (MaybeEnd end = detect_services(record, s, state.service_flags)) return end;
       if (MaybeEnd end = start_controller_samplers(record, s, state.service_flags)) return end;
     }

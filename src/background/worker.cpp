@@ -59,11 +59,13 @@ bool run_is_ending(const WorkerControl& control) {
 bool worker_command(BackgroundWorker& worker, const std::string& line) {
   WorkerControl& control = worker.control;
   const std::string display = masked(line);
+  // Background threads write into the run's own streams and log, never a lane's.
+  const CommandSink& sink = process_state().run_output;
   // Started as foreground commands are, so that a refused start under load
   // loses no sampler's rows or stamps without a line in the error log.
   for (std::size_t retry = 0;; ++retry) {
     if (run_is_ending(control)) return false;
-    ChildStart start = start_with_retries([&] { return platform().start_interpreter(line); }, display);
+    ChildStart start = start_with_retries(sink, [&] { return platform().start_interpreter(line); }, display);
     if (!start.child) return !control.stop.load();
     control.child.store(start.child.get());
     become_idle(control);
@@ -74,7 +76,7 @@ bool worker_command(BackgroundWorker& worker, const std::string& line) {
     }
     bool go_on = become_busy(control);
     control.child.store(nullptr);
-    if (!go_on || !again_after_unstarted_client(*start.child, retry, display)) return go_on;
+    if (!go_on || !again_after_unstarted_client(sink, *start.child, retry, display)) return go_on;
   }
 }
 

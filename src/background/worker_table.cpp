@@ -28,9 +28,7 @@ constexpr unsigned long kAfterWaitPauseMs = 500;
 
 constexpr int phase_value(WorkerPhase p) { return static_cast<int>(p); }
 
-std::vector<std::shared_ptr<WorkerSlot>>& table() { return process_state().workers; }
-
-void note_count() { process_state().worker_count = static_cast<int>(table().size()); }
+WorkerTable& table() { return process_state().workers; }
 
 long long now_ms() { return platform().monotonic_ms(); }
 
@@ -173,7 +171,8 @@ bool claim_when_idle(WorkerSlot& slot) {
 // logged and left alone.
 std::vector<WorkerSlot*> hung_slots() {
   std::vector<WorkerSlot*> hung;
-  for (const std::shared_ptr<WorkerSlot>& slot : table()) {
+  // The table keeps the slots alive; the main thread alone empties it.
+  for (const std::shared_ptr<WorkerSlot>& slot : table().slots()) {
     if (!slot || !slot->thread) continue;
     if (slot->thread->exit_code().has_value()) continue;
     if (!slot->thread->active()) {
@@ -247,8 +246,7 @@ WorkerThread* start_worker_thread(WorkerBody body, std::shared_ptr<BackgroundWor
   slot->worker = std::move(worker);
   slot->thread = std::move(thread);
   WorkerThread* started = slot->thread.get();
-  table().push_back(std::move(slot));
-  note_count();
+  table().add(std::move(slot));
   return started;
 }
 
@@ -279,10 +277,7 @@ MaybeEnd kill_hung_workers() {
   return std::nullopt;
 }
 
-void clear_worker_table() {
-  table().clear();
-  note_count();
-}
+void clear_worker_table() { table().clear(); }
 
 MaybeEnd wait_for_workers(const RunSettings& run) {
   MaybeEnd end;
@@ -292,7 +287,8 @@ MaybeEnd wait_for_workers(const RunSettings& run) {
     limit += limit / 2;
     std::vector<WorkerThread*> counted;
     std::vector<WorkerSlot*> open;
-    for (const std::shared_ptr<WorkerSlot>& slot : table()) {
+    const std::vector<std::shared_ptr<WorkerSlot>> slots = table().slots();
+    for (const std::shared_ptr<WorkerSlot>& slot : slots) {
       if (slot->worker->open_ended) {
         open.push_back(slot.get());
       } else {
@@ -320,7 +316,7 @@ MaybeEnd wait_for_workers(const RunSettings& run) {
 
 std::vector<std::shared_ptr<const BackgroundWorker>> worker_snapshot() {
   std::vector<std::shared_ptr<const BackgroundWorker>> workers;
-  for (const std::shared_ptr<WorkerSlot>& slot : table()) {
+  for (const std::shared_ptr<WorkerSlot>& slot : table().slots()) {
     if (slot && slot->worker) workers.push_back(slot->worker);
   }
   return workers;

@@ -1,7 +1,7 @@
 // The iteration's background threads: started into the table, waited for
 // at most one and a half sampling periods, the hung ones ended, the table
-// emptied. The table and its count live in the process state; the main
-// thread alone touches them.
+// emptied. The table lives in the process state; the main thread alone
+// starts, waits for and empties it, others only look.
 #pragma once
 
 #include <memory>

@@ -9,6 +9,7 @@
 #include "catalogue/catalogue_conditions.h"
 #include "catalogue/catalogue_releases.h"
 #include "core/run_end.h"
+#include "orvex/command_sink.h"
 #include "orvex/controller.h"
 
 namespace orvex {
@@ -79,7 +80,7 @@ struct Catalogue {
   const std::vector<CatalogueRow>* rows;  // common groups in walking order, then release groups
   const std::vector<GroupOrderRow>* order;
   // The per-volume qtree statistics of the phase, on the controller given.
-  MaybeEnd (*qtree_step)(const ControllerRecord& controller);
+  MaybeEnd (*qtree_step)(const CommandSink& sink, const ControllerRecord& controller);
 };
 
 }  // namespace orvex

@@ -1,7 +1,6 @@
 #include "catalogue/catalogue_walker.h"
 
 #include "catalogue/tanvel_lists.h"
-#include "core/lane_output.h"
 #include "core/output.h"
 #include "exec/command_forms.h"
 #include "orvex/limits.h"
@@ -62,7 +61,7 @@ MaybeEnd handle_row_entries(const CatalogueRow& row, const CatalogueTarget& targ
   for (const char* entry : row.entries) {
     switch (row.destination) {
       case Destination::run_now:
-        if (MaybeEnd end = run_end_after(run_controller_command(target.record, entry))) {
+        if (MaybeEnd end = run_end_after(run_controller_command(target.sink, target.record, entry))) {
           return end;
         }
         break;
@@ -77,24 +76,24 @@ MaybeEnd handle_row_entries(const CatalogueRow& row, const CatalogueTarget& targ
   return std::nullopt;
 }
 
-MaybeEnd run_volume_command(const ControllerRecord& controller, std::string text) {
+MaybeEnd run_volume_command(const CommandSink& sink, const ControllerRecord& controller,
+                            std::string text) {
   if (text.size() > limits::kCommandTemplate) text.resize(limits::kCommandTemplate);
-  return run_end_after(run_controller_command(controller, text));
+  return run_end_after(run_controller_command(sink, controller, text));
 }
 
 MaybeEnd walk_catalogue(const Catalogue& catalogue, const CatalogueTarget& target) {
   empty_tanvel_lists(target.tanvel_lists);
   const std::string& name = target.record.name;
-  std::string& label = section_label();
   if (!target.run.perf_only) {
-    label = format("CONFIG %s %s", name.c_str(), catalogue.phase);
+    target.sink.set_section_label(format("CONFIG %s %s", name.c_str(), catalogue.phase));
     if (MaybeEnd end = walk_section(catalogue, Section::config, target)) return end;
   }
   if (!target.run.config_only) {
-    label = format("PERF %s %s", name.c_str(), catalogue.phase);
+    target.sink.set_section_label(format("PERF %s %s", name.c_str(), catalogue.phase));
     if (MaybeEnd end = walk_section(catalogue, Section::perf, target)) return end;
     if (condition_holds(when::fennmark_non_zero | when::vkx_rebuild, target.conditions())) {
-      return catalogue.qtree_step(target.record);
+      return catalogue.qtree_step(target.sink, target.record);
     }
   }
   return std::nullopt;

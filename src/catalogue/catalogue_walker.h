@@ -9,12 +9,14 @@
 namespace orvex {
 
 // What a walk works on: the run, the controller with its service flags as
-// loaded for the phase, and the tanvel lists that collect its templates.
+// loaded for the phase, the tanvel lists that collect its templates, and
+// the sink its commands write to and whose label the walk sets.
 struct CatalogueTarget {
   const RunSettings& run;
   const ControllerRecord& record;
   const ServiceFlags& flags;
   TanvelCommandLists& tanvel_lists;
+  CommandSink& sink;
 
   ConditionContext conditions() const { return {run, flags, record}; }
 };
@@ -34,6 +36,7 @@ MaybeEnd handle_row_entries(const CatalogueRow& row, const CatalogueTarget& targ
 
 // Runs a per-volume command through run_controller_command, cut at
 // limits::kCommandTemplate characters like the command buffer it stands for.
-MaybeEnd run_volume_command(const ControllerRecord& controller, std::string text);
+MaybeEnd run_volume_command(const CommandSink& sink, const ControllerRecord& controller,
+                            std::string text);
 
 }  // namespace orvex

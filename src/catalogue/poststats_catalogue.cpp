@@ -5,9 +5,9 @@
 
 namespace orvex {
 
-MaybeEnd poststats_qtree_stats(const ControllerRecord& controller) {
+MaybeEnd poststats_qtree_stats(const CommandSink& sink, const ControllerRecord& controller) {
   for (const std::string& volume : controller.safe_volumes) {
-    if (MaybeEnd end = run_volume_command(controller, format("qtree stats %s", volume.c_str()))) {
+    if (MaybeEnd end = run_volume_command(sink, controller, format("qtree stats %s", volume.c_str()))) {
       return end;
     }
   }

@@ -12,7 +12,7 @@ MaybeEnd run_poststats_catalogue(const CatalogueTarget& target);
 
 // For each safe volume of the controller, in list order, runs
 // "qtree stats <volume>".
-MaybeEnd poststats_qtree_stats(const ControllerRecord& controller);
+MaybeEnd poststats_qtree_stats(const CommandSink& sink, const ControllerRecord& controller);
 
 // The poststats table and its release-group order, for the walker and tests.
 const Catalogue& poststats_catalogue();

@@ -5,13 +5,13 @@
 
 namespace orvex {
 
-MaybeEnd prestats_qtree_stats(const ControllerRecord& controller) {
+MaybeEnd prestats_qtree_stats(const CommandSink& sink, const ControllerRecord& controller) {
   for (const std::string& volume : controller.safe_volumes) {
-    if (MaybeEnd end = run_volume_command(controller, format("qtree stats %s", volume.c_str()))) {
+    if (MaybeEnd end = run_volume_command(sink, controller, format("qtree stats %s", volume.c_str()))) {
       return end;
     }
     if (MaybeEnd end =
-            run_volume_command(controller, format("qtree stats -z %s", volume.c_str()))) {
+            run_volume_command(sink, controller, format("qtree stats -z %s", volume.c_str()))) {
       return end;
     }
   }

@@ -12,7 +12,7 @@ MaybeEnd run_prestats_catalogue(const CatalogueTarget& target);
 
 // For each safe volume of the controller, in list order, runs
 // "qtree stats <volume>" and then "qtree stats -z <volume>".
-MaybeEnd prestats_qtree_stats(const ControllerRecord& controller);
+MaybeEnd prestats_qtree_stats(const CommandSink& sink, const ControllerRecord& controller);
 
 // The prestats table and its release-group order, for the walker and tests.
 const Catalogue& prestats_catalogue();

@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "core/lane_output.h"
 #include "core/output.h"
 #include "core/section_banner.h"
 #include "exec/command_forms.h"
@@ -12,10 +11,11 @@ namespace orvex {
 
 namespace {
 
-MaybeEnd run_list(const ControllerRecord& controller, const std::vector<std::string>& list,
+MaybeEnd run_list(const CommandSink& sink, const ControllerRecord& controller, const std::vector<std::string>& list,
                   const std::string& name, const std::string& path) {
   for (const std::string& text : list) {
-    RunOutcome ran = run_controller_command(controller, expand_tanvel_template(text, name, path));
+    RunOutcome ran =
+        run_controller_command(sink, controller, expand_tanvel_template(text, name, path));
     if (MaybeEnd end = run_end_after(ran)) return end;
   }
   return std::nullopt;
@@ -54,19 +54,19 @@ std::string expand_tanvel_template(const std::string& text, const std::string& n
   return command;
 }
 
-MaybeEnd run_tanvel_commands(const ControllerRecord& record, const TanvelCommandLists& lists,
+MaybeEnd run_tanvel_commands(CommandSink& sink, const ControllerRecord& record, const TanvelCommandLists& lists,
                              const std::string& phase) {
   for (int i = 0; i < record.tanvel_count(); ++i) {
     const std::string& name = record.tanvel_names[i];
     const std::string& path = record.tanvel_paths[i];
     std::string tag = tanvel_tag(record.name, name);
-    print_section_banner("BEGIN " + phase, tag);
-    progress("Tanvel: " + name + "\n");
-    section_label() = "CONFIG " + tag + " " + phase;
-    if (MaybeEnd end = run_list(record, lists.config, name, path)) return end;
-    section_label() = "PERF " + tag + " " + phase;
-    if (MaybeEnd end = run_list(record, lists.perf, name, path)) return end;
-    print_section_banner("END " + phase, tag);
+    report(sink, section_banner("BEGIN " + phase, tag));
+    progress(sink, "Tanvel: " + name + "\n");
+    sink.set_section_label("CONFIG " + tag + " " + phase);
+    if (MaybeEnd end = run_list(sink, record, lists.config, name, path)) return end;
+    sink.set_section_label("PERF " + tag + " " + phase);
+    if (MaybeEnd end = run_list(sink, record, lists.perf, name, path)) return end;
+    report(sink, section_banner("END " + phase, tag));
   }
   return std::nullopt;
 }

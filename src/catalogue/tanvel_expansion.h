@@ -21,7 +21,8 @@ std::string expand_tanvel_template(const std::string& text, const std::string& n
 // quiet, the configuration list under "CONFIG <tag> <phase>", the
 // performance list under "PERF <tag> <phase>", END banner. Nothing at all
 // for a controller without tanvels. phase is "PRESTATS" or "POSTSTATS".
-MaybeEnd run_tanvel_commands(const ControllerRecord& controller, const TanvelCommandLists& lists,
-                             const std::string& phase);
+// All of it goes where the sink's text goes, under the sink's label.
+MaybeEnd run_tanvel_commands(CommandSink& sink, const ControllerRecord& controller,
+                             const TanvelCommandLists& lists, const std::string& phase);
 
 }  // namespace orvex

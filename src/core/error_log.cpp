@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/lane_output.h"
+#include "core/calling_sink.h"
 #include "core/main_thread_gate.h"
 #include "core/output.h"
 #include "core/time_stamps.h"
@@ -80,17 +80,18 @@ bool append_in_order(const std::string& path, const std::string& text) {
 
 }  // namespace
 
-void log_error(const std::string& message) {
+void log_error(const CommandSink& sink, const std::string& message) {
   pass_gate();
   const std::string path = process_state().error_log;
   if (path.empty()) return;
   const std::string line = gmt_stamp() + " : " + message + " \r\n";
   // A lane's lines stay with its children's errors in the lane's log; a
   // line that file refuses goes to the run's log, late but not lost.
-  LaneOutput* lane = current_lane();
-  if (lane == nullptr || !append(lane->error_log_path(), line)) append_in_order(path, line);
+  if (sink.lane() == nullptr || !append(sink.error_log(), line)) append_in_order(path, line);
   flush_all();
 }
+
+void log_error(const std::string& message) { log_error(calling_sink(), message); }
 
 bool merge_lane_error_log(const std::string& lane_log) {
   const std::string path = process_state().error_log;

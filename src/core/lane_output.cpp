@@ -4,13 +4,10 @@
 #include <vector>
 
 #include "core/output.h"
-#include "orvex/process_state.h"
 
 namespace orvex {
 
 namespace {
-
-thread_local LaneOutput* t_lane = nullptr;
 
 // Made empty, then appended to: the children append to the same file, and
 // each of our writes must land after their text. "N": the children of other
@@ -87,37 +84,6 @@ void LaneOutput::close() {
     if (*stream != nullptr) std::fclose(*stream);
     *stream = nullptr;
   }
-}
-
-LaneOutput* current_lane() { return t_lane; }
-
-LaneScope::LaneScope(LaneOutput* lane) : previous_(t_lane) { t_lane = lane; }
-
-LaneScope::~LaneScope() { t_lane = previous_; }
-
-std::string& section_label() {
-  if (t_lane != nullptr) return t_lane->section_label;
-  return process_state().section_label;
-}
-
-const ServiceFlags& running_service_flags() {
-  if (t_lane != nullptr && t_lane->service_flags != nullptr) return *t_lane->service_flags;
-  return process_state().service_flags;
-}
-
-const std::string& running_error_log() {
-  if (t_lane != nullptr) return t_lane->error_log_path();
-  return process_state().error_log;
-}
-
-std::string scratch_prefix() {
-  if (t_lane != nullptr) return t_lane->prefix();
-  return process_state().temp_dir;
-}
-
-ChildStreams current_child_streams() {
-  if (t_lane != nullptr) return t_lane->child_streams();
-  return {};
 }
 
 bool copy_file_to_stream(const std::string& path, bool to_error) {

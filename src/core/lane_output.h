@@ -14,7 +14,6 @@
 #include <string_view>
 #include <vector>
 
-#include "orvex/service_flags.h"
 #include "platform/platform.h"
 
 namespace orvex {
@@ -62,11 +61,6 @@ class LaneOutput {
   // so that freeze() never ends a process that took over its id.
   void child_done(unsigned long pid);
 
-  // The banner label of the lane's running command group.
-  std::string section_label;
-  // The service flags of the lane's controller, once its run has them.
-  const ServiceFlags* service_flags = nullptr;
-
  private:
   std::string prefix_;
   std::string report_path_;
@@ -80,40 +74,6 @@ class LaneOutput {
   // Under mutex_. Two while a timed-out child is being killed by a child.
   std::vector<unsigned long> children_;
 };
-
-// The calling thread's lane; null outside lanes.
-LaneOutput* current_lane();
-
-// The lane of the calling thread while the scope lives.
-class LaneScope {
- public:
-  explicit LaneScope(LaneOutput* lane);
-  ~LaneScope();
-  LaneScope(const LaneScope&) = delete;
-  LaneScope& operator=(const LaneScope&) = delete;
-
- private:
-  LaneOutput* previous_;
-};
-
-// The banner label of the running command group: the lane's own in a lane,
-// the process's elsewhere.
-std::string& section_label();
-
-// The service flags of the running phase: the lane's own in a lane, the
-// process's elsewhere.
-const ServiceFlags& running_service_flags();
-
-// The error log the running command's errors go to: the lane's own in a
-// lane, the run's elsewhere.
-const std::string& running_error_log();
-
-// Where the running capture's scratch files go, as a path prefix: the
-// lane's own in a lane, the temp directory elsewhere.
-std::string scratch_prefix();
-
-// Where a child started by the calling thread writes.
-ChildStreams current_child_streams();
 
 // Copies a file onto standard output or error byte for byte; false when it
 // cannot be read.

@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "core/calling_sink.h"
 #include "core/lane_output.h"
 
 namespace orvex {
@@ -13,7 +14,7 @@ std::mutex g_child_lock;  // guards g_main_child's changes
 std::atomic<unsigned long> g_main_child{0};
 
 bool must_stop() {
-  if (LaneOutput* lane = current_lane(); lane != nullptr && lane->frozen()) return true;
+  if (LaneOutput* lane = calling_sink().lane(); lane != nullptr && lane->frozen()) return true;
   Gate gate = g_gate.load();
   return gate != nullptr && gate();
 }

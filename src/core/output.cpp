@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/error_log.h"
+#include "core/calling_sink.h"
 #include "core/lane_output.h"
 #include "core/main_thread_gate.h"
 #include "core/status_line.h"
@@ -33,9 +34,9 @@ std::string format(const char* fmt, ...) {
 namespace {
 // Once another thread owns the run, the main thread writes nothing more. A
 // lane writes into its own files.
-void write(bool to_error, std::string_view text) {
+void write(const CommandSink& sink, bool to_error, std::string_view text) {
   pass_gate();
-  if (LaneOutput* lane = current_lane()) {
+  if (LaneOutput* lane = sink.lane()) {
     lane->write(to_error, text);
     return;
   }
@@ -48,9 +49,13 @@ void write(bool to_error, std::string_view text) {
 }
 }  // namespace
 
-void report(std::string_view text) { write(false, text); }
+void report(const CommandSink& sink, std::string_view text) { write(sink, false, text); }
 
-void report_error(const std::string& text) { write(true, text); }
+void report(std::string_view text) { report(calling_sink(), text); }
+
+void report_error(const CommandSink& sink, const std::string& text) { write(sink, true, text); }
+
+void report_error(const std::string& text) { report_error(calling_sink(), text); }
 
 void note_report_write(unsigned long error) {
   unsigned long none = 0;
@@ -66,16 +71,20 @@ void note_report_write(unsigned long error) {
 
 bool report_lost() { return process_state().report_write_error.load() != 0; }
 
-void progress(const std::string& text) {
-  if (!settings().quiet) write(stderr, text);
+void progress(const CommandSink& sink, const std::string& text) {
+  if (!settings().quiet) report_error(sink, text);
 }
 
-void trace(const std::string& text) {
-  if (settings().debug) write(stderr, "DEBUG: " + text + "\n");
+void progress(const std::string& text) { progress(calling_sink(), text); }
+
+void trace(const CommandSink& sink, const std::string& text) {
+  if (settings().debug) report_error(sink, "DEBUG: " + text + "\n");
 }
+
+void trace(const std::string& text) { trace(calling_sink(), text); }
 
 void trace(const std::string& label, const std::string& name) {
-  if (settings().debug) write(stderr, "DEBUG: " + label + ": " + name + "\n");
+  if (settings().debug) report_error("DEBUG: " + label + ": " + name + "\n");
 }
 
 void flush_all() { std::fflush(nullptr); }

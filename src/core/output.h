@@ -6,15 +6,23 @@
 #include <string>
 #include <string_view>
 
+#include "orvex/command_sink.h"
+
 namespace orvex {
 
 // printf-style formatting for the program's own literal formats only.
 std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
+// Each writes where the sink's text goes: a lane's files, or our own
+// streams; the forms without one for the calling thread's sink.
 void report(std::string_view text);            // standard output
+void report(const CommandSink& sink, std::string_view text);
 void report_error(const std::string& text);    // standard error, whatever -q says
+void report_error(const CommandSink& sink, const std::string& text);
 void progress(const std::string& text);        // standard error unless -q
+void progress(const CommandSink& sink, const std::string& text);
 void trace(const std::string& text);           // "DEBUG: %s\n" with -d
+void trace(const CommandSink& sink, const std::string& text);
 void trace(const std::string& label, const std::string& name);  // "DEBUG: %s: %s\n"
 
 // Notes the result of a write to the report (0 or the system's error): the

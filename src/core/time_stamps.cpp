@@ -62,6 +62,8 @@ std::string gmt_stamp() {
   return local != nullptr ? std::string(local) : std::string("\n");
 }
 
-void print_epoch() { report(format("ORVEX_EPOCH: %lld\n", current_time())); }
+std::string epoch_line() { return format("ORVEX_EPOCH: %lld\n", current_time()); }
+
+void print_epoch() { report(epoch_line()); }
 
 }  // namespace orvex

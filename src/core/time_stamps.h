@@ -12,5 +12,7 @@ std::string gmt_stamp();
 std::string format_gmt_stamp(long long seconds);
 // "ORVEX_EPOCH: %d\n" on standard output.
 void print_epoch();
+// "ORVEX_EPOCH: <seconds>\n", as print_epoch writes it.
+std::string epoch_line();
 
 }  // namespace orvex

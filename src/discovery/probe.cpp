@@ -1,7 +1,7 @@
 #include "discovery/probe.h"
 
 #include "core/error_log.h"
-#include "core/lane_output.h"
+#include "core/calling_sink.h"
 #include "core/masking.h"
 #include "core/output.h"
 #include "discovery/interfaces.h"
@@ -24,7 +24,7 @@ bool looks_like_version(const std::string& first_line) {
 constexpr std::size_t kClientReasonLines = 5;
 
 MaybeEnd check_connection(ControllerRecord& record, const RunSettings& run) {
-  const std::string errors = scratch_prefix() + "probe.err";
+  const std::string errors = calling_sink().scratch_prefix() + "probe.err";
   Capture version = capture_output(record, "version", errors);
   if (version.end) return version.end;
   std::string first_line;

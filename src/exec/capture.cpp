@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "core/lane_output.h"
+#include "core/calling_sink.h"
 #include "core/output.h"
 #include "exec/command_lines.h"
 #include "exec/process_runner.h"
@@ -45,11 +45,12 @@ void empty_file(const std::string& path) {
 
 Capture capture_output(const ControllerRecord& controller, const std::string& command,
                        const std::string& error_file) {
-  std::string path = scratch_prefix() + "tmp.out";
+  const CommandSink& sink = calling_sink();
+  std::string path = sink.scratch_prefix() + "tmp.out";
   empty_file(path);
   if (!error_file.empty()) empty_file(error_file);
   return open_capture(controller, command, path,
-                      shell_with_timeout(capture_line(controller, command, path, error_file),
+                      shell_with_timeout(sink, capture_line(controller, command, path, error_file),
                                          &controller));
 }
 
@@ -67,10 +68,11 @@ std::vector<std::string> first_lines(const std::string& path, std::size_t most) 
 }
 
 Capture capture_listing(const ControllerRecord& controller, const std::string& path) {
-  std::string listing = scratch_prefix() + "lsout";
+  const CommandSink& sink = calling_sink();
+  std::string listing = sink.scratch_prefix() + "lsout";
   empty_file(listing);
   return open_capture(controller, "ls " + path, listing,
-                      shell_with_timeout(listing_line(controller, path, listing), &controller));
+                      shell_with_timeout(sink, listing_line(controller, path, listing), &controller));
 }
 
 void close_capture(std::FILE* stream) {

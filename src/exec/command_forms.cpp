@@ -1,6 +1,6 @@
 #include "exec/command_forms.h"
 
-#include "core/lane_output.h"
+#include "core/calling_sink.h"
 #include "core/output.h"
 #include "core/section_banner.h"
 #include "core/time_stamps.h"
@@ -14,29 +14,34 @@ namespace orvex {
 namespace {
 
 // Runs a complete line with its banner, timing and epoch lines.
-RunOutcome run_timed(const std::string& command, const std::string& line,
+RunOutcome run_timed(const CommandSink& sink, const std::string& command, const std::string& line,
                      const std::string& target, const ControllerRecord* controller) {
-  print_command_banner(command);
+  print_command_banner(sink, command);
   long long before = current_time();
-  RunOutcome outcome = run_process(line, controller);
+  RunOutcome outcome = run_process(sink, line, controller);
   if (outcome == RunOutcome::kill_failed) return outcome;
   long long seconds = current_time() - before;
-  report(format("\nEXE-TIME of: %s : %lld seconds\n", command.c_str(), seconds));
-  print_epoch();
-  report("\n");
+  report(sink, format("\nEXE-TIME of: %s : %lld seconds\n", command.c_str(), seconds));
+  report(sink, epoch_line());
+  report(sink, "\n");
   note_command_seconds(command, target, seconds);
   return outcome;
 }
 
 }  // namespace
 
-RunOutcome run_controller_command(const ControllerRecord& controller, const std::string& command) {
+RunOutcome run_controller_command(const CommandSink& sink, const ControllerRecord& controller,
+                                  const std::string& command) {
   if (settings().pretend) {
-    shell("echo Filer: " + command);
+    shell(sink, "echo Filer: " + command);
     return RunOutcome::completed;
   }
-  return run_timed(command, foreground_line(controller, command, running_error_log()),
+  return run_timed(sink, command, foreground_line(controller, command, sink.error_log()),
                    controller.name, &controller);
+}
+
+RunOutcome run_controller_command(const ControllerRecord& controller, const std::string& command) {
+  return run_controller_command(calling_sink(), controller, command);
 }
 
 HostCommand path_command(const std::string& verb, const std::string& path) {
@@ -47,21 +52,25 @@ RunOutcome run_host_command(const std::string& command) {
   return run_host_command(HostCommand{command, command});
 }
 
-RunOutcome run_host_command(const HostCommand& command) {
+RunOutcome run_host_command(const CommandSink& sink, const HostCommand& command) {
   if (settings().pretend) {
     // The echo is itself a line the interpreter reads: a path holding & must
     // stay in its quotes there.
-    shell("echo Host: " + command.run);
+    shell(sink, "echo Host: " + command.run);
     return RunOutcome::completed;
   }
-  return run_timed(command.shown, host_foreground_line(command.run, running_error_log()),
+  return run_timed(sink, command.shown, host_foreground_line(command.run, sink.error_log()),
                    process_state().host_name, nullptr);
 }
 
-void print_command_banner(const std::string& command) {
+RunOutcome run_host_command(const HostCommand& command) {
+  return run_host_command(calling_sink(), command);
+}
+
+void print_command_banner(const CommandSink& sink, const std::string& command) {
   std::string shown = command.substr(0, limits::kCommandLine);
   replace_all(shown, process_state().temp_dir, "...\\");
-  print_section_banner(section_label(), shown);
+  report(sink, section_banner(sink.section_label(), shown));
 }
 
 void replace_all(std::string& buffer, const std::string& old_text, const std::string& new_text) {

@@ -9,7 +9,11 @@
 
 namespace orvex {
 
-// Runs a command on the controller under the section label.
+// Runs a command on the controller under the sink's section label, its
+// banner, timing and output where the sink's text goes; the form without a
+// sink for the calling thread's.
+RunOutcome run_controller_command(const CommandSink& sink, const ControllerRecord& controller,
+                                  const std::string& command);
 RunOutcome run_controller_command(const ControllerRecord& controller, const std::string& command);
 
 // A host command as the report shows it and as the interpreter runs it.
@@ -23,12 +27,14 @@ struct HostCommand {
 // "VERB PATH": the path as it is when shown, quoted as needed when run.
 HostCommand path_command(const std::string& verb, const std::string& path);
 
-// Runs a command on the local host.
-RunOutcome run_host_command(const std::string& command);
+// Runs a command on the local host, as run_controller_command does.
+RunOutcome run_host_command(const CommandSink& sink, const HostCommand& command);
 RunOutcome run_host_command(const HostCommand& command);
+RunOutcome run_host_command(const std::string& command);
 
-// "=-=-=-=-=-= <label> =-=-=-=-=-= <command>" with the temp directory as "...\".
-void print_command_banner(const std::string& command);
+// "=-=-=-=-=-= <label> =-=-=-=-=-= <command>" with the sink's label and the
+// temp directory as "...\".
+void print_command_banner(const CommandSink& sink, const std::string& command);
 
 // Replaces every occurrence of old_text, never searching inserted text again;
 // the result is cut at 1023 characters.

@@ -1,7 +1,5 @@
 #include "exec/long_commands.h"
 
-#include <mutex>
-
 #include "core/error_log.h"
 #include "orvex/limits.h"
 #include "orvex/process_state.h"
@@ -9,24 +7,17 @@
 
 namespace orvex {
 
-namespace {
-std::mutex g_log_lock;  // lanes record at the same time
-}
-
 void record_long_command(const std::string& command, const std::string& target, int iteration,
                          int seconds) {
-  std::lock_guard<std::mutex> hold(g_log_lock);
-  auto& log = process_state().long_commands;
-  if (log.size() >= limits::kLongCommands) {
+  if (!process_state().long_commands.add(
+          LongCommand{command.substr(0, limits::kCommandLine),
+                      target.substr(0, limits::kLongCommandTarget), iteration, seconds})) {
     std::string warning =
         "WARNING: Internal command log full of commands that took > 60 seconds to execute!";
     log_error(warning);
     trace(warning);
     trace("Please check error log for more details");
-    return;
   }
-  log.push_back(LongCommand{command.substr(0, limits::kCommandLine),
-                            target.substr(0, limits::kLongCommandTarget), iteration, seconds});
 }
 
 void note_command_seconds(const std::string& command, const std::string& target,
@@ -40,7 +31,7 @@ void report_long_commands() {
   log_error(format("=== Report of Commands that took longer than %d seconds to execute ===",
                    kLongCommandSeconds));
   log_error("Host\t\tIteration\t\tTotal_Time\t\tCommand");
-  for (const LongCommand& entry : process_state().long_commands) {
+  for (const LongCommand& entry : process_state().long_commands.all()) {
     log_error(format("%s\t\t%d\t\t%ds\t\t%s", entry.target.c_str(), entry.iteration,
                      entry.total_time, entry.command.c_str()));
   }

@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 
+#include "core/calling_sink.h"
 #include "core/error_log.h"
 #include "core/lane_output.h"
 #include "core/main_thread_gate.h"
@@ -21,14 +22,16 @@ namespace {
 constexpr unsigned long kKillSettleMs = 500;
 
 // Starts a child the calling thread then waits for, and marks it while it
-// runs: a lane's through the lane (a run that ends early ends the lanes'
-// children), the main thread's as its child (the Ctrl-C handler ends it).
+// runs: a lane's through the sink's lane (a run that ends early ends the
+// lanes' children), the main thread's as its child (the Ctrl-C handler ends
+// it).
 // Every start passes the gate in one step with the handler's take-over. A
 // child started while another is marked (the taskkill of a timed-out one)
 // hands the main thread's mark back when it is done.
 class ChildMark {
  public:
-  ChildMark() : lane_(current_lane()), main_(lane_ == nullptr && on_main_thread()) {}
+  explicit ChildMark(const CommandSink& sink)
+      : lane_(sink.lane()), main_(lane_ == nullptr && on_main_thread()) {}
   ~ChildMark() {
     if (lane_ != nullptr && lane_pid_ != 0) lane_->child_done(lane_pid_);
     if (marked_main_) mark_main_child(previous_);
@@ -69,6 +72,7 @@ class ChildMark {
 // A started child with its mark, which goes first: while the handle is
 // open the child's id names it and no other.
 struct MarkedStart {
+  explicit MarkedStart(const CommandSink& sink) : mark(sink) {}
   ChildStart started;
   ChildMark mark;
 };
@@ -82,26 +86,25 @@ bool is_excluded(const std::string& line) {
   return false;
 }
 
-void debug_message(const std::string& message) { trace(message); }
-
 // The kill failed: nothing can be trusted to end, so the run must end.
-RunOutcome report_unkillable(const std::string& display) {
+RunOutcome report_unkillable(const CommandSink& sink, const std::string& display) {
   std::string message = format("FATAL (errno: %lu): Unable to kill command process %s",
                                platform().last_error(), display.c_str());
-  report(message + "\n");
-  log_error(message);
-  debug_message(message);
+  report(sink, message + "\n");
+  log_error(sink, message);
+  trace(sink, message);
   return RunOutcome::kill_failed;
 }
 
 // Waits for a started child at most limit_ms; kills its tree on time-out.
-RunOutcome wait_or_kill(ChildProcess& child, const std::string& display, unsigned long limit_ms) {
+RunOutcome wait_or_kill(const CommandSink& sink, ChildProcess& child, const std::string& display,
+                        unsigned long limit_ms) {
   ChildProcess::Wait waited = child.wait(limit_ms);
   if (waited != ChildProcess::Wait::timed_out) return RunOutcome::completed;
   ++process_state().tally.commands_timed_out;
-  debug_message(format("WARNING: Timed out on command: %s. Terminating the command process...",
-                       display.c_str()));
-  if (!kill_process_tree(child)) return report_unkillable(display);
+  trace(sink, format("WARNING: Timed out on command: %s. Terminating the command process...",
+                     display.c_str()));
+  if (!kill_process_tree(sink, child)) return report_unkillable(sink, display);
   return RunOutcome::timed_out_killed;
 }
 
@@ -120,25 +123,24 @@ constexpr unsigned long kInterpreterCouldNotStart = 9009;
 // Starts the child, retrying, and waits for it at most limit_ms. With
 // retry_unstarted, an interpreter that could not start the client is run
 // again after the same pauses.
-RunOutcome start_and_wait(const std::function<ChildStart()>& start, const std::string& display,
-                          bool retry_unstarted = false,
-                          unsigned long limit_ms = command_limit_ms(CommandLimit::ordinary, settings())) {
+RunOutcome start_and_wait(const CommandSink& sink, const std::function<ChildStart()>& start,
+                          const std::string& display, bool retry_unstarted, unsigned long limit_ms) {
   for (std::size_t retry = 0;; ++retry) {
-    MarkedStart run;
-    run.started = start_with_retries([&] { return run.mark.start(start); }, display);
+    MarkedStart run(sink);
+    run.started = start_with_retries(sink, [&] { return run.mark.start(start); }, display);
     if (!run.started.child) {
       ++process_state().tally.commands_failed;
       return RunOutcome::not_started;
     }
     ChildProcess& child = *run.started.child;
-    RunOutcome outcome = wait_or_kill(child, display, limit_ms);
+    RunOutcome outcome = wait_or_kill(sink, child, display, limit_ms);
     if (!retry_unstarted || outcome != RunOutcome::completed) return outcome;
-    if (again_after_unstarted_client(child, retry, display)) continue;
+    if (again_after_unstarted_client(sink, child, retry, display)) continue;
     if (child.exit_code() != kInterpreterCouldNotStart) return outcome;
     // The client never ran on the last try either: the command went
     // unsent, and must not read as done.
-    log_error(format("ERROR (%lu): Failed to create process to execute command %s",
-                     kInterpreterCouldNotStart, display.c_str()));
+    log_error(sink, format("ERROR (%lu): Failed to create process to execute command %s",
+                           kInterpreterCouldNotStart, display.c_str()));
     ++process_state().tally.commands_failed;
     return RunOutcome::not_started;
   }
@@ -154,18 +156,18 @@ std::optional<unsigned long> limit_after_interruption(unsigned long limit_ms) {
   return left < static_cast<long long>(limit_ms) ? static_cast<unsigned long>(left) : limit_ms;
 }
 
-RunOutcome not_run_after_interruption(const std::string& display) {
-  log_error("WARNING: Not run, the interrupted run's time is up: " + display);
+RunOutcome not_run_after_interruption(const CommandSink& sink, const std::string& display) {
+  log_error(sink, "WARNING: Not run, the interrupted run's time is up: " + display);
   return RunOutcome::timed_out_killed;
 }
 
 // The interpreter, waited for without limit. In a lane its output goes
 // into the lane's files like every child's; on the main thread it is a
 // marked child, so that the Ctrl-C handler can end it.
-int interpret(const std::string& line) {
-  ChildStreams streams = current_child_streams();
+int interpret(const CommandSink& sink, const std::string& line) {
+  ChildStreams streams = child_streams(sink);
   if (streams.inherited() && !on_main_thread()) return platform().run_interpreter(line);
-  MarkedStart run;
+  MarkedStart run(sink);
   run.started = run.mark.start([&] { return platform().start_interpreter(line, streams); });
   if (!run.started.child) return -1;
   run.started.child->wait(kWaitForever);
@@ -174,20 +176,22 @@ int interpret(const std::string& line) {
 
 }  // namespace
 
-ChildStart start_with_retries(const std::function<ChildStart()>& start, const std::string& display) {
+ChildStart start_with_retries(const CommandSink& sink, const std::function<ChildStart()>& start,
+                              const std::string& display) {
   for (std::size_t retry = 0;; ++retry) {
     ChildStart started = start();
     if (started.child) return started;
-    log_error(format("ERROR (%lu): Failed to create process to execute command %s", started.error,
+    log_error(sink, format("ERROR (%lu): Failed to create process to execute command %s", started.error,
                      display.c_str()));
     if (retry == kStartRetries) return started;
     platform().sleep_ms(kStartBackoffMs[retry]);
   }
 }
 
-bool again_after_unstarted_client(ChildProcess& child, std::size_t retry, const std::string& display) {
+bool again_after_unstarted_client(const CommandSink& sink, ChildProcess& child, std::size_t retry,
+                                  const std::string& display) {
   if (child.exit_code() != kInterpreterCouldNotStart || retry == kStartRetries) return false;
-  log_error(format("ERROR (%lu): Failed to create process to execute command %s",
+  log_error(sink, format("ERROR (%lu): Failed to create process to execute command %s",
                    kInterpreterCouldNotStart, display.c_str()));
   platform().sleep_ms(kStartBackoffMs[retry]);
   return true;
@@ -223,80 +227,97 @@ MaybeEnd run_end_after(RunOutcome outcome) {
 
 void install_stats_command_hook(StatsCommandHook hook) { g_stats_command_hook = hook; }
 
-bool kill_process_tree(ChildProcess& child) {
+bool kill_process_tree(const CommandSink& sink, ChildProcess& child) {
   unsigned long pid = child.pid();
-  report(format("Killing process tree at PID: %lu...\n", pid));
+  report(sink, format("Killing process tree at PID: %lu...\n", pid));
   flush_all();
-  interpret(format("taskkill /PID %lu /T /F", pid));
+  interpret(sink, format("taskkill /PID %lu /T /F", pid));
   platform().sleep_ms(kKillSettleMs);
   if (child.still_active()) {
     std::string message =
         format("Unable to kill process tree rooted at PID %lu using Windows command: 'taskkill'", pid);
-    report("FATAL: " + message + "\n");
-    report_error("FATAL: " + message + "\n");
+    report(sink, "FATAL: " + message + "\n");
+    report_error(sink, "FATAL: " + message + "\n");
     return false;
   }
-  log_error(format("Successfully killed process tree at root PID: %lu", pid));
+  log_error(sink, format("Successfully killed process tree at root PID: %lu", pid));
   return true;
 }
 
 // Windows' cmd ends a command at a line feed, Wine's echoes it: every line
 // loses its trailing line ends so that both give the same report.
-RunOutcome run_process(const std::string& command_line, const ControllerRecord* controller) {
+RunOutcome run_process(const CommandSink& sink, const std::string& command_line,
+                       const ControllerRecord* controller) {
   pass_gate();
   std::string line = without_line_ends(command_line);
   std::string display = masked(line);
 
   if (is_excluded(line)) {
-    report("Excluded: " + display + "\n");
+    report(sink, "Excluded: " + display + "\n");
     ++process_state().tally.commands_excluded;
     std::string message = "Command excluded: " + display;
-    log_error(message);
-    debug_message(message);
+    log_error(sink, message);
+    trace(sink, message);
     return RunOutcome::excluded;
   }
   std::optional<unsigned long> limit = command_limit_ms(CommandLimit::ordinary, settings());
   if (controller != nullptr) limit = limit_after_interruption(*limit);
-  if (!limit) return not_run_after_interruption(display);
-  if (running_service_flags().legacy_mode) {
+  if (!limit) return not_run_after_interruption(sink, display);
+  if (sink.service_flags().legacy_mode) {
     if (StatsCommandHook hook = g_stats_command_hook.load()) hook(controller, line);
   }
-  log_error(display);
+  log_error(sink, display);
 
   flush_all();
-  ChildStreams streams = current_child_streams();
-  return start_and_wait([&] { return platform().start_child(line, streams); }, display,
+  ChildStreams streams = child_streams(sink);
+  return start_and_wait(sink, [&] { return platform().start_child(line, streams); }, display,
                         controller != nullptr, *limit);
 }
 
-int shell(const std::string& command_line) {
+RunOutcome run_process(const std::string& command_line, const ControllerRecord* controller) {
+  return run_process(calling_sink(), command_line, controller);
+}
+
+int shell(const CommandSink& sink, const std::string& command_line) {
   pass_gate();
   flush_all();
-  int status = interpret(without_line_ends(command_line));
+  int status = interpret(sink, without_line_ends(command_line));
   flush_all();
   return status;
 }
 
+int shell(const std::string& command_line) { return shell(calling_sink(), command_line); }
+
+RunOutcome shell_with_timeout(const CommandSink& sink, const std::string& command_line,
+                              const ControllerRecord* controller) {
+  return shell_within(sink, command_line, CommandLimit::ordinary, controller);
+}
+
 RunOutcome shell_with_timeout(const std::string& command_line, const ControllerRecord* controller) {
-  return shell_within(command_line, CommandLimit::ordinary, controller);
+  return shell_with_timeout(calling_sink(), command_line, controller);
 }
 
 RunOutcome shell_within(const std::string& command_line, CommandLimit limit,
                         const ControllerRecord* controller) {
+  return shell_within(calling_sink(), command_line, limit, controller);
+}
+
+RunOutcome shell_within(const CommandSink& sink, const std::string& command_line,
+                        CommandLimit limit, const ControllerRecord* controller) {
   pass_gate();
   std::string line = without_line_ends(command_line);
   std::string display = masked(line);
   std::optional<unsigned long> limit_ms = command_limit_ms(limit, settings());
   if (controller != nullptr) limit_ms = limit_after_interruption(*limit_ms);
-  if (!limit_ms) return not_run_after_interruption(display);
+  if (!limit_ms) return not_run_after_interruption(sink, display);
   flush_all();
-  ChildStreams streams = current_child_streams();
+  ChildStreams streams = child_streams(sink);
   RunOutcome outcome =
-      start_and_wait([&] { return platform().start_interpreter(line, streams); }, display,
+      start_and_wait(sink, [&] { return platform().start_interpreter(line, streams); }, display,
                      controller != nullptr, *limit_ms);
   if (outcome == RunOutcome::timed_out_killed) {
-    log_error(format("WARNING: Timed out on command: %s. Terminating the command process...",
-                     display.c_str()));
+    log_error(sink, format("WARNING: Timed out on command: %s. Terminating the command process...",
+                           display.c_str()));
   }
   flush_all();
   // A Ctrl-C that ended the command holds the main thread here, before it

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/run_end.h"
+#include "orvex/command_sink.h"
 #include "orvex/controller.h"
 #include "orvex/run_settings.h"
 #include "platform/platform.h"
@@ -20,14 +21,22 @@ enum class RunOutcome { completed, excluded, not_started, timed_out_killed, kill
 // The end of the run a kill failure calls for, else nothing.
 MaybeEnd run_end_after(RunOutcome outcome);
 
-// Runs a command line as a child that writes into our own streams; kills its
-// tree after the command time-out. controller: the record the line is for
-// (null for host commands), handed to the stats command hook. A controller
-// command whose client the interpreter could not start is tried again.
+// Every start below is for a sink: the child writes where the sink's text
+// goes, its errors into the sink's error log, and a lane's child is the
+// lane's to end. The forms without one run for the calling thread's sink.
+
+// Runs a command line as a child that writes into the sink's streams; kills
+// its tree after the command time-out. controller: the record the line is
+// for (null for host commands), handed to the stats command hook when the
+// sink's controller runs in legacy mode. A controller command whose client
+// the interpreter could not start is tried again.
+RunOutcome run_process(const CommandSink& sink, const std::string& command_line,
+                       const ControllerRecord* controller = nullptr);
 RunOutcome run_process(const std::string& command_line,
                        const ControllerRecord* controller = nullptr);
 
 // Hands a line to the command interpreter and waits without limit.
+int shell(const CommandSink& sink, const std::string& command_line);
 int shell(const std::string& command_line);
 
 // How long a command that reaches a controller may run.
@@ -41,9 +50,13 @@ unsigned long command_limit_ms(CommandLimit kind, const RunSettings& run);
 // Like shell, but a child still running after the limit is killed with its
 // tree, which is logged, and the caller goes on; a hung controller cannot
 // hold the run. controller: the record the line is for, as for run_process.
+RunOutcome shell_within(const CommandSink& sink, const std::string& command_line,
+                        CommandLimit limit, const ControllerRecord* controller = nullptr);
 RunOutcome shell_within(const std::string& command_line, CommandLimit limit,
                         const ControllerRecord* controller = nullptr);
 // shell_within under the command time-out (captures use it).
+RunOutcome shell_with_timeout(const CommandSink& sink, const std::string& command_line,
+                              const ControllerRecord* controller = nullptr);
 RunOutcome shell_with_timeout(const std::string& command_line,
                               const ControllerRecord* controller = nullptr);
 
@@ -53,17 +66,20 @@ RunOutcome shell_with_timeout(const std::string& command_line,
 // so that the handler's poststats end in bounded time.
 void begin_interruption_limit();
 
-// Kills the tree rooted at a child; true when the child is gone.
-bool kill_process_tree(ChildProcess& child);
+// Kills the tree rooted at a child started for the sink; true when the
+// child is gone.
+bool kill_process_tree(const CommandSink& sink, ChildProcess& child);
 
 // The starts of every child, the background's included: start is tried again
 // after short pauses while the system refuses it, each refusal logged with
 // display (a masked line); a null child when it never started.
-ChildStart start_with_retries(const std::function<ChildStart()>& start, const std::string& display);
+ChildStart start_with_retries(const CommandSink& sink, const std::function<ChildStart()>& start,
+                              const std::string& display);
 // For the retry-th run of an interpreter that has ended: true, once logged
 // and after a pause, when it could not start the client it was given and
 // may run again (nothing of the client ran, so nothing is done twice).
-bool again_after_unstarted_client(ChildProcess& child, std::size_t retry, const std::string& display);
+bool again_after_unstarted_client(const CommandSink& sink, ChildProcess& child, std::size_t retry,
+                                  const std::string& display);
 
 // Sees every command line that run_process is about to start in selective
 // stats mode, with the record it is for (null for host commands). The

@@ -1,7 +1,6 @@
 #include "exec/working_files.h"
 
 #include <cstdio>
-#include <mutex>
 #include <vector>
 
 #include "core/output.h"
@@ -98,28 +97,16 @@ void remove_temp_directory() {
   shell("rd /s /q \"" + dir + "\" > NUL 2> NUL ");
 }
 
-namespace {
-
-// Lanes add and read the list at the same time.
-std::mutex g_temp_files_lock;
-
-std::vector<std::string> temp_files_now() {
-  std::lock_guard<std::mutex> hold(g_temp_files_lock);
-  return process_state().temp_files;
-}
-
-}  // namespace
-
-MaybeEnd dump_temp_files(const std::string& target) {
+MaybeEnd dump_temp_files(const CommandSink& sink, const std::string& target) {
   if (settings().pretend) return std::nullopt;
-  trace("Dump temp files");
+  trace(sink, "Dump temp files");
   // Only the target's own folder: a plain substring would hand c1 the files
   // of c10, and a name inside the temp path every file.
   const std::string folder = target_directory(target);
-  for (const std::string& entry : temp_files_now()) {
+  for (const std::string& entry : process_state().temp_files.all()) {
     if (entry.compare(0, folder.size(), folder) != 0) continue;
-    if (MaybeEnd end = run_end_after(run_host_command(path_command("type", entry)))) return end;
-    report("\n");
+    if (MaybeEnd end = run_end_after(run_host_command(sink, path_command("type", entry)))) return end;
+    report(sink, "\n");
   }
   return std::nullopt;
 }
@@ -127,8 +114,7 @@ MaybeEnd dump_temp_files(const std::string& target) {
 // The list grows with the controllers: a full list would drop a worker's
 // file from the report without a word.
 void add_temp_file(const std::string& path) {
-  std::lock_guard<std::mutex> hold(g_temp_files_lock);
-  process_state().temp_files.push_back(path.substr(0, limits::kText));
+  process_state().temp_files.add(path.substr(0, limits::kText));
 }
 
 }  // namespace orvex

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/run_end.h"
+#include "orvex/command_sink.h"
 
 namespace orvex {
 
@@ -13,8 +14,9 @@ namespace orvex {
 MaybeEnd setup_temp_directory();
 void create_target_directories();
 void remove_temp_directory();
-// Types every listed file of the target's own folder into the report.
-MaybeEnd dump_temp_files(const std::string& target);
+// Types every listed file of the target's own folder where the sink's text
+// goes.
+MaybeEnd dump_temp_files(const CommandSink& sink, const std::string& target);
 // Adds a file to this iteration's list, which grows as needed: no file is
 // dropped at any controller count.
 void add_temp_file(const std::string& path);

@@ -1,7 +1,7 @@
 #include "host/host_commands.h"
 
 #include "background/background_workers.h"
-#include "core/lane_output.h"
+#include "core/calling_sink.h"
 #include "exec/command_forms.h"
 #include "exec/working_files.h"
 #include "host/host_exports.h"
@@ -29,11 +29,15 @@ bool group_runs(const HostCommandGroup& group, const RunSettings& run) {
 }
 
 MaybeEnd run_host_phase(HostPhase phase, const RunSettings& run, const std::string& host) {
+  // The host's phases run on the main thread, into the run's own output.
+  CommandSink& sink = calling_sink();
   for (const HostCommandGroup& group : kHostCommandTable) {
     if (group.phase != phase || !group_runs(group, run)) continue;
-    section_label() = host_section_label(group, host);
+    sink.set_section_label(host_section_label(group, host));
     for (const char* command : group.commands) {
-      if (MaybeEnd end = run_end_after(run_host_command(command))) return end;
+      if (MaybeEnd end = run_end_after(run_host_command(sink, HostCommand{command, command}))) {
+        return end;
+      }
     }
   }
   return std::nullopt;

@@ -143,19 +143,19 @@ TEST_F(SamplerTableTest, EachRowsCondition) {
 
 TEST_F(SamplerTableTest, StartsThePlanInOrderAndListsEveryFile) {
   ControllerRecord& c = rich();
-  RunSettings& run = settings();
+  RunSettings& run = settings_to_set();
   run.time = 1;
   testing::internal::CaptureStderr();
   EXPECT_FALSE(start_controller_samplers(c, run, flags).has_value());
-  EXPECT_EQ(process_state().worker_count, 7);
+  EXPECT_EQ(process_state().workers.size(), 7u);
   EXPECT_FALSE(wait_for_workers(run).has_value());
   testing::internal::GetCapturedStderr();
   const std::string folder = process_state().temp_dir + "c1\\";
-  EXPECT_THAT(process_state().temp_files,
+  EXPECT_THAT(process_state().temp_files.all(),
               ElementsAre(folder + "sysstat.out", folder + "sysstat_1sec.out", folder + "sysstatM.out",
                           folder + "protocol_stats.out", folder + "lun_stats.out",
                           folder + "vifstat_vif0.out", folder + "statit.out"));
-  EXPECT_EQ(process_state().worker_count, 0);
+  EXPECT_EQ(process_state().workers.size(), 0u);
 }
 
 TEST_F(SamplerTableTest, NothingStartsWithoutBackgroundSamplingOrInPretendMode) {
@@ -167,8 +167,8 @@ TEST_F(SamplerTableTest, NothingStartsWithoutBackgroundSamplingOrInPretendMode) 
     EXPECT_FALSE(start_controller_samplers(c, run, flags).has_value());
   }
   EXPECT_TRUE(fake().thread_events.empty());
-  EXPECT_TRUE(process_state().temp_files.empty());
-  EXPECT_EQ(process_state().worker_count, 0);
+  EXPECT_TRUE(process_state().temp_files.all().empty());
+  EXPECT_EQ(process_state().workers.size(), 0u);
 }
 
 }  // namespace

@@ -91,7 +91,7 @@ class StatitBodyTest : public test::CoreTest {
 };
 
 TEST_F(StatitBodyTest, LongReportThenSlicesLineForLine) {
-  RunSettings& run = settings();
+  RunSettings& run = settings_to_set();
   run.sample_interval = 2;
   run.samples = 6;  // H = 6, N = 1
   run.sampling_seconds = 100;
@@ -115,7 +115,7 @@ TEST_F(StatitBodyTest, LongReportThenSlicesLineForLine) {
 }
 
 TEST_F(StatitBodyTest, WholePeriodTitleHasTwoBlanksAndNoSlicesFollow) {
-  RunSettings& run = settings();
+  RunSettings& run = settings_to_set();
   run.sample_interval = 10;
   run.samples = 11;
   run.stutter_statit = 0;  // -k
@@ -126,13 +126,13 @@ TEST_F(StatitBodyTest, WholePeriodTitleHasTwoBlanksAndNoSlicesFollow) {
 }
 
 TEST_F(StatitBodyTest, FullStutterOnModeOneWritesNothing) {
-  RunSettings& run = settings();
+  RunSettings& run = settings_to_set();
   run.full_stutter_statit = 1;
   EXPECT_TRUE(run_body(StatitMode::one_report).empty());
 }
 
 TEST_F(StatitBodyTest, SlicesCountFromOneAndStopOnceThePeriodIsUsed) {
-  RunSettings& run = settings();
+  RunSettings& run = settings_to_set();
   run.full_stutter_statit = 1;  // N = S - 2 = 10 slices of 10 s, no long report
   run.sampling_seconds = 25;
   run.debug = 1;
@@ -159,7 +159,7 @@ TEST_F(StatitBodyTest, SlicesCountFromOneAndStopOnceThePeriodIsUsed) {
 }
 
 TEST_F(StatitBodyTest, ATellToStopEndsTheFileWhereItIs) {
-  RunSettings& run = settings();
+  RunSettings& run = settings_to_set();
   run.sample_interval = 2;
   run.samples = 6;
   auto worker = test::worker_for(&test::current_record(), path);

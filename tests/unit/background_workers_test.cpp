@@ -33,7 +33,7 @@ class WorkerFrameworkTest : public test::CoreTest {
   void SetUp() override {
     CoreTest::SetUp();
     add_controller("c1");
-    settings().time = 1;
+    settings_to_set().time = 1;
   }
 
   // n workers of kind 10 on c1, files w0.out, w1.out, ...
@@ -80,11 +80,11 @@ class WorkerFrameworkTest : public test::CoreTest {
 
 TEST_F(WorkerFrameworkTest, AllEndInTime) {
   for (int minutes : {1, 2}) {
-    settings().time = minutes;
+    settings_to_set().time = minutes;
     fake().thread_events.clear();
     fake().sleeps.clear();
     start_workers(3);
-    EXPECT_EQ(process_state().worker_count, 3);
+    EXPECT_EQ(process_state().workers.size(), 3u);
     Waited w = wait();
     EXPECT_FALSE(w.end.has_value());
     EXPECT_EQ(w.err, "");
@@ -93,7 +93,7 @@ TEST_F(WorkerFrameworkTest, AllEndInTime) {
                 ElementsAre("wait 3 threads " + std::to_string(minutes * 90000) + " ms"));
     EXPECT_TRUE(events_starting("terminate").empty());
     EXPECT_EQ(events_starting("close").size(), 3u);
-    EXPECT_EQ(process_state().worker_count, 0);
+    EXPECT_EQ(process_state().workers.size(), 0u);
     EXPECT_TRUE(process_state().workers.empty());
     EXPECT_THAT(fake().sleeps, ElementsAre(500ul));
   }
@@ -107,7 +107,7 @@ TEST_F(WorkerFrameworkTest, TheHungOneAloneIsEndedAfterTheLimit) {
   EXPECT_FALSE(w.end.has_value());
   EXPECT_EQ(w.err, kWarning);
   EXPECT_THAT(events_starting("terminate"), ElementsAre("terminate 1"));
-  EXPECT_EQ(process_state().worker_count, 0);
+  EXPECT_EQ(process_state().workers.size(), 0u);
   // The limit, a few seconds for the worker to return by itself, the pause.
   EXPECT_GE(now_ms() - before, 90000);
   EXPECT_LE(now_ms() - before, 90000 + 5000 + 500);
@@ -193,7 +193,7 @@ TEST_P(OpenEndedSamplerTest, IsEndedAsPlannedWhenTheCountedOnesAreDone) {
     EXPECT_LT(now_ms() - before, 90000);
     EXPECT_THAT(error_log(), Not(HasSubstr("hung background command")));
   }
-  EXPECT_EQ(process_state().worker_count, 0);
+  EXPECT_EQ(process_state().workers.size(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(CountedWorkers, OpenEndedSamplerTest, testing::Bool(),
@@ -240,8 +240,8 @@ TEST_F(WorkerFrameworkTest, AnOpenEndedSamplerStillStampingIsEndedInItsSamplingC
 
 TEST_F(WorkerFrameworkTest, MoreThanSixtyFourAreWaitedForInSetsUnderOneDeadline) {
   start_workers(150);
-  EXPECT_EQ(process_state().worker_count, 150);
-  EXPECT_EQ(process_state().temp_files.size(), 150u);
+  EXPECT_EQ(process_state().workers.size(), 150u);
+  EXPECT_EQ(process_state().temp_files.all().size(), 150u);
   Waited w = wait();
   EXPECT_EQ(w.err, "");
   std::vector<std::string> waits = events_starting("wait");
@@ -288,7 +288,7 @@ TEST_F(WorkerFrameworkTest, ARefusedThreadEndsTheRun) {
   ASSERT_TRUE(end.has_value());
   EXPECT_EQ(end->status, 1);
   EXPECT_TRUE(end->remove_temp);
-  EXPECT_EQ(process_state().worker_count, 0);
+  EXPECT_EQ(process_state().workers.size(), 0u);
 }
 
 TEST_F(WorkerFrameworkTest, AnUnknownKindEndsTheRun) {
@@ -303,11 +303,11 @@ TEST_F(WorkerFrameworkTest, AnUnknownKindEndsTheRun) {
 }
 
 TEST_F(WorkerFrameworkTest, NoWorkerWithoutBackgroundSampling) {
-  settings().background_enabled = 0;
+  settings_to_set().background_enabled = 0;
   start_workers(2);
   EXPECT_TRUE(fake().thread_events.empty());
-  EXPECT_TRUE(process_state().temp_files.empty());
-  EXPECT_EQ(process_state().worker_count, 0);
+  EXPECT_TRUE(process_state().temp_files.all().empty());
+  EXPECT_EQ(process_state().workers.size(), 0u);
 }
 
 TEST_F(WorkerFrameworkTest, AnUnreadableExitCodeIsLoggedAndTheThreadLeftAlone) {
@@ -335,7 +335,7 @@ TEST_F(WorkerFrameworkTest, ARefusedTerminationEndsTheRun) {
   ASSERT_TRUE(w.end.has_value());
   EXPECT_EQ(w.end->status, 1);
   EXPECT_TRUE(w.end->remove_temp);
-  EXPECT_EQ(process_state().worker_count, 0);
+  EXPECT_EQ(process_state().workers.size(), 0u);
 }
 
 TEST_F(WorkerFrameworkTest, AFailedWaitIsNeverReadAsAllEnded) {
@@ -359,7 +359,7 @@ TEST_F(WorkerFrameworkTest, AFailedWaitIsNeverReadAsAllEnded) {
 TEST_F(WorkerFrameworkTest, ControllerCommandWorkerLines) {
   ControllerRecord& c = test::current_record();
   c.priv_prefix = "priv set -q diag ;";
-  settings().debug = 1;
+  settings_to_set().debug = 1;
   const std::string path = "C:\\T\\orvex\\1\\c1\\sysstat.out";
   auto worker = test::worker_for(&c, path, "sysstat -s -c 58 -x 1");
   const std::string stamp = "echo Begin: " + format_gmt_stamp(fake().clock) + " >> " + path;

@@ -29,7 +29,7 @@ class CatalogueConditionTest : public test::CoreTest,
 TEST_P(CatalogueConditionTest, DecidesTheWord) {
   const WordCase& c = GetParam();
   ControllerRecord& record = add_controller("c1");
-  c.setup(settings(), process_state().service_flags, record);
+  c.setup(settings_to_set(), process_state().service_flags, record);
   EXPECT_EQ(condition_holds(c.condition, test::current_target().conditions()), c.holds);
 }
 
@@ -117,7 +117,7 @@ class CatalogueWalkTest : public CatalogueRecorder,
 TEST_P(CatalogueWalkTest, IssuesWhatTheConditionsAllow) {
   const WalkCase& c = GetParam();
   ControllerRecord& record = rich_controller(c.label);
-  c.setup(settings(), process_state().service_flags, record);
+  c.setup(settings_to_set(), process_state().service_flags, record);
   if (c.poststats) {
     run_poststats_catalogue(test::current_target());
   } else {
@@ -332,27 +332,27 @@ class CatalogueStepsTest : public CatalogueRecorder {};
 
 TEST_F(CatalogueStepsTest, PrestatsQtreeStepAlternatesPlainAndResetPerVolume) {
   rich_controller("VALDOS7.2.1").safe_volumes = {"vol0", "db_1"};
-  prestats_qtree_stats(test::current_record());
+  prestats_qtree_stats(process_state().run_output, test::current_record());
   EXPECT_THAT(texts(), ::testing::ElementsAre("qtree stats vol0", "qtree stats -z vol0",
                                               "qtree stats db_1", "qtree stats -z db_1"));
 }
 
 TEST_F(CatalogueStepsTest, PoststatsQtreeStepReadsEachVolume) {
   rich_controller("VALDOS7.2.1").safe_volumes = {"vol0", "db_1"};
-  poststats_qtree_stats(test::current_record());
+  poststats_qtree_stats(process_state().run_output, test::current_record());
   EXPECT_THAT(texts(), ::testing::ElementsAre("qtree stats vol0", "qtree stats db_1"));
 }
 
 TEST_F(CatalogueStepsTest, EmptySafeVolumeListIssuesNothing) {
   rich_controller("VALDOS7.2.1").safe_volumes.clear();
-  prestats_qtree_stats(test::current_record());
-  poststats_qtree_stats(test::current_record());
+  prestats_qtree_stats(process_state().run_output, test::current_record());
+  poststats_qtree_stats(process_state().run_output, test::current_record());
   EXPECT_TRUE(commands.empty());
 }
 
 TEST_F(CatalogueStepsTest, OverlongVolumeCommandIsCutToTheTemplateBuffer) {
   rich_controller("VALDOS7.2.1").safe_volumes = {std::string(250, 'v')};
-  prestats_qtree_stats(test::current_record());
+  prestats_qtree_stats(process_state().run_output, test::current_record());
   ASSERT_EQ(commands.size(), 2u);
   EXPECT_EQ(commands[0].text, "qtree stats " + std::string(243, 'v'));
   EXPECT_EQ(commands[1].text, "qtree stats -z " + std::string(240, 'v'));
@@ -374,14 +374,14 @@ TEST_F(CatalogueStepsTest, EachCommandStandsUnderItsSectionLabel) {
 
 TEST_F(CatalogueStepsTest, LabelIsLeftAsTheLastSectionSetIt) {
   rich_controller("VALDOS7.2.1");
-  settings().config_only = 1;
+  settings_to_set().config_only = 1;
   run_poststats_catalogue(test::current_target());
-  EXPECT_EQ(process_state().section_label, "CONFIG c1 POSTSTATS");
-  settings().config_only = 0;
-  settings().perf_only = 1;
-  process_state().section_label = "HOST";
+  EXPECT_EQ(process_state().run_output.section_label(), "CONFIG c1 POSTSTATS");
+  settings_to_set().config_only = 0;
+  settings_to_set().perf_only = 1;
+  process_state().run_output.set_section_label("HOST");
   run_prestats_catalogue(test::current_target());
-  EXPECT_EQ(process_state().section_label, "PERF c1 PRESTATS");
+  EXPECT_EQ(process_state().run_output.section_label(), "PERF c1 PRESTATS");
 }
 
 TEST_F(CatalogueStepsTest, EveryRunStartsWithEmptyTanvelLists) {

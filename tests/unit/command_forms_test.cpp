@@ -1,5 +1,6 @@
 #include "exec/command_forms.h"
 
+#include "core/lane_output.h"
 #include "discovery/probe.h"
 #include "exec/command_lines.h"
 #include "exec/long_commands.h"
@@ -63,11 +64,11 @@ class RemotePrefixTest : public ::testing::TestWithParam<PrefixCase> {
 
 TEST_P(RemotePrefixTest, BuildsTheClientInvocation) {
   const PrefixCase& c = GetParam();
-  settings().ssh = c.ssh;
-  settings().ssh_password_mode = c.password_mode;
-  settings().ssh_credential = c.credential;
-  settings().filer_login = c.login;
-  settings().ssh_password_file = c.password_file;
+  settings_to_set().ssh = c.ssh;
+  settings_to_set().ssh_password_mode = c.password_mode;
+  settings_to_set().ssh_credential = c.credential;
+  settings_to_set().filer_login = c.login;
+  settings_to_set().ssh_password_file = c.password_file;
   ControllerRecord record;
   record.name = "filer1";
   EXPECT_EQ(build_remote_prefix(record, settings()), c.expected);
@@ -139,7 +140,7 @@ class CommandFormsTest : public CoreTest {};
 TEST_F(CommandFormsTest, ControllerCommandHasBannerOutputTimingAndEpoch) {
   ControllerRecord& c = add_controller("c1");
   c.priv_prefix = "priv set -q diag ;";
-  process_state().section_label = "CONFIG c1 PRESTATS";
+  process_state().run_output.set_section_label("CONFIG c1 PRESTATS");
   fake().clock = 5000;
   fake().child_script = [](const std::string&) {
     FakePlatform::ChildScript script;
@@ -162,6 +163,39 @@ TEST_F(CommandFormsTest, ControllerCommandHasBannerOutputTimingAndEpoch) {
             "\n");
 }
 
+// A command goes where the sink it is handed says, whatever thread runs it:
+// banner under the sink's label, timing, child streams and error-log line
+// all in the lane's files; nothing on our streams or in the run's log.
+TEST_F(CommandFormsTest, ACommandWritesWhereItsSinkSays) {
+  ControllerRecord& c = add_controller("c1");
+  LaneOutput lane(scratch_.file("lane1."), false);
+  ASSERT_TRUE(lane.open());
+  ServiceFlags flags;
+  CommandSink sink(&lane, lane.error_log_path(), lane.prefix(), flags);
+  sink.set_section_label("PERF c1 POSTSTATS");
+  process_state().run_output.set_section_label("HOST");
+  fake().clock = 7000;
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  run_controller_command(sink, c, "sysstat -c 1");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  lane.close();
+
+  EXPECT_EQ(test::read_file(lane.report_path()),
+            "=-=-=-=-=-= PERF c1 POSTSTATS =-=-=-=-=-= sysstat -c 1\n"
+            "\nEXE-TIME of: sysstat -c 1 : 0 seconds\n"
+            "ORVEX_EPOCH: 7000\n"
+            "\n");
+  ASSERT_EQ(fake().started.size(), 1u);
+  EXPECT_THAT(fake().started[0], HasSubstr("2>>" + lane.error_log_path() + "\""));
+  ASSERT_EQ(fake().started_streams.size(), 1u);
+  EXPECT_EQ(fake().started_streams[0].output_file, lane.report_path());
+  EXPECT_THAT(test::read_file(lane.error_log_path()), HasSubstr(" : cmd /C \"rsh.exe c1 -l root -n \" sysstat -c 1 \""));
+  EXPECT_EQ(error_log(), "");
+  EXPECT_EQ(process_state().run_output.section_label(), "HOST");
+}
+
 TEST_F(CommandFormsTest, HostCommandShapeAndPretendEchoes) {
   add_controller("c1");
   testing::internal::CaptureStdout();
@@ -169,7 +203,7 @@ TEST_F(CommandFormsTest, HostCommandShapeAndPretendEchoes) {
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(fake().started.back(), "cmd /C \"ipconfig /all 2>>" + process_state().error_log + "\"");
 
-  settings().pretend = 1;
+  settings_to_set().pretend = 1;
   run_controller_command(test::current_record(), "nis info ");
   run_host_command("ipconfig /all");
   EXPECT_EQ(fake().interpreted,
@@ -179,9 +213,9 @@ TEST_F(CommandFormsTest, HostCommandShapeAndPretendEchoes) {
 
 TEST_F(CommandFormsTest, BannerShowsTheTempDirectoryAsDots) {
   process_state().temp_dir = "C:\\TEMP\\orvex\\1234\\";
-  process_state().section_label = "PERF HOST1 POSTSTATS";
+  process_state().run_output.set_section_label("PERF HOST1 POSTSTATS");
   testing::internal::CaptureStdout();
-  print_command_banner("type C:\\TEMP\\orvex\\1234\\filer1\\stats.out");
+  print_command_banner(process_state().run_output, "type C:\\TEMP\\orvex\\1234\\filer1\\stats.out");
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "=-=-=-=-=-= PERF HOST1 POSTSTATS =-=-=-=-=-= type ...\\filer1\\stats.out\n");
 }
@@ -220,7 +254,7 @@ TEST_F(LongCommandTest, SixtySecondsIsRecordedFiftyNineIsNot) {
   run_controller_command(test::current_record(), "sysstat");
   testing::internal::GetCapturedStdout();
   ASSERT_EQ(process_state().long_commands.size(), 1u);
-  const LongCommand& entry = process_state().long_commands[0];
+  const LongCommand entry = process_state().long_commands.all()[0];
   EXPECT_EQ(entry.command, "sysstat");
   EXPECT_EQ(entry.target, "c1");
   EXPECT_EQ(entry.iteration, 2);
@@ -229,10 +263,20 @@ TEST_F(LongCommandTest, SixtySecondsIsRecordedFiftyNineIsNot) {
 
 TEST_F(LongCommandTest, ReportListsEntriesAndFullLogWarnsPerDroppedEntry) {
   fake().clock = 1237298709;
-  for (int i = 0; i < 1024; ++i) record_long_command("cmd", "c1", 1, 61);
+  record_long_command("cmd", "c1", 1, 61);
+  report_long_commands();
+  const std::string stamp = "Tue Mar 17 14:05:09 GMT 2009 : ";
+  EXPECT_EQ(error_log(),
+            stamp + "=== Report of Commands that took longer than 60 seconds to execute === \r\n" +
+                stamp + "Host\t\tIteration\t\tTotal_Time\t\tCommand \r\n" + stamp +
+                "c1\t\t1\t\t61s\t\tcmd \r\n" + stamp + "=== End Command Report === \r\n");
+
+  test::write_file(process_state().error_log, "");
+  for (int i = 1; i < 1024; ++i) record_long_command("cmd", "c1", 1, 61);
   record_long_command("dropped", "c1", 1, 61);
   record_long_command("dropped", "c1", 1, 61);
   EXPECT_EQ(process_state().long_commands.size(), 1024u);
+  for (const LongCommand& entry : process_state().long_commands.all()) EXPECT_EQ(entry.command, "cmd");
   std::string log = error_log();
   const std::string warning =
       "WARNING: Internal command log full of commands that took > 60 seconds to execute!";
@@ -241,15 +285,6 @@ TEST_F(LongCommandTest, ReportListsEntriesAndFullLogWarnsPerDroppedEntry) {
     ++warnings;
   }
   EXPECT_EQ(warnings, 2);
-
-  process_state().long_commands.resize(1);
-  test::write_file(process_state().error_log, "");
-  report_long_commands();
-  const std::string stamp = "Tue Mar 17 14:05:09 GMT 2009 : ";
-  EXPECT_EQ(error_log(),
-            stamp + "=== Report of Commands that took longer than 60 seconds to execute === \r\n" +
-                stamp + "Host\t\tIteration\t\tTotal_Time\t\tCommand \r\n" + stamp +
-                "c1\t\t1\t\t61s\t\tcmd \r\n" + stamp + "=== End Command Report === \r\n");
 }
 
 }  // namespace

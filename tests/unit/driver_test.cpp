@@ -24,7 +24,7 @@ class DriverTest : public test::CoreTest {
  protected:
   void SetUp() override {
     CoreTest::SetUp();
-    RunSettings& s = settings();
+    RunSettings& s = settings_to_set();
     s.host_capture = 0;  // no targets: the phases print their banners only
     s.time = 1;
   }
@@ -54,8 +54,8 @@ class DriverTest : public test::CoreTest {
 };
 
 TEST_F(DriverTest, EachIterationWaitsThePeriodAndPausesBeforeTheNext) {
-  settings().iterations = 3;
-  settings().iter_interval = 0;
+  settings_to_set().iterations = 3;
+  settings_to_set().iter_interval = 0;
   Ran ran = run();
   EXPECT_FALSE(ran.end.has_value());
   // 500 ms after the prestats, -t minutes and ten seconds of sampling, the
@@ -70,14 +70,14 @@ TEST_F(DriverTest, EachIterationWaitsThePeriodAndPausesBeforeTheNext) {
 }
 
 TEST_F(DriverTest, PauseIsTheIntervalInMinutes) {
-  settings().iterations = 2;
-  settings().iter_interval = 3;
+  settings_to_set().iterations = 2;
+  settings_to_set().iter_interval = 3;
   run();
   EXPECT_THAT(fake().sleeps, ElementsAre(500, 70000, 180000, 500, 70000));
 }
 
 TEST_F(DriverTest, OneIterationPrintsNoIterationBanners) {
-  settings().iterations = 1;
+  settings_to_set().iterations = 1;
   Ran ran = run();
   EXPECT_EQ(interpreted_with("Iteration"), 0);
   EXPECT_THAT(ran.err, Not(HasSubstr("Iteration")));
@@ -91,9 +91,9 @@ TEST_F(DriverTest, DeadlineStopsTheRunUnlessForced) {
     SCOPED_TRACE(force);
     fake().sleeps.clear();
     fake().interpreted.clear();
-    settings().time = 0;
-    settings().iterations = 2;
-    settings().force_iterations = force;
+    settings_to_set().time = 0;
+    settings_to_set().iterations = 2;
+    settings_to_set().force_iterations = force;
     run();
     EXPECT_EQ(interpreted_with("echo =-=-=-=-=-= BEGIN Iteration "), force ? 2 : 1);
     EXPECT_EQ(std::count(fake().sleeps.begin(), fake().sleeps.end(), 10000UL), force ? 3 : 2);
@@ -122,10 +122,10 @@ TEST_F(DriverTest, EarlyStopIsSaidUnlessForced) {
     fake().interpreted.clear();
     test::write_file(process_state().error_log, "");
     fake().clock = 1000000000;
-    settings().iterations = 4;
-    settings().iter_interval = 0;
-    settings().force_iterations = c.force;
-    settings().quiet = c.quiet;
+    settings_to_set().iterations = 4;
+    settings_to_set().iter_interval = 0;
+    settings_to_set().force_iterations = c.force;
+    settings_to_set().quiet = c.quiet;
     Ran ran = run();
     EXPECT_EQ(interpreted_with("echo =-=-=-=-=-= BEGIN Iteration "), c.iterations);
     EXPECT_EQ(ran.err.find(warning + "\n") != std::string::npos, c.on_stderr) << ran.err;
@@ -137,8 +137,8 @@ TEST_F(DriverTest, EarlyStopIsSaidUnlessForced) {
 // Ten iterations collect configuration in 1, 2, 4, 6, 8 and 10; the pretend
 // run shows each iteration's perf_only on standard error.
 TEST_F(DriverTest, ConfigurationRhythmSwitchesPerfOnlyPerIteration) {
-  settings().iterations = 10;
-  settings().pretend = 1;
+  settings_to_set().iterations = 10;
+  settings_to_set().pretend = 1;
   Ran ran = run();
   std::vector<std::string> seen;
   for (std::size_t at = 0; (at = ran.err.find("PERF_ONLY: ", at)) != std::string::npos; ++at) {
@@ -154,9 +154,9 @@ TEST_F(DriverTest, ConfigurationRhythmSwitchesPerfOnlyPerIteration) {
 }
 
 TEST_F(DriverTest, PerfOnlyRequestedHoldsInEveryIteration) {
-  settings().iterations = 3;
-  settings().pretend = 1;
-  settings().perf_only = 1;
+  settings_to_set().iterations = 3;
+  settings_to_set().pretend = 1;
+  settings_to_set().perf_only = 1;
   Ran ran = run();
   std::size_t count = 0;
   for (std::size_t at = 0; (at = ran.err.find("PERF_ONLY: 1", at)) != std::string::npos; ++at) {
@@ -169,9 +169,9 @@ TEST_F(DriverTest, PerfOnlyRequestedHoldsInEveryIteration) {
 // -c leaves from inside the first prestats phase: the poststats at once, the
 // error log, the temp directory removed, status 0, no sampling period.
 TEST_F(DriverTest, ConfigOnlyEndsInsideTheFirstPrestats) {
-  settings().iterations = 3;
-  settings().config_only = 1;
-  settings().host_capture = 1;
+  settings_to_set().iterations = 3;
+  settings_to_set().config_only = 1;
+  settings_to_set().host_capture = 1;
   Ran ran = run();
   ASSERT_TRUE(ran.end.has_value());
   EXPECT_EQ(ran.end->status, 0);
@@ -203,8 +203,8 @@ TEST_F(DriverTest, ConfigOnlyEndsInsideTheFirstPrestats) {
 // the first refused write, says why once, logs it, and ends as after a
 // fatal failure; nothing is written past the hole.
 TEST_F(DriverTest, ReportThatCannotBeWrittenEndsTheRun) {
-  settings().iterations = 3;
-  settings().host_capture = 1;
+  settings_to_set().iterations = 3;
+  settings_to_set().host_capture = 1;
   const std::string whole = run().out;
   fake().clock = 1000000000;
   const std::size_t poststats = whole.find("=-=-=-=-=-= BEGIN POSTSTATS");

@@ -51,7 +51,7 @@ TEST_F(HostCommandsTest, EachPhaseRunsTheGroupsItsModeAllows) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
-    settings() = RunSettings{};
+    settings_to_set() = RunSettings{};
     const RunSettings& run = test::settings_after(c.args);
     testing::internal::CaptureStdout();
     EXPECT_FALSE(run_host_prestats(run, "HOST1").has_value());
@@ -62,7 +62,7 @@ TEST_F(HostCommandsTest, EachPhaseRunsTheGroupsItsModeAllows) {
     EXPECT_THAT(banners(prestats), ElementsAreArray(c.prestats));
     EXPECT_THAT(banners(poststats), ElementsAreArray(c.poststats));
     // Left for the host's files typed next in the same section.
-    EXPECT_EQ(process_state().section_label, c.label_left);
+    EXPECT_EQ(process_state().run_output.section_label(), c.label_left);
   }
   // Each command runs on the host with its errors into the log.
   EXPECT_THAT(fake().started.front(), HasSubstr("ipconfig /all 2>>"));
@@ -80,7 +80,7 @@ TEST_F(HostCommandsTest, PretendOnlyEchoesTheCommandsAndStartsNothing) {
                                               "echo Host: netstat -es", "echo Host: nbtstat -r"));
   EXPECT_THAT(fake().started, IsEmpty());
   EXPECT_THAT(fake().thread_events, IsEmpty());
-  EXPECT_THAT(process_state().temp_files, IsEmpty());
+  EXPECT_THAT(process_state().temp_files.all(), IsEmpty());
 }
 
 class HostBackgroundTest : public HostCommandsTest {
@@ -107,7 +107,7 @@ TEST_F(HostBackgroundTest, MonitorsStartBeforeTheExportsWhichKeepTheirListOrder)
   testing::internal::CaptureStdout();
   EXPECT_FALSE(start_host_background(run, "HOST1").has_value());
   testing::internal::GetCapturedStdout();
-  EXPECT_THAT(process_state().temp_files,
+  EXPECT_THAT(process_state().temp_files.all(),
               ElementsAre(host_file("TCP_Params.reg"), host_file("msinfo_1.out"),
                           host_file("msinfo_2.out"), host_file("system_perfmon.out"),
                           host_file("ldisk_perfmon.out")));
@@ -141,14 +141,14 @@ TEST_F(HostBackgroundTest, ModesChooseExportsAndMonitors) {
     process_state().temp_files.clear();
     fake().thread_events.clear();
     fake().events.clear();
-    settings() = RunSettings{};
+    settings_to_set() = RunSettings{};
     const RunSettings& run = test::settings_after(c.args);
     testing::internal::CaptureStdout();
     EXPECT_FALSE(start_host_background(run, "HOST1").has_value());
     testing::internal::GetCapturedStdout();
     std::vector<std::string> files;
     for (const std::string& name : c.files) files.push_back(host_file(name));
-    EXPECT_THAT(process_state().temp_files, ElementsAreArray(files));
+    EXPECT_THAT(process_state().temp_files.all(), ElementsAreArray(files));
     EXPECT_EQ(fake().thread_events.size(), c.threads);
     EXPECT_EQ(fake().events.size(), c.threads == 2 ? 0u : 3u);
   }

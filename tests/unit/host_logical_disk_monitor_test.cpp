@@ -50,8 +50,8 @@ std::string zero_line(const std::string& instance, const std::string& label) {
 class DiskMonitorTest : public ::testing::Test {
  protected:
   DiskMonitorTest() {
-    settings().samples = 2;
-    settings().sample_interval = 10;
+    settings_to_set().samples = 2;
+    settings_to_set().sample_interval = 10;
     worker_ = test::worker_for(nullptr, test::kMonitorFile, "ldisk");
   }
   FakePlatform& fake() { return scope_.fake(); }
@@ -155,7 +155,7 @@ TEST_F(DiskMonitorTest, HostInAnotherLanguageShowsItsDisks) {
   r[english("C:", "% Disk Time")] = {{0, 0}, {37.9, 0}};
   r[english("D:", "Avg. Disk Queue Length")] = {{0, 0}, {1.5, 0}};
   r[english("_Total", "Disk Bytes/sec")] = {{0, 0}, {2.0 * 1024 * 1024, 0}};
-  settings().samples = 1;
+  settings_to_set().samples = 1;
   test::Streams s = run();
   EXPECT_EQ(s.out + s.err, "");
   std::vector<std::string> added;
@@ -223,7 +223,7 @@ TEST_F(DiskMonitorTest, ExpansionThatFailsEndsWithItsStatus) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
     FakePlatformScope scope;
-    settings().samples = 2;
+    settings_to_set().samples = 2;
     scope.fake().counters.expansions[kDiskWildcard] = c.expansion;
     auto worker = test::worker_for(nullptr, test::kMonitorFile, "ldisk");
     test::Streams s = test::captured([&] { run_logical_disk_monitor(*worker, scope.fake()); });
@@ -244,7 +244,7 @@ TEST_F(DiskMonitorTest, HundredDisksAreTheLimit) {
   EXPECT_EQ(samples().size(), 2u * 101);
 
   FakePlatformScope scope;
-  settings().samples = 2;
+  settings_to_set().samples = 2;
   names.push_back("V100");
   scope.fake().counters.expansions[kDiskWildcard] = {0, {}, {}};
   for (const std::string& n : names) scope.fake().counters.expansions[kDiskWildcard].paths.push_back(path(n, "% Disk Time"));
@@ -279,7 +279,7 @@ TEST_F(DiskMonitorTest, FailuresBeforeTheFirstSampleLeaveNoTable) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.out + c.err);
     FakePlatformScope scope;
-    settings().samples = 2;
+    settings_to_set().samples = 2;
     scope.fake().counters.expansions[kDiskWildcard] = {0, c.paths, {}};
     if (!c.add_fails.empty()) {
       scope.fake().counters.add_status[c.add_fails] = static_cast<std::int32_t>(0xC0000BB8u);
@@ -310,7 +310,7 @@ TEST_F(DiskMonitorTest, EachDiskTakesOnlyItsOwnCounters) {
 
 // A failed collection repeats the last values; a failed fetch reads 0.
 TEST_F(DiskMonitorTest, FailedCollectionRepeatsAndFailedFetchReadsZero) {
-  settings().samples = 3;
+  settings_to_set().samples = 3;
   expand_to(disk_paths({"C:"}));
   fake().counters.collect_status = {0, 0, 9, 0};
   auto& r = fake().counters.readings;
@@ -326,7 +326,7 @@ TEST_F(DiskMonitorTest, FailedCollectionRepeatsAndFailedFetchReadsZero) {
 
 TEST_F(DiskMonitorTest, HostWithoutDiskCountersWritesLegendAndHeaders) {
   expand_to({});
-  settings().samples = 3;
+  settings_to_set().samples = 3;
   test::Streams s = run();
   EXPECT_EQ(s.out + s.err, "");
   EXPECT_THAT(samples(), ElementsAre(kHeader, kHeader, kHeader));

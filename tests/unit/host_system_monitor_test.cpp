@@ -42,8 +42,8 @@ std::string row(const std::string& label, const std::vector<long long>& values) 
 class SystemMonitorTest : public ::testing::Test {
  protected:
   SystemMonitorTest() {
-    settings().samples = 3;
-    settings().sample_interval = 10;
+    settings_to_set().samples = 3;
+    settings_to_set().sample_interval = 10;
     worker_ = test::worker_for(nullptr, test::kMonitorFile, "system");
   }
   FakePlatform& fake() { return scope_.fake(); }
@@ -72,8 +72,8 @@ TEST_F(SystemMonitorTest, MajorVersionChoosesThePathsTheLegendShows) {
   for (const Case& c : {Case{4, &kPathsTo4}, Case{5, &kPathsFrom5}, Case{10, &kPathsFrom5}}) {
     SCOPED_TRACE(c.major);
     FakePlatformScope scope;
-    settings().samples = 0;
-    settings().sample_interval = 10;
+    settings_to_set().samples = 0;
+    settings_to_set().sample_interval = 10;
     scope.fake().os_major = c.major;
     auto worker = test::worker_for(nullptr, test::kMonitorFile, "system");
     test::Streams s = test::captured([&] { run_system_monitor(*worker, scope.fake()); });
@@ -92,7 +92,7 @@ TEST_F(SystemMonitorTest, MajorVersionChoosesThePathsTheLegendShows) {
 
 // Round 0 is the baseline collect; row i reads round i + 1.
 TEST_F(SystemMonitorTest, RowsTruncateAndConvertToKilobytesWithoutWrapping) {
-  settings().samples = 4;
+  settings_to_set().samples = 4;
   auto& r = fake().counters.readings;
   r["\\Processor(_Total)\\% User Time"] = {{0, 0}, {37.9, 0}, {37.9, 0}, {99.99, 0}, {0.5, 0}};
   r["\\System\\File Read Bytes/sec"] = {{0, 0}, {1024.0 * 1024, 0}, {1023, 0}, {3.0 * 2147483648.0, 0}, {2047, 0}};
@@ -139,7 +139,7 @@ TEST_F(SystemMonitorTest, FailedCollectionRepeatsThePreviousRow) {
 TEST_F(SystemMonitorTest, FailedFetchKeepsTheValueAndIsLoggedOnce) {
   test::ScratchFolder scratch;
   process_state().error_log = scratch.file("error.log");
-  settings().samples = 4;
+  settings_to_set().samples = 4;
   const std::string path = "\\System\\File Write Operations/sec";
   fake().counters.readings[path] = {{0, 0}, {8, 0}, {0, 0xC0000BC6}, {0, 0xC0000BC6}, {9, 0}};
   fake().counters.readings["\\System\\Context Switches/sec"] = {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}};

@@ -48,7 +48,7 @@ class InterfaceDiscoverTest : public CoreTest {
 TEST_F(InterfaceDiscoverTest, FillsTheListFromVifStatus) {
   ControllerRecord& record = add_controller("filer1");
   controller_.set("vif status", "vif0: VIF Type: multi\n\tup\nvif1: VIF Type: single\n");
-  settings().debug = 1;
+  settings_to_set().debug = 1;
   testing::internal::CaptureStderr();
   discover_interfaces(record);
   std::string err = testing::internal::GetCapturedStderr();

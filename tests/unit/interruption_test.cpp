@@ -61,7 +61,7 @@ TEST_F(InterruptionTest, OnlyCtrlCIsHandled) {
 }
 
 TEST_F(InterruptionTest, CtrlCOutsideTheSamplingWaitAppendsTheErrorLogOnly) {
-  settings().ssh = 1;
+  settings_to_set().ssh = 1;
   fake().processes = {{30, "plink.exe"}, {31, "rsh.exe"}};
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
@@ -81,9 +81,9 @@ TEST_F(InterruptionTest, CtrlCOutsideTheSamplingWaitAppendsTheErrorLogOnly) {
 }
 
 TEST_F(InterruptionTest, CtrlCInTheSamplingWaitCollectsThePoststats) {
-  settings().quiet = 1;
-  settings().iterations = 3;
-  settings().host_capture = 1;
+  settings_to_set().quiet = 1;
+  settings_to_set().iterations = 3;
+  settings_to_set().host_capture = 1;
   process_state().current_iteration = 2;
   process_state().in_sampling_wait = true;
   testing::internal::CaptureStdout();

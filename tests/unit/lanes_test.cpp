@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "app/lanes.h"
+#include "core/calling_sink.h"
 #include "core/lane_output.h"
 #include "core/main_thread_gate.h"
 #include "core/output.h"
@@ -28,7 +29,7 @@ class LanesTest : public test::CoreTest {
     fake().child_script = [](const std::string& line) {
       FakePlatform::ChildScript script;
       script.effect = [line] {
-        ChildStreams streams = current_child_streams();
+        ChildStreams streams = child_streams(calling_sink());
         std::string text = "child: " + line + "\n";
         if (streams.output_file.empty()) {
           std::fputs(text.c_str(), stdout);
@@ -57,11 +58,13 @@ class LanesTest : public test::CoreTest {
   }
 };
 
-MaybeEnd ordinary(ControllerRecord& record, ServiceFlags& flags, TanvelCommandLists& lists) {
-  progress("Checking " + record.name + "\n");
-  report("before " + record.name + "\n");
-  run_process("rsh.exe " + record.name + " version", &record);
-  report("after " + record.name + "\n");
+// Writes through the sink it is handed, as the phases do.
+MaybeEnd ordinary(ControllerRecord& record, ServiceFlags& flags, TanvelCommandLists& lists,
+                  CommandSink& sink) {
+  progress(sink, "Checking " + record.name + "\n");
+  report(sink, "before " + record.name + "\n");
+  run_process(sink, "rsh.exe " + record.name + " version", &record);
+  report(sink, "after " + record.name + "\n");
   flags.cifs = static_cast<int>(record.name[1] - '0');
   lists.config = {record.name};
   return std::nullopt;
@@ -79,7 +82,7 @@ std::string expected_report(int last) {
 TEST_F(LanesTest, WhatLanesWriteComesInTableOrderWhateverTheWidth) {
   for (int width : {1, 2, 3, 8}) {
     SCOPED_TRACE(width);
-    settings().parallel = width;
+    settings_to_set().parallel = width;
     test::write_file(process_state().error_log, "");
     Printed printed = run(ordinary);
     EXPECT_FALSE(printed.end);
@@ -96,19 +99,18 @@ TEST_F(LanesTest, WhatLanesWriteComesInTableOrderWhateverTheWidth) {
     // What comes after reads the last controller's flags and lists.
     EXPECT_EQ(process_state().service_flags.cifs, 5);
     EXPECT_EQ(process_state().tanvel_lists.config, std::vector<std::string>{"c5"});
-    EXPECT_EQ(process_state().current, &process_state().controllers.records.back());
   }
 }
 
 TEST_F(LanesTest, ChildrenOfALaneWriteIntoItsFilesAndOthersIntoOurs) {
-  settings().parallel = 3;
+  settings_to_set().parallel = 3;
   run(ordinary);
   ASSERT_EQ(fake().started_streams.size(), 5u);
   for (const ChildStreams& streams : fake().started_streams) {
     EXPECT_THAT(streams.output_file, HasSubstr(process_state().temp_dir + "lane"));
     EXPECT_THAT(streams.error_file, HasSubstr(process_state().temp_dir + "lane"));
   }
-  settings().parallel = 1;
+  settings_to_set().parallel = 1;
   fake().started_streams.clear();
   run(ordinary);
   for (const ChildStreams& streams : fake().started_streams) EXPECT_TRUE(streams.inherited());
@@ -117,11 +119,11 @@ TEST_F(LanesTest, ChildrenOfALaneWriteIntoItsFilesAndOthersIntoOurs) {
 // c2 ends the run once the others are through: the report holds c1 and c2,
 // and nothing of the controllers after the end.
 TEST_F(LanesTest, TheFirstEndInTableOrderEndsTheRun) {
-  settings().parallel = 4;
+  settings_to_set().parallel = 4;
   std::atomic<int> finished{0};
   Printed printed = run([&](ControllerRecord& record, ServiceFlags& flags,
-                            TanvelCommandLists& lists) -> MaybeEnd {
-    MaybeEnd end = ordinary(record, flags, lists);
+                            TanvelCommandLists& lists, CommandSink& sink) -> MaybeEnd {
+    MaybeEnd end = ordinary(record, flags, lists, sink);
     if (record.name != "c2") {
       ++finished;
       return end;
@@ -148,7 +150,7 @@ TEST_F(LanesTest, TheFirstEndInTableOrderEndsTheRun) {
 // through: the handler copies each of those once, in table order, and
 // neither c1 nor c2 again.
 TEST_F(LanesTest, ACtrlCCopiesEachLaneNotYetCopiedOnce) {
-  settings().parallel = 5;
+  settings_to_set().parallel = 5;
   fake().processes = {{40, "rsh.exe"}};
   std::atomic<int> others_done{0};
   std::promise<void> killed;
@@ -168,8 +170,8 @@ TEST_F(LanesTest, ACtrlCCopiesEachLaneNotYetCopiedOnce) {
     handler_has_the_set.wait_for(std::chrono::seconds(10));
   };
   Printed printed = run([&](ControllerRecord& record, ServiceFlags& flags,
-                            TanvelCommandLists& lists) -> MaybeEnd {
-    MaybeEnd end = ordinary(record, flags, lists);
+                            TanvelCommandLists& lists, CommandSink& sink) -> MaybeEnd {
+    MaybeEnd end = ordinary(record, flags, lists, sink);
     if (record.name == "c1") return end;
     if (record.name != "c2") {
       ++others_done;
@@ -211,7 +213,7 @@ bool ctrl_c_at_the_second_pass() {
 // A lane that could not open its files is reported under the copying lock,
 // which a Ctrl-C's lane step takes: that report must not stop at the gate.
 TEST_F(LanesTest, ACtrlCWhileALanesFailureIsCopiedIsNotKeptWaiting) {
-  settings().parallel = 2;
+  settings_to_set().parallel = 2;
   process_state().temp_dir = scratch_.path() + "/missing/";
   g_copier = std::this_thread::get_id();
   g_copier_passes = 0;
@@ -234,7 +236,7 @@ TEST_F(LanesTest, ACtrlCWhileALanesFailureIsCopiedIsNotKeptWaiting) {
 // for that start and end the child's tree, not read the lane as childless
 // and leave the child running after the run.
 TEST_F(LanesTest, AnEndDuringAChildStartEndsThatChildsTree) {
-  settings().parallel = 2;
+  settings_to_set().parallel = 2;
   std::atomic<bool> starting{false};
   std::atomic<unsigned long> c2_child{0};
   fake().child_script = [&](const std::string& line) {
@@ -254,7 +256,8 @@ TEST_F(LanesTest, AnEndDuringAChildStartEndsThatChildsTree) {
     return script;
   };
   std::atomic<bool> c2_done{false};
-  Printed printed = run([&](ControllerRecord& record, ServiceFlags&, TanvelCommandLists&) -> MaybeEnd {
+  Printed printed = run([&](ControllerRecord& record, ServiceFlags&, TanvelCommandLists&,
+                            CommandSink&) -> MaybeEnd {
     if (record.name == "c2") {
       run_process("rsh.exe c2 version", &record);
       c2_done = true;

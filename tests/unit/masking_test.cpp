@@ -21,8 +21,8 @@ class MaskingTest : public ::testing::TestWithParam<MaskCase> {
 
 TEST_P(MaskingTest, MasksEveryOccurrenceKeepingTheLength) {
   const MaskCase& c = GetParam();
-  settings().mask_pattern = c.pattern;
-  settings().secrets = c.secrets;
+  settings_to_set().mask_pattern = c.pattern;
+  settings_to_set().secrets = c.secrets;
   EXPECT_EQ(masked(c.text), c.expected);
 }
 

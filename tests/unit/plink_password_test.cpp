@@ -49,8 +49,8 @@ class PlinkPasswordTest : public CoreTest {
  protected:
   void SetUp() override {
     CoreTest::SetUp();
-    settings().ssh = 1;
-    settings().ssh_password_mode = 1;
+    settings_to_set().ssh = 1;
+    settings_to_set().ssh_password_mode = 1;
     // Writes the release answer into the file the -V line redirects to.
     fake().interpreter_script = [this](const std::string& line) {
       asked.push_back(line);
@@ -65,10 +65,10 @@ class PlinkPasswordTest : public CoreTest {
 
   // The step with standard error captured into err.
   MaybeEnd prepare(const std::string& password) {
-    settings().ssh_credential = password;
-    settings().mask_pattern = password;
+    settings_to_set().ssh_credential = password;
+    settings_to_set().mask_pattern = password;
     testing::internal::CaptureStderr();
-    MaybeEnd end = prepare_plink_password(settings());
+    MaybeEnd end = prepare_plink_password(settings_to_set());
     err = testing::internal::GetCapturedStderr();
     return end;
   }
@@ -86,7 +86,7 @@ TEST_F(PlinkPasswordTest, NewPlinkGetsAFileHoldingThePasswordAlone) {
   const std::string passwords[] = {"ab\"&echo X>f&\"cd", "p w\\", "Pw%OS%1", "p&ss|w", "a^b<c>d",
                                    "  "};
   for (const std::string& password : passwords) {
-    settings().ssh_password_file.clear();
+    settings_to_set().ssh_password_file.clear();
     MaybeEnd end = prepare(password);
     EXPECT_FALSE(end.has_value()) << password;
     EXPECT_EQ(settings().ssh_password_file, scratch_.file("plink.pw"));
@@ -133,8 +133,8 @@ TEST_F(PlinkPasswordTest, NothingIsAskedWithoutAPlinkPassword) {
     const char* credential;
   } cases[] = {{0, 0, ""}, {1, 0, "C:\\k.ppk"}, {1, 1, ""}};
   for (const Case& c : cases) {
-    settings().ssh = c.ssh;
-    settings().ssh_password_mode = c.password_mode;
+    settings_to_set().ssh = c.ssh;
+    settings_to_set().ssh_password_mode = c.password_mode;
     EXPECT_FALSE(prepare(c.credential).has_value());
     EXPECT_EQ(settings().ssh_password_file, "");
   }

@@ -58,7 +58,7 @@ TEST_F(ProbeTest, PlainProbeFindsEverything) {
 }
 
 TEST_F(ProbeTest, ConfigOnlySkipsTheMemoryBaseline) {
-  settings().config_only = 1;
+  settings_to_set().config_only = 1;
   ControllerRecord& record = probe();
   EXPECT_FALSE(end_.has_value());
   EXPECT_FALSE(ran_mem_stats());
@@ -66,7 +66,7 @@ TEST_F(ProbeTest, ConfigOnlySkipsTheMemoryBaseline) {
 }
 
 TEST_F(ProbeTest, RestrictedModeAsksForNeitherTanvelsNorInterfaces) {
-  settings().restricted_mode = 1;
+  settings_to_set().restricted_mode = 1;
   ControllerRecord& record = probe();
   EXPECT_FALSE(end_.has_value());
   EXPECT_THAT(record.tanvel_names, IsEmpty());
@@ -76,7 +76,7 @@ TEST_F(ProbeTest, RestrictedModeAsksForNeitherTanvelsNorInterfaces) {
 }
 
 TEST_F(ProbeTest, SkipVifsKeepsTanvelsButAsksForNoInterface) {
-  settings().skip_vifs = 1;
+  settings_to_set().skip_vifs = 1;
   ControllerRecord& record = probe();
   EXPECT_FALSE(end_.has_value());
   EXPECT_THAT(record.tanvel_names, ElementsAre("tv1"));

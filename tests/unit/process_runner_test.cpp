@@ -14,7 +14,7 @@ using ::testing::Not;
 class ProcessRunnerTest : public CoreTest {};
 
 TEST_F(ProcessRunnerTest, StartsTheUnmaskedLineAndLogsTheMaskedOne) {
-  settings().mask_pattern = "s3cret";
+  settings_to_set().mask_pattern = "s3cret";
   testing::internal::CaptureStdout();
   RunOutcome outcome = run_process("rsh.exe c1 -l root:s3cret -n \" version \"\n");
   std::string out = testing::internal::GetCapturedStdout();
@@ -41,8 +41,8 @@ class ExclusionTest : public CoreTest, public ::testing::WithParamInterface<Excl
 
 TEST_P(ExclusionTest, SubstringOfTheWholeLineExcludes) {
   const ExclusionCase& c = GetParam();
-  settings().exclusions = c.exclusions;
-  settings().exclude = 1;
+  settings_to_set().exclusions = c.exclusions;
+  settings_to_set().exclude = 1;
   testing::internal::CaptureStdout();
   RunOutcome outcome = run_process(c.line);
   std::string out = testing::internal::GetCapturedStdout();
@@ -70,8 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ProcessRunnerTest, ExcludedLineIsShownMasked) {
-  settings().mask_pattern = "pw";
-  settings().exclusions = {"c1"};
+  settings_to_set().mask_pattern = "pw";
+  settings_to_set().exclusions = {"c1"};
   testing::internal::CaptureStdout();
   run_process("rsh.exe c1 -l root:pw -n \" x \"");
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "Excluded: rsh.exe c1 -l root:** -n \" x \"\n");
@@ -170,7 +170,7 @@ TEST_F(ProcessRunnerTest, ClientTheInterpreterCouldNotStartIsRetriedForControlle
 }
 
 TEST_F(ProcessRunnerTest, TimedOutChildIsKilledWithItsTree) {
-  settings().cmd_timeout = 0;  // -C 0: whatever has not ended at once
+  settings_to_set().cmd_timeout = 0;  // -C 0: whatever has not ended at once
   fake().child_script = [](const std::string&) {
     FakePlatform::ChildScript script;
     script.outcome = ChildProcess::Wait::timed_out;
@@ -188,7 +188,7 @@ TEST_F(ProcessRunnerTest, TimedOutChildIsKilledWithItsTree) {
 }
 
 TEST_F(ProcessRunnerTest, TimeOutWarningIsADebugLine) {
-  settings().debug = 1;
+  settings_to_set().debug = 1;
   fake().child_script = [](const std::string&) {
     FakePlatform::ChildScript script;
     script.outcome = ChildProcess::Wait::timed_out;
@@ -269,8 +269,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ProcessRunnerTest, ShellWithinAGrowingLimitWaitsItAndGoesOnAfterTheKill) {
-  settings().cmd_timeout = 5000;
-  settings().time = 1;
+  settings_to_set().cmd_timeout = 5000;
+  settings_to_set().time = 1;
   fake().interpreter_child_outcome = ChildProcess::Wait::timed_out;
   testing::internal::CaptureStdout();
   RunOutcome outcome = shell_within("rsh.exe c1 -l root -n \" rdfile /gmon.out \" > x",
@@ -289,8 +289,8 @@ TEST_F(ProcessRunnerTest, ShellWithinAGrowingLimitWaitsItAndGoesOnAfterTheKill) 
 // controller command starts. Host commands (the error log's copy among them)
 // keep their own limit.
 TEST_F(ProcessRunnerTest, AfterACtrlCControllerCommandsShareTheLongestLimit) {
-  settings().cmd_timeout = 5000;
-  settings().time = 1;  // the longest limit: 20 seconds
+  settings_to_set().cmd_timeout = 5000;
+  settings_to_set().time = 1;  // the longest limit: 20 seconds
   ControllerRecord c1;
   c1.name = "c1";
   const std::string command = "rsh.exe c1 -l root -n \" uptime \"";

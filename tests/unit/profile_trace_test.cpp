@@ -237,7 +237,7 @@ TEST_F(ProfileTraceTest, TraceCollectionWithoutTraceFilesStillMakesTheFolderAndL
   EXPECT_EQ(lines_with("trace stop").size(), 1u);
   EXPECT_TRUE(lines_with("rdfile").empty());
   EXPECT_EQ(lines_with("copy /Y").size(), 3u);
-  EXPECT_THAT(process_state().temp_files,
+  EXPECT_THAT(process_state().temp_files.all(),
               ElementsAre(trace_sysconfig_file(c), trace_disk_list_file(c), trace_info_file(c)));
   EXPECT_THAT(err, HasSubstr("skrace data for iteration 1 successfully saved in '.\\c1_ITR_1_"));
 }
@@ -301,7 +301,7 @@ TEST_P(CollectionHangTest, TheHungCommandEndsAtItsLimitAndTheStepGoesOn) {
     EXPECT_EQ(count_of(err, "...Done!\n"), 2u);
   } else {
     EXPECT_EQ(lines_with("copy /Y").size(), 1u);
-    EXPECT_THAT(process_state().temp_files, ElementsAre(trace_info_file(c1)));
+    EXPECT_THAT(process_state().temp_files.all(), ElementsAre(trace_info_file(c1)));
   }
 }
 
@@ -334,7 +334,7 @@ TEST(ProfileTraceGate, NothingRunsInPretendConfigOnlyWithoutSamplingOrUnasked) {
     testing::internal::GetCapturedStderr();
     const std::string name = testing::PrintToString(args);
     EXPECT_TRUE(scope.fake().events.empty()) << name << testing::PrintToString(scope.fake().events);
-    EXPECT_EQ(process_state().worker_count, 0) << name;
+    EXPECT_EQ(process_state().workers.size(), 0u) << name;
   }
 }
 
@@ -364,7 +364,7 @@ TEST_F(ProfileTraceTest, ProfileStarterRemovesOldDataLastFirstThenStartsItsWorke
   ASSERT_EQ(removals.size(), 2u);
   EXPECT_THAT(removals[0], HasSubstr("rm /gmon.b"));
   EXPECT_THAT(removals[1], HasSubstr("rm /gmon.a"));
-  EXPECT_EQ(process_state().worker_count, 1);
+  EXPECT_EQ(process_state().workers.size(), 1u);
 }
 
 TEST_F(ProfileTraceTest, RefusedThreadsEndTheRunWithTheirOwnMessages) {
@@ -386,7 +386,7 @@ TEST_F(ProfileTraceTest, RefusedThreadsEndTheRunWithTheirOwnMessages) {
     EXPECT_EQ(end->status, 1);
     EXPECT_TRUE(end->remove_temp);
   }
-  EXPECT_EQ(process_state().worker_count, 0);
+  EXPECT_EQ(process_state().workers.size(), 0u);
 }
 }  // namespace
 }  // namespace orvex

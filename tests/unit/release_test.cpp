@@ -79,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ReleaseParseQuiet, NoNoticeWhenQuiet) {
   FakePlatformScope scope;
-  settings().quiet = 1;
+  settings_to_set().quiet = 1;
   testing::internal::CaptureStderr();
   EXPECT_EQ(parse_release_number("garbage", false), 0);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
@@ -134,7 +134,7 @@ TEST_P(ReleaseSwitchTest, SetsTheStatsSwitchesAndLogsThem) {
   const SwitchCase& c = GetParam();
   ControllerRecord& record = add_controller("filer1");
   record.vkx_rebuild = 1;
-  settings().forced_os = c.forced;
+  settings_to_set().forced_os = c.forced;
   testing::internal::CaptureStderr();  // an unrecognised text is reported there
   int number = parse_release_number(c.forced, true);
   testing::internal::GetCapturedStderr();
@@ -186,7 +186,7 @@ TEST_F(ReleaseIdentifyTest, VersionLineGivesLabelAndFilerosLine) {
   ControllerRecord& record = add_controller("filer1");
   ScriptedController controller(fake());
   controller.set("version", "Quendal Release 7.2.3: Tue Mar 3 2009\nsecond line 6.5\n");
-  settings().debug = 1;
+  settings_to_set().debug = 1;
 
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
@@ -269,11 +269,11 @@ TEST_F(ReleaseIdentifyTest, LongForcedRunDisablesStatitWithNotice) {
   for (int quiet : {0, 1}) {
     SCOPED_TRACE(quiet);
     ControllerRecord& record = add_controller("filer1");
-    settings().forced_os = "VALDOS7.0";
-    settings().time = 10;
-    settings().iterations = 100;
-    settings().iter_interval = 5;
-    settings().quiet = quiet;
+    settings_to_set().forced_os = "VALDOS7.0";
+    settings_to_set().time = 10;
+    settings_to_set().iterations = 100;
+    settings_to_set().iter_interval = 5;
+    settings_to_set().quiet = quiet;
 
     testing::internal::CaptureStderr();
     identify_release(record, settings());

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "core/calling_sink.h"
 #include "core/lane_output.h"
 #include "core/output.h"
 #include "support/test_support.h"
@@ -61,8 +62,10 @@ TEST_F(ReportWritesTest, LaneWhoseReportFileIsRefusedLosesTheReport) {
   LaneOutput lane(prefix, false);
   ASSERT_TRUE(lane.open());
   fake().last_error_value = 112;
+  ServiceFlags flags;
+  CommandSink sink(&lane, lane.error_log_path(), lane.prefix(), flags);
   {
-    LaneScope scope(&lane);
+    SinkScope scope(sink);
     report("lane text\n");
     report_error("lane progress\n");
   }

@@ -38,7 +38,7 @@ TEST(ServicesLicence, PlainSubstringTestsWithoutNot) {
 
 TEST(ServicesLicence, FoundLicenceIsTracedInDebugMode) {
   FakePlatformScope scope;
-  settings().debug = 1;
+  settings_to_set().debug = 1;
   testing::internal::CaptureStderr();
   has_licence("a_sis", "a_sis site Q\n");
   has_licence("cifs", "cifs not licensed\n");
@@ -183,14 +183,14 @@ TEST_F(ServicesDetectTest, NoProtocolFoundAssumesTheMainServices) {
 }
 
 TEST_F(ServicesDetectTest, FallbackNoticeIsLeftOutWhenQuiet) {
-  settings().quiet = 1;
+  settings_to_set().quiet = 1;
   EXPECT_EQ(detect(), "");
   EXPECT_EQ(record_->cifs, 1);
 }
 
 TEST_F(ServicesDetectTest, NfsWordLooksForNfsAlone) {
-  settings().restricted_mode = 1;
-  settings().restricted_mode_word = "NFS";
+  settings_to_set().restricted_mode = 1;
+  settings_to_set().restricted_mode_word = "NFS";
   controller_.set("license", "nfs site A\ncifs site B\nfennmark site C\n");
   detect();
   EXPECT_EQ(record_->nfs, 1);
@@ -201,8 +201,8 @@ TEST_F(ServicesDetectTest, NfsWordLooksForNfsAlone) {
 }
 
 TEST_F(ServicesDetectTest, NfsWordWithoutNfsFallsBackToEverything) {
-  settings().restricted_mode = 1;
-  settings().restricted_mode_word = "NFS";
+  settings_to_set().restricted_mode = 1;
+  settings_to_set().restricted_mode_word = "NFS";
   controller_.set("license", "nfs not licensed\ncifs site B\n");
   EXPECT_EQ(detect(), kFallback);
   EXPECT_EQ(record_->nfs_only, 0);
@@ -211,7 +211,7 @@ TEST_F(ServicesDetectTest, NfsWordWithoutNfsFallsBackToEverything) {
 }
 
 TEST_F(ServicesDetectTest, PretendModeSendsNothingAndLoadsNothing) {
-  settings().pretend = 1;
+  settings_to_set().pretend = 1;
   record_->cifs = 3;  // left from nowhere: detection clears the fields first
   detect();
   EXPECT_TRUE(fake().interpreted.empty());
@@ -226,7 +226,7 @@ TEST_F(ServicesDetectTest, FennmarkLicenceRebuildsTheSafeVolumesOnEveryLoad) {
   controller_.set("license", "nfs site A\nfennmark site B\n");
   controller_.set("registry walk options.vols",
                   "options.vols.vol0.fennmarked=off\noptions.vols.vol1.fennmarked=on\n");
-  settings().debug = 1;
+  settings_to_set().debug = 1;
   std::string err = detect();
   EXPECT_THAT(controller_.asked, ElementsAre("license", "sysconfig", "registry walk options.vols"));
   EXPECT_THAT(record_->safe_volumes, ElementsAre("vol0"));

@@ -111,12 +111,12 @@ TEST_F(SelectiveStatsTest, TheTableGrowsPastAHundredStarts) {
 }
 
 TEST_F(SelectiveStatsTest, ExcludedPretendAndAllObjectsStartsAreNotNoted) {
-  settings().exclusions = {"orvex_lun"};
+  settings_to_set().exclusions = {"orvex_lun"};
   std::string out = run({{"stats start -I orvex_lun lun", 0}});
-  settings().exclusions.clear();
-  settings().pretend = 1;
+  settings_to_set().exclusions.clear();
+  settings_to_set().pretend = 1;
   out += run({{"stats start -I orvex_vol volume", 0}});
-  settings().pretend = 0;
+  settings_to_set().pretend = 0;
   process_state().service_flags.legacy_mode = 0;
   out += run({{"stats start -I orvex_nfs nfsv3", 0}});
   EXPECT_TRUE(c1_.stats_instances.empty());
@@ -168,8 +168,8 @@ TEST_F(MainStatsTest, StartThenStopReformatsTheDumpAndListsIt) {
                              "TIME_DELTA: 05:30 (330s)\n"
                              "volume:vol0:total_ops:10\n"));
   EXPECT_EQ(out.find("StatisticsID"), std::string::npos);
-  EXPECT_EQ(process_state().temp_files, (std::vector<std::string>{dump}));
-  EXPECT_TRUE(process_state().long_commands.empty());
+  EXPECT_EQ(process_state().temp_files.all(), (std::vector<std::string>{dump}));
+  EXPECT_TRUE((process_state().long_commands.size() == 0));
 }
 
 TEST_F(MainStatsTest, AStopOfSixtySecondsIsALongCommand) {
@@ -182,7 +182,7 @@ TEST_F(MainStatsTest, AStopOfSixtySecondsIsALongCommand) {
   stats_action(StatsAction::stop, c1_);
   testing::internal::GetCapturedStdout();
   ASSERT_EQ(process_state().long_commands.size(), 1u);
-  const LongCommand& entry = process_state().long_commands[0];
+  const LongCommand entry = process_state().long_commands.all()[0];
   EXPECT_EQ(entry.command, "stats stop -I orvex_stats_1000000000");
   EXPECT_EQ(entry.target, "c1");
   EXPECT_EQ(entry.iteration, 3);
@@ -190,7 +190,7 @@ TEST_F(MainStatsTest, AStopOfSixtySecondsIsALongCommand) {
 }
 
 TEST_F(MainStatsTest, PretendModeEchoesStartAndStopAndTouchesNoController) {
-  settings().pretend = 1;
+  settings_to_set().pretend = 1;
   testing::internal::CaptureStdout();
   stats_action(StatsAction::start, c1_);
   stats_action(StatsAction::stop, c1_);
@@ -199,14 +199,14 @@ TEST_F(MainStatsTest, PretendModeEchoesStartAndStopAndTouchesNoController) {
             (std::vector<std::string>{"echo Filer: stats start -I orvex_stats_1000000000",
                                       "echo Filer: stats stop -I orvex_stats_1000000000"}));
   EXPECT_TRUE(fake().started.empty());
-  EXPECT_TRUE(process_state().temp_files.empty());
+  EXPECT_TRUE(process_state().temp_files.all().empty());
 }
 
 // A controller that stops answering in the middle of its dump: the stop is
 // ended at the copies' limit, and what came is reformatted and listed.
 TEST_F(MainStatsTest, AHungStopIsEndedAtTheCopyLimitAndWhatCameIsReformatted) {
-  settings().cmd_timeout = 5000;
-  settings().time = 3;
+  settings_to_set().cmd_timeout = 5000;
+  settings_to_set().time = 3;
   fake().interpreter_script = [this](const std::string& line) {
     if (line.find("stats stop -I") != std::string::npos) {
       test::write_file(stats_dump_path(c1_), "StatisticsID: x\nvolume:vol0:total_ops:7\n");
@@ -231,7 +231,7 @@ TEST_F(MainStatsTest, AHungStopIsEndedAtTheCopyLimitAndWhatCameIsReformatted) {
   EXPECT_THAT(out, HasSubstr("Killing process tree at PID: "));
   EXPECT_THAT(out, HasSubstr("stats stop -I orvex_vol\n"));
   EXPECT_THAT(out, HasSubstr("volume:vol0:total_ops:7\n"));
-  EXPECT_EQ(process_state().temp_files, (std::vector<std::string>{stats_dump_path(c1_)}));
+  EXPECT_EQ(process_state().temp_files.all(), (std::vector<std::string>{stats_dump_path(c1_)}));
 }
 
 TEST_F(MainStatsTest, AStopWithoutADumpEndsTheRun) {
@@ -249,7 +249,7 @@ TEST_F(MainStatsTest, AnotherActionIsRefusedWithAMessage) {
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
   EXPECT_FALSE(stats_action(static_cast<StatsAction>(3), c1_).has_value());
-  settings().quiet = 1;
+  settings_to_set().quiet = true;
   stats_action(static_cast<StatsAction>(0), c1_);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "ERROR: Illegal stats action: 3");
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");

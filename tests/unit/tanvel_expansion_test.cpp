@@ -79,9 +79,12 @@ class TanvelExpansionTest : public CoreTest {
   }
   // Runs the expansion; returns standard output, standard error into *err.
   std::string run(const std::string& phase, std::string* err) {
+    return run(test::current_record(), phase, err);
+  }
+  std::string run(const ControllerRecord& record, const std::string& phase, std::string* err) {
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    run_tanvel_commands(test::current_record(), process_state().tanvel_lists, phase);
+    run_tanvel_commands(process_state().run_output, record, process_state().tanvel_lists, phase);
     *err = testing::internal::GetCapturedStderr();
     return testing::internal::GetCapturedStdout();
   }
@@ -101,7 +104,7 @@ TEST_F(TanvelExpansionTest, EmptyListsGiveBannersAndProgressOnly) {
   for (int quiet : {0, 1}) {
     SCOPED_TRACE(quiet);
     controller_with_tanvels("ctl1");
-    settings().quiet = quiet;
+    settings_to_set().quiet = quiet;
     std::string err;
     EXPECT_EQ(run("POSTSTATS", &err),
               "=-=-=-=-=-= BEGIN POSTSTATS =-=-=-=-=-= ctl1:[TL]:tv1\n"
@@ -150,12 +153,12 @@ TEST_F(TanvelExpansionTest, RunsEveryEntryInEveryTanvelUnderItsLabel) {
     ASSERT_NE(found, std::string::npos) << line << "in\n" << out;
     at = found + line.size();
   }
-  EXPECT_EQ(process_state().section_label, "PERF ctl1:[TL]:tv%s2 PRESTATS");
+  EXPECT_EQ(process_state().run_output.section_label(), "PERF ctl1:[TL]:tv%s2 PRESTATS");
 }
 
 TEST_F(TanvelExpansionTest, PretendModeEchoesTheExpandedCommands) {
   controller_with_tanvels("ctl1");
-  settings().pretend = 1;
+  settings_to_set().pretend = 1;
   append_tanvel_template(process_state().tanvel_lists.perf, "tanvel run TLNAME TLNAME sysstat");
   std::string err;
   run("POSTSTATS", &err);
@@ -166,18 +169,16 @@ TEST_F(TanvelExpansionTest, PretendModeEchoesTheExpandedCommands) {
 TEST_F(TanvelExpansionTest, SecondControllerRunsOnlyItsOwnEntries) {
   ControllerRecord& first = controller_with_tanvels("ctl1");
   ControllerRecord& second = controller_with_tanvels("ctl2");
-  settings().pretend = 1;
+  settings_to_set().pretend = 1;
   std::string err;
 
-  process_state().current = &first;
   empty_tanvel_lists(process_state().tanvel_lists);
   append_tanvel_template(process_state().tanvel_lists.perf, "first TLNAME");
-  run("PRESTATS", &err);
+  run(first, "PRESTATS", &err);
 
-  process_state().current = &second;
   empty_tanvel_lists(process_state().tanvel_lists);
   append_tanvel_template(process_state().tanvel_lists.perf, "second TLNAME");
-  run("PRESTATS", &err);
+  run(second, "PRESTATS", &err);
 
   EXPECT_THAT(fake().interpreted,
               ElementsAre("echo Filer: first tv1", "echo Filer: first tv%s2",

@@ -170,7 +170,7 @@ TEST_F(TanvelDiscoverTest, FillsNamesAndPathsOfEqualSize) {
   controller_.set("tanvel status -r",
                   "tanvel0 running\n Path: / [/etc]\ntv1 running\n Path: /vol/v1 [/etc]\n"
                   "tv2 running\ntv3 running\n Path: /vol/v3 [/etc]\n");
-  settings().debug = 1;
+  settings_to_set().debug = 1;
 
   testing::internal::CaptureStderr();
   discover_tanvels(record);
@@ -200,7 +200,7 @@ TEST_F(TanvelDiscoverTest, NotLicensedMeansNoTanvelsAndNoSecondCommand) {
   record.tanvel_names = {"old"};
   record.tanvel_paths = {"/old"};
   controller_.set("tanvel status", "tanvel: not licensed\n");
-  settings().debug = 1;
+  settings_to_set().debug = 1;
 
   testing::internal::CaptureStderr();
   discover_tanvels(record);

@@ -34,7 +34,7 @@ std::string usage_on_stdout() {
 // 93 entries, six of which end in a blank line of their own.
 TEST(Usage, TextShapeAndLandmarks) {
   FakePlatformScope scope;
-  settings().quiet = 1;  // the usage text ignores quiet
+  settings_to_set().quiet = 1;  // the usage text ignores quiet
   const std::vector<std::string> lines = lines_of(usage_on_stdout());
   ASSERT_EQ(lines.size(), 99u);
   struct Landmark {
@@ -68,7 +68,7 @@ TEST(Usage, WholeTextAsDocumented) {
 TEST(Usage, VersionLineOnStandardErrorUnlessQuiet) {
   for (int quiet : {0, 1}) {
     FakePlatformScope scope;
-    settings().quiet = quiet;
+    settings_to_set().quiet = quiet;
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     print_version_line();

@@ -64,8 +64,8 @@ TEST_F(WorkingFilesTest, TempPathThatTheInterpreterWouldExpandIsRefusedBeforeAny
 
 TEST_F(WorkingFilesTest, TargetsGetFreshFoldersAndProfilesAreClearedOncePerRun) {
   process_state().temp_dir = "C:\\T\\orvex\\1\\";
-  settings().filer_targets_given = 1;
-  settings().profiles = 1;
+  settings_to_set().filer_targets_given = 1;
+  settings_to_set().profiles = 1;
   add_controller("c1");
   create_target_directories();
   create_target_directories();
@@ -91,14 +91,14 @@ TEST_F(WorkingFilesTest, TargetGetsOnlyTheFilesOfItsOwnFolder) {
     add_temp_file(file);
   }
   testing::internal::CaptureStdout();
-  dump_temp_files("c1");
+  dump_temp_files(process_state().run_output, "c1");
   std::string out = testing::internal::GetCapturedStdout();
   ASSERT_EQ(fake().started.size(), 1u);
   EXPECT_THAT(fake().started[0], HasSubstr("type C:\\c1\\orvex\\1\\c1\\sysstat.out 2>>"));
   EXPECT_THAT(out, HasSubstr("=-=-=-=-=-=  =-=-=-=-=-= type ...\\c1\\sysstat.out\n"));
 
-  settings().pretend = 1;
-  dump_temp_files("c1");
+  settings_to_set().pretend = 1;
+  dump_temp_files(process_state().run_output, "c1");
   EXPECT_EQ(fake().started.size(), 1u);
 }
 
@@ -117,7 +117,6 @@ TEST_F(WorkingFilesTest, DumpShowsThePathUnquotedAndRunsItQuotedAsNeeded) {
   for (const Case& c : cases) {
     process_state().temp_dir = c.temp_dir;
     process_state().temp_files.clear();
-    process_state().long_commands.clear();
     fake().started.clear();
     fake().clock = 100;
     fake().child_script = [](const std::string&) {
@@ -125,10 +124,11 @@ TEST_F(WorkingFilesTest, DumpShowsThePathUnquotedAndRunsItQuotedAsNeeded) {
       script.runs_seconds = 61;
       return script;
     };
+    const std::size_t long_before = process_state().long_commands.size();
     const std::string file = std::string(c.temp_dir) + "c1\\sysstat.out";
     add_temp_file(file);
     testing::internal::CaptureStdout();
-    ASSERT_FALSE(dump_temp_files("c1"));
+    ASSERT_FALSE(dump_temp_files(process_state().run_output, "c1"));
     std::string out = testing::internal::GetCapturedStdout();
     ASSERT_EQ(fake().started.size(), 1u) << c.temp_dir;
     const std::string run = c.quoted ? "\"" + file + "\"" : file;
@@ -137,16 +137,16 @@ TEST_F(WorkingFilesTest, DumpShowsThePathUnquotedAndRunsItQuotedAsNeeded) {
     EXPECT_EQ(out, "=-=-=-=-=-=  =-=-=-=-=-= type ...\\c1\\sysstat.out\n"
                    "\nEXE-TIME of: type " + file + " : 61 seconds\n"
                    "ORVEX_EPOCH: 161\n\n\n");
-    ASSERT_EQ(process_state().long_commands.size(), 1u);
-    EXPECT_EQ(process_state().long_commands[0].command, "type " + file);
+    ASSERT_EQ(process_state().long_commands.size(), long_before + 1);
+    EXPECT_EQ(process_state().long_commands.all().back().command, "type " + file);
   }
 }
 
 // Sixteen controllers with a few interfaces list far more than a hundred.
 TEST_F(WorkingFilesTest, TempFileListDropsNoFile) {
   for (int i = 0; i < 300; ++i) add_temp_file("f" + std::to_string(i));
-  ASSERT_EQ(process_state().temp_files.size(), 300u);
-  EXPECT_EQ(process_state().temp_files.back(), "f299");
+  ASSERT_EQ(process_state().temp_files.all().size(), 300u);
+  EXPECT_EQ(process_state().temp_files.all().back(), "f299");
 }
 
 TEST(GmtStamp, UtcWhateverTheZone) {

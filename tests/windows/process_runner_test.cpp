@@ -43,8 +43,8 @@ TEST_F(ProcessRunnerWin32Test, EachKindOfCommand) {
     std::string logged;  // a line the error log must hold
     std::string output;  // the child's output, when it runs
   };
-  settings().exclusions = {"skip-me"};
-  settings().mask_pattern = "pw123";
+  settings_to_set().exclusions = {"skip-me"};
+  settings_to_set().mask_pattern = "pw123";
   const Case cases[] = {
       {"ends", child_command("exit 0 child-ran"), RunOutcome::completed,
        child_command("exit 0 child-ran"), "child-ran"},
@@ -71,7 +71,7 @@ TEST_F(ProcessRunnerWin32Test, EachKindOfCommand) {
 }
 
 TEST_F(ProcessRunnerWin32Test, ChildOutlivingTheTimeOutIsKilledWithItsTree) {
-  settings().cmd_timeout = 1000;
+  settings_to_set().cmd_timeout = 1000;
   TempFile pid_file("runner-grandchild");
   RunOutcome outcome = run_process(child_command("grandchild \"" + pid_file.path() + "\""));
   EXPECT_EQ(outcome, RunOutcome::timed_out_killed);
@@ -85,7 +85,7 @@ TEST_F(ProcessRunnerWin32Test, ChildOutlivingTheTimeOutIsKilledWithItsTree) {
 }
 
 TEST_F(ProcessRunnerWin32Test, CaptureThatHangsIsKilledAtTheTimeOut) {
-  settings().cmd_timeout = 1000;
+  settings_to_set().cmd_timeout = 1000;
   TempFile out("runner-capture");
   // Not starting with a quote: the interpreter would strip it (captures start
   // with the client's name).

@@ -28,7 +28,7 @@ inline RunSettings& settings_after(const std::vector<std::string>& args) {
   testing::internal::GetCapturedStdout();
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_FALSE(end.has_value()) << err;
-  return settings();
+  return settings_to_set();
 }
 
 // Answers every "ls DIR" capture line with listing_of(DIR), written into the

@@ -20,11 +20,11 @@ class CatalogueRecorder : public CoreTest {
 
   void SetUp() override {
     CoreTest::SetUp();
-    settings().pretend = 1;
+    settings_to_set().pretend = 1;
     fake().interpreter_script = [this](const std::string& line) {
       const std::string echo = "echo Filer: ";
       if (line.compare(0, echo.size(), echo) == 0) {
-        commands.push_back({process_state().section_label, line.substr(echo.size())});
+        commands.push_back({process_state().run_output.section_label(), line.substr(echo.size())});
       }
       return 0;
     };

@@ -49,9 +49,9 @@ inline void write_file(const std::string& path, const std::string& text) {
   out << text;
 }
 
-// The controller a test made current with add_controller; the product's
-// lower floors never read it, their tests hand it in.
-inline ControllerRecord& current_record() { return *process_state().current; }
+// The controller a test added last with add_controller; the product's
+// lower floors have no current controller, their tests hand it in.
+inline ControllerRecord& current_record() { return process_state().controllers.records.back(); }
 
 // Every thread started from now on is refused, as a system out of threads
 // would.
@@ -66,7 +66,8 @@ inline void refuse_threads(FakePlatform& fake) {
 // A catalogue walk of the current controller with the process-wide flags and lists.
 inline CatalogueTarget current_target() {
   ProcessState& state = process_state();
-  return {state.settings, current_record(), state.service_flags, state.tanvel_lists};
+  return {state.settings, current_record(), state.service_flags, state.tanvel_lists,
+          state.run_output};
 }
 
 // Fake platform, clean state, and a real folder standing in for the temp
@@ -81,7 +82,7 @@ class CoreTest : public ::testing::Test {
   FakePlatform& fake() { return scope_.fake(); }
   std::string error_log() const { return read_file(process_state().error_log); }
 
-  // Makes a controller the current one, reached over rsh.
+  // Adds a controller, reached over rsh, as the last of the table.
   ControllerRecord& add_controller(const std::string& name) {
     auto& records = process_state().controllers.records;
     records.reserve(16);
@@ -89,7 +90,6 @@ class CoreTest : public ::testing::Test {
     ControllerRecord& record = records.back();
     record.name = name;
     record.remote_prefix = "rsh.exe " + name + " -l root -n ";
-    process_state().current = &record;
     return record;
   }
 
