@@ -31,6 +31,7 @@ class WorkerTable {
   }
   bool empty() const { return size() == 0; }
   void clear() {
+    // The slots close their threads' handles once out of the lock.
     std::vector<std::shared_ptr<WorkerSlot>> gone;
     {
       std::lock_guard<std::mutex> hold(mutex_);
