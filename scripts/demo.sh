@@ -53,11 +53,18 @@ if ! wait "$prefix_pid"; then
 fi
 step prefix
 export ORVEX_CTLSIM_ROOT="Z:${root//\//\\}\\demo\\controllers"
+# The run on one processor, its Wine server with it (no server is left from
+# the prefix's making to differ). Every start of a child is hundreds of
+# round trips to the server, each a wake-up of another processor when they
+# are spread: on one, a configuration-only run took 7 s here instead of 17.
+# The sampling period's own work is a few rows a second.
+core=$(taskset -pc $$ | sed 's/.*: //' | tr ',' '\n' | tail -n 1 | sed 's/.*-//')
 cd demo-output
 set +e
 # Nothing is typed into the run. A terminal on its input would get it a
 # console from Wine (conhost), and each of its children starts slower for it.
-wine "$root/$windows/orvex.exe" -f filer1 -t 1 "$@" < /dev/null > orvex.out 2> orvex.err
+taskset -c "$core" wine "$root/$windows/orvex.exe" -f filer1 -t 1 "$@" \
+  < /dev/null > orvex.out 2> orvex.err
 rc=$?
 set -e
 step run
