@@ -58,12 +58,15 @@ export ORVEX_CTLSIM_ROOT="Z:${root//\//\\}\\demo\\controllers"
 # round trips to the server, each a wake-up of another processor when they
 # are spread: on one, a configuration-only run took 7 s here instead of 17.
 # The sampling period's own work is a few rows a second.
-core=$(taskset -pc $$ | sed 's/.*: //' | tr ',' '\n' | tail -n 1 | sed 's/.*-//')
+# Where the system refuses to pin, the run goes unpinned.
+core=$(taskset -pc $$ 2> /dev/null | sed 's/.*: //' | tr ',' '\n' | tail -n 1 | sed 's/.*-//') || core=
+pin=(taskset -c "$core")
+"${pin[@]}" true 2> /dev/null || pin=()
 cd demo-output
 set +e
 # Nothing is typed into the run. A terminal on its input would get it a
 # console from Wine (conhost), and each of its children starts slower for it.
-taskset -c "$core" wine "$root/$windows/orvex.exe" -f filer1 -t 1 "$@" \
+"${pin[@]}" wine "$root/$windows/orvex.exe" -f filer1 -t 1 "$@" \
   < /dev/null > orvex.out 2> orvex.err
 rc=$?
 set -e
