@@ -11,7 +11,7 @@ exec 9>"$prefix.lock"
 flock 9
 complete() {
   local dll
-  [ -f "$1/.orvex-ready" ] || return 1
+  [ -f "$1/.orvex-ready" ] && [ -f "$1/system.reg" ] && [ -f "$1/user.reg" ] || return 1
   for dll in kernel32.dll msvcrt.dll ucrtbase.dll pdh.dll psapi.dll advapi32.dll user32.dll cmd.exe; do
     [ -f "$1/drive_c/windows/system32/$dll" ] || return 1
   done
@@ -30,6 +30,10 @@ fi
 for attempt in 1 2 3; do
   rm -rf "$prefix"
   WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i >/dev/null 2>&1 || true
+  # The registry reaches the disk when the server ends. Asked to (SIGINT), it
+  # saves it and goes at once, rather than after its services and a linger
+  # of seconds; the wait is for that end.
+  WINEPREFIX="$prefix" wineserver -k2 2> /dev/null || true
   WINEPREFIX="$prefix" wineserver -w || true
   touch "$prefix/.orvex-ready"
   complete "$prefix" && exit 0
