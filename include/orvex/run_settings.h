@@ -66,6 +66,7 @@ struct RunSettings {
   int skip_vifs = 0;
   int skip_unreachable = 0;             // a controller that cannot be reached is left out
   int parallel = 1;                     // controllers collected at once (--parallel=N)
+  int ssh_share = 0;                    // one held plink connection per controller (--ssh_share)
 
   // Which options appeared at all; the conflict check asks about presence.
   int seen_k = 0;
