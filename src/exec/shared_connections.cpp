@@ -95,13 +95,21 @@ std::optional<std::string> shared_form(const ControllerRecord& record, const std
 }
 
 bool lost_upstream(const ControllerRecord& record, std::optional<unsigned long> status) {
-  if (ssh_shares().running(record.name)) return false;
-  // The connection went away during the command: say so once, whatever the
-  // command came to; only a failed one is run again.
+  const bool failed = !status || *status != 0;
+  bool gone = !ssh_shares().running(record.name);
+  // A command cut off with its connection ends before the holder is seen
+  // to go: a failure asks whether the upstream still stands.
+  if (!gone && failed) {
+    std::optional<unsigned long> exists =
+        run_for_status(plink_prefix_with(record.remote_prefix, "-shareexists"));
+    gone = !exists || *exists != 0;
+  }
+  if (!gone) return false;
+  // Say so once, whatever the command came to; only a failed one runs again.
   if (ssh_shares().stop(record.name)) {
     log_unshared(record, "the shared SSH connection went away");
   }
-  return !status || *status != 0;
+  return failed;
 }
 
 void end_sharing(const ControllerRecord& record) { ssh_shares().stop(record.name); }

@@ -44,8 +44,14 @@ class SshShareTest : public CoreTest {
         script.exit_code = upstream_exists_ ? 0 : 1;
       } else if (line.find(kShared) != std::string::npos && drop_on_shared_) {
         // The connection goes while the command runs: plink's fatal status.
-        script.effect = [this] { holder_runs_ = false; };
+        // The holder is seen to end a moment later, or at once.
+        script.effect = [this] {
+          upstream_exists_ = false;
+          if (!holder_outlives_drop_) holder_runs_ = false;
+        };
         script.exit_code = 1;
+      } else if (line.find(kShared) != std::string::npos && shared_fails_) {
+        script.exit_code = 1;  // the command's own failure
       }
       return script;
     };
@@ -93,6 +99,8 @@ class SshShareTest : public CoreTest {
   bool holder_runs_ = true;
   bool holder_start_fails_ = false;
   bool drop_on_shared_ = false;
+  bool holder_outlives_drop_ = false;
+  bool shared_fails_ = false;
 };
 
 TEST_F(SshShareTest, HolderCarriesTheForegroundCommands) {
@@ -154,16 +162,38 @@ TEST_F(SshShareTest, CommandsGoUnsharedWhenTheHolderDoesNotServe) {
 }
 
 TEST_F(SshShareTest, ACommandCutOffWithItsConnectionRunsOnceMoreOnItsOwn) {
+  for (bool outlives : {false, true}) {
+    SCOPED_TRACE(outlives ? "holder seen a moment later" : "holder gone at once");
+    ssh_shares().reset();
+    fake().started.clear();
+    test::write_file(process_state().error_log, "");
+    upstream_exists_ = holder_runs_ = true;
+    holder_outlives_drop_ = outlives;
+    start();
+    drop_on_shared_ = true;
+    testing::internal::CaptureStdout();
+    run_controller_command(*record_, "sysstat -x 1");
+    run_controller_command(*record_, "ifstat -a");
+    testing::internal::GetCapturedStdout();
+    drop_on_shared_ = false;
+    EXPECT_EQ(count_started(kShared), 1);
+    EXPECT_EQ(count_started(kPlain + std::string(" sysstat -x 1")), 1);
+    EXPECT_EQ(count_started(kPlain + std::string(" ifstat -a")), 1);
+    EXPECT_EQ(count_in_log("the shared SSH connection went away"), 1);
+    EXPECT_TRUE(ssh_shares().holder_pids().empty());
+  }
+}
+
+// A controller's own failure over a standing connection is its answer.
+TEST_F(SshShareTest, AFailedCommandOverAStandingConnectionRunsOnce) {
   start();
-  drop_on_shared_ = true;
+  shared_fails_ = true;
   testing::internal::CaptureStdout();
   run_controller_command(*record_, "sysstat -x 1");
-  run_controller_command(*record_, "ifstat -a");
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(count_started(kShared), 1);
-  EXPECT_EQ(count_started(kPlain + std::string(" sysstat -x 1")), 1);
-  EXPECT_EQ(count_started(kPlain + std::string(" ifstat -a")), 1);
-  EXPECT_EQ(count_in_log("the shared SSH connection went away"), 1);
+  EXPECT_EQ(count_started(kPlain), 0);
+  EXPECT_EQ(count_in_log("connect one by one"), 0);
 }
 
 TEST_F(SshShareTest, AHolderGoneBetweenCommandsLeavesTheNextOneUnshared) {
