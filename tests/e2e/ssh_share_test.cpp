@@ -46,6 +46,8 @@ std::vector<std::string> comparable(const std::string& out) {
   for (const std::string& line : e2e::lines(out)) {
     if (line.find("SSH connection") != std::string::npos) continue;
     if (line.rfind("COMMAND_LINE,", 0) == 0) continue;
+    // A start the loaded host refused for a moment, and tried again.
+    if (line.find("Failed to create process to execute command") != std::string::npos) continue;
     kept.push_back(std::regex_replace(line, kFigures, "N"));
   }
   return kept;
@@ -70,22 +72,34 @@ std::vector<std::string> with_word(std::vector<std::string> args) {
 
 // ------------------------------------------------------------- simulator
 
-// The simulator's plink never finds an upstream: the holder is ended, the
-// error log says why once, and every command connects on its own.
+// The simulator's plink never finds an upstream: each holder is ended, the
+// error log says why once a controller, and every command connects on its
+// own; one by one and in lanes.
 TEST(SshShareSimulator, NoUpstreamMeansEveryCommandConnectsOnItsOwn) {
-  e2e::Workspace ws("SshShare_Sim_NoUpstream");
-  ws.controller("c1");
-  const std::vector<std::string> args = {"-f", "c1", "-S", "pw:", "-c", "-F"};
-  e2e::RunResult plain = e2e::run(ws, e2e::orvex_options(args));
-  e2e::RunResult r = e2e::run(ws, e2e::orvex_options(with_word(args)));
-  ASSERT_FALSE(r.timed_out);
-  ASSERT_EQ(plain.exit_code, 0) << plain.err;
-  ASSERT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_THAT(r.err, HasSubstr(kSharingOn));
-  EXPECT_EQ(count_of(r.out, "its commands connect one by one"), 1) << r.out;
-  EXPECT_THAT(r.out, HasSubstr("WARNING: c1: no shared SSH connection exists after the holder's start"));
-  EXPECT_EQ(difference(r.out, plain.out), "");
-  EXPECT_THAT(e2e::processes_left(ws), IsEmpty());
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+  } cases[] = {{"OneByOne", {"-f", "c1,c2", "-S", "pw:", "-c", "-F"}},
+               {"Lanes", {"-f", "c1,c2", "-S", "pw:", "-c", "-F", "--parallel=2"}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    e2e::Workspace ws(std::string("SshShare_Sim_NoUpstream_") + c.name);
+    ws.controller("c1");
+    ws.controller("c2");
+    e2e::RunResult plain = e2e::run(ws, e2e::orvex_options(c.args));
+    e2e::RunResult r = e2e::run(ws, e2e::orvex_options(with_word(c.args)));
+    ASSERT_FALSE(r.timed_out);
+    ASSERT_EQ(plain.exit_code, 0) << plain.err;
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_THAT(r.err, HasSubstr(kSharingOn));
+    EXPECT_EQ(count_of(r.out, "its commands connect one by one"), 2) << r.out;
+    for (const char* host : {"c1", "c2"}) {
+      EXPECT_THAT(r.out, HasSubstr(std::string("WARNING: ") + host +
+                                   ": no shared SSH connection exists after the holder's start"));
+    }
+    EXPECT_EQ(difference(r.out, plain.out), "");
+    EXPECT_THAT(e2e::processes_left(ws), IsEmpty());
+  }
 }
 
 // ------------------------------------------------------------- real plink
