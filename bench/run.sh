@@ -184,6 +184,12 @@ for other in view_parse parallel; do
   fi
 done
 
+# The real remote shell needs root and its packages (scripts/packages/remote.list).
+if [ -x "$here/ssh_share.sh" ] && [ "$(id -u)" -eq 0 ] && command -v plink > /dev/null; then
+  section "bench/ssh_share.sh: --ssh_share over the real plink"
+  block "$here/ssh_share.sh" "$win"
+fi
+
 {
   echo "# Benchmark results"
   echo
