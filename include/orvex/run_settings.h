@@ -66,6 +66,7 @@ struct RunSettings {
   bool skip_vifs = false;
   bool skip_unreachable = false;        // a controller that cannot be reached is left out
   int parallel = 1;                     // controllers collected at once (--parallel=N)
+  bool ssh_share = false;               // one held plink connection per controller (--ssh_share)
 
   // Which options appeared at all; the conflict check asks about presence.
   bool seen_k = false;

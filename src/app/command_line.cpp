@@ -416,6 +416,8 @@ const HiddenWord kHiddenWords[] = {
     {"skip_vifs", &RunSettings::skip_vifs, "Toggling hidden option to skip vif enumeration...\n"},
     {"skip_unreachable", &RunSettings::skip_unreachable,
      "Leaving out controllers that cannot be reached...\n"},
+    {"ssh_share", &RunSettings::ssh_share,
+     "Sharing one SSH connection per controller for its commands...\n"},
 };
 
 // "--parallel=N": how many controllers are collected at once, after the
@@ -625,6 +627,10 @@ MaybeEnd check_option_conflicts() {
   } else if (s.config_only && s.perf_only) {
     return refuse_with_usage(
         "ERROR: The -c and -p options are mutually exclusive.\nPlease review the help menu\n");
+  }
+  // rsh has no connection to share; quietly running without would hide a typo.
+  if (s.ssh_share && !s.ssh) {
+    return refuse("ERROR: --ssh_share shares plink's SSH connections and needs -S\n");
   }
   return std::nullopt;
 }

@@ -25,6 +25,7 @@
 #include "exec/long_commands.h"
 #include "exec/password_file.h"
 #include "exec/process_runner.h"
+#include "exec/shared_connections.h"
 #include "exec/working_files.h"
 #include "host/host_monitors.h"
 #include "orvex/limits.h"
@@ -185,6 +186,7 @@ MaybeEnd run_iteration(int iteration, ConfigRhythm& rhythm) {
 int end_of_run() {
   ProcessState& state = process_state();
   const RunSettings& s = settings();
+  end_all_sharing();
   if (s.kill_all && kill_processes_by_name(client_module()) != 0) {
     trace("Killed rsh...");
   }
@@ -229,6 +231,7 @@ MaybeEnd run_iterations(ConfigRhythm& rhythm) {
 }
 
 int finish_run(const RunEnd& end) {
+  end_all_sharing();
   // A kept temp directory is for reading what went wrong; the password
   // file goes all the same.
   remove_password_file();

@@ -9,6 +9,7 @@
 #include "core/output.h"
 #include "core/time_stamps.h"
 #include "exec/process_runner.h"
+#include "exec/shared_connections.h"
 #include "exec/working_files.h"
 #include "orvex/process_state.h"
 
@@ -85,6 +86,9 @@ bool handle_console_event(ConsoleEvent event) {
   // Lanes first: what they wrote up to now belongs before the handler's
   // own lines, as a controller's lines do in a run one by one.
   stop_lanes_and_copy();
+  // The holders go before the temp folder does; the handler's own
+  // commands connect one by one.
+  end_all_sharing();
   log_error("Orvex caught signal; quitting...");
   progress("Caught signal; quitting...\n");
   progress("Killing background processes...\n");

@@ -11,6 +11,7 @@
 #include "core/calling_sink.h"
 #include "core/output.h"
 #include "discovery/services.h"
+#include "exec/shared_connections.h"
 #include "exec/working_files.h"
 #include "host/host_commands.h"
 #include "orvex/process_state.h"
@@ -68,6 +69,16 @@ MaybeEnd controller_poststats(ControllerRecord& record, ServiceFlags& flags,
   print_phase_banner("END", "POSTSTATS", record.name);
   if (s.do_tanvel) return run_tanvel_commands(sink, record, tanvel_lists, "POSTSTATS");
   return std::nullopt;
+}
+
+// A controller's poststats of the run's last iteration are its last
+// foreground commands: its shared connection is no longer needed.
+MaybeEnd controller_poststats_and_last(ControllerRecord& record, ServiceFlags& flags,
+                                       TanvelCommandLists& tanvel_lists, CommandSink& sink) {
+  MaybeEnd end = controller_poststats(record, flags, tanvel_lists, sink);
+  const RunSettings& s = settings();
+  if (s.config_only || process_state().current_iteration >= s.iterations) end_sharing(record);
+  return end;
 }
 
 MaybeEnd host_prestats() {
@@ -155,7 +166,7 @@ MaybeEnd poststats_phase() {
   }
   if (s.filer_targets_given) {
     trace(" -Filer poststats- ");
-    if (MaybeEnd end = for_each_controller(controller_poststats)) return end;
+    if (MaybeEnd end = for_each_controller(controller_poststats_and_last)) return end;
   }
   if (!s.config_only) print_perf_date_banner("POSTSTATS");
   return std::nullopt;

@@ -10,6 +10,7 @@
 #include "exec/capture.h"
 #include "exec/command_lines.h"
 #include "exec/process_runner.h"
+#include "exec/shared_connections.h"
 
 namespace orvex {
 
@@ -91,6 +92,7 @@ MaybeEnd probe_controller(ControllerRecord& record, const RunSettings& s) {
   record.remote_prefix = build_remote_prefix(record, s);
   trace("Using RSH/SSH command", masked(record.remote_prefix));
   if (MaybeEnd end = check_connection(record, s)) return end;
+  start_sharing(record, s);
   if (MaybeEnd end = choose_wrapping(record)) return end;
   if (!s.config_only) {
     if (MaybeEnd end = run_end_after(run_process(mem_stats_line(record), &record))) return end;

@@ -12,6 +12,7 @@
 #include "core/output.h"
 #include "core/text.h"
 #include "core/thread_role.h"
+#include "exec/shared_connections.h"
 #include "orvex/process_state.h"
 #include "platform/platform.h"
 
@@ -123,8 +124,10 @@ constexpr unsigned long kInterpreterCouldNotStart = 9009;
 // Starts the child, retrying, and waits for it at most limit_ms. With
 // retry_unstarted, an interpreter that could not start the client is run
 // again after the same pauses.
+// *status: the child's exit status once it completed.
 RunOutcome start_and_wait(const CommandSink& sink, const std::function<ChildStart()>& start,
-                          const std::string& display, bool retry_unstarted, unsigned long limit_ms) {
+                          const std::string& display, bool retry_unstarted, unsigned long limit_ms,
+                          std::optional<unsigned long>* status = nullptr) {
   for (std::size_t retry = 0;; ++retry) {
     MarkedStart run(sink);
     run.started = start_with_retries(sink, [&] { return run.mark.start(start); }, display);
@@ -134,6 +137,7 @@ RunOutcome start_and_wait(const CommandSink& sink, const std::function<ChildStar
     }
     ChildProcess& child = *run.started.child;
     RunOutcome outcome = wait_or_kill(sink, child, display, limit_ms);
+    if (status != nullptr) *status = child.exit_code();
     if (!retry_unstarted || outcome != RunOutcome::completed) return outcome;
     if (again_after_unstarted_client(sink, child, retry, display)) continue;
     if (child.exit_code() != kInterpreterCouldNotStart) return outcome;
@@ -159,6 +163,28 @@ std::optional<unsigned long> limit_after_interruption(unsigned long limit_ms) {
 RunOutcome not_run_after_interruption(const CommandSink& sink, const std::string& display) {
   log_error(sink, "WARNING: Not run, the interrupted run's time is up: " + display);
   return RunOutcome::timed_out_killed;
+}
+
+// A controller command that its controller's shared connection carries
+// when there is one: a failure that came of the connection going away is
+// run once more on a connection of its own. display is the plain line's,
+// so that logs read the same with sharing or without.
+RunOutcome start_controller_command(const CommandSink& sink, const ControllerRecord* controller,
+                                    const std::string& line, const std::string& display,
+                                    const std::function<ChildStart(const std::string&)>& start,
+                                    unsigned long limit_ms) {
+  if (controller != nullptr) {
+    if (std::optional<std::string> shared = shared_form(*controller, line)) {
+      std::optional<unsigned long> status;
+      RunOutcome outcome =
+          start_and_wait(sink, [&] { return start(*shared); }, display, true, limit_ms, &status);
+      if (outcome != RunOutcome::completed || !lost_upstream(*controller, status)) return outcome;
+      std::optional<unsigned long> again = limit_after_interruption(limit_ms);
+      if (!again) return not_run_after_interruption(sink, display);
+      limit_ms = *again;
+    }
+  }
+  return start_and_wait(sink, [&] { return start(line); }, display, controller != nullptr, limit_ms);
 }
 
 // The interpreter, waited for without limit. In a lane its output goes
@@ -227,6 +253,24 @@ MaybeEnd run_end_after(RunOutcome outcome) {
 
 void install_stats_command_hook(StatsCommandHook hook) { g_stats_command_hook = hook; }
 
+std::optional<unsigned long> run_for_status(const CommandSink& sink, const std::string& command_line) {
+  pass_gate();
+  std::string line = without_line_ends(command_line);
+  std::optional<unsigned long> limit =
+      limit_after_interruption(command_limit_ms(CommandLimit::ordinary, settings()));
+  if (!limit) return std::nullopt;
+  const ChildStreams discarded{"NUL", "NUL"};
+  std::optional<unsigned long> status;
+  RunOutcome outcome = start_and_wait(sink, [&] { return platform().start_child(line, discarded); },
+                                      masked(line), false, *limit, &status);
+  if (outcome != RunOutcome::completed) return std::nullopt;
+  return status;
+}
+
+std::optional<unsigned long> run_for_status(const std::string& command_line) {
+  return run_for_status(calling_sink(), command_line);
+}
+
 bool kill_process_tree(const CommandSink& sink, ChildProcess& child) {
   unsigned long pid = child.pid();
   report(sink, format("Killing process tree at PID: %lu...\n", pid));
@@ -270,8 +314,9 @@ RunOutcome run_process(const CommandSink& sink, const std::string& command_line,
 
   flush_all();
   ChildStreams streams = child_streams(sink);
-  return start_and_wait(sink, [&] { return platform().start_child(line, streams); }, display,
-                        controller != nullptr, *limit);
+  return start_controller_command(
+      sink, controller, line, display,
+      [&](const std::string& run) { return platform().start_child(run, streams); }, *limit);
 }
 
 RunOutcome run_process(const std::string& command_line, const ControllerRecord* controller) {
@@ -312,9 +357,10 @@ RunOutcome shell_within(const CommandSink& sink, const std::string& command_line
   if (!limit_ms) return not_run_after_interruption(sink, display);
   flush_all();
   ChildStreams streams = child_streams(sink);
-  RunOutcome outcome =
-      start_and_wait(sink, [&] { return platform().start_interpreter(line, streams); }, display,
-                     controller != nullptr, *limit_ms);
+  RunOutcome outcome = start_controller_command(
+      sink, controller, line, display,
+      [&](const std::string& run) { return platform().start_interpreter(run, streams); },
+      *limit_ms);
   if (outcome == RunOutcome::timed_out_killed) {
     log_error(sink, format("WARNING: Timed out on command: %s. Terminating the command process...",
                            display.c_str()));

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "core/run_end.h"
@@ -65,6 +66,12 @@ RunOutcome shell_with_timeout(const std::string& command_line,
 // start after it is not started (logged, and taken as ended at its limit),
 // so that the handler's poststats end in bounded time.
 void begin_interruption_limit();
+
+// Runs a client line as a child whose streams go to NUL, under the command
+// time-out; its exit status, or nothing when it did not start or was ended
+// at the limit.
+std::optional<unsigned long> run_for_status(const CommandSink& sink, const std::string& command_line);
+std::optional<unsigned long> run_for_status(const std::string& command_line);
 
 // Kills the tree rooted at a child started for the sink; true when the
 // child is gone.

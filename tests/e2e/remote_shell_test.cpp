@@ -23,187 +23,14 @@
 
 #include "harness.h"
 #include "orvex_options.h"
+#include "remote_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 using ::testing::Not;
-
-// The server's accounts. Every fixture on the host sets the same passwords,
-// so servers of tests running side by side agree.
-const char kLogin[] = "orvexssh";
-const char kPassword[] = "Orvex-Pw1";
-const char kOddLogin[] = "Jane Doe&Co|50!";
-const char kOddPassword[] = "p&ss |w%rd 1";
-const char kWrongPassword[] = "Wr0ng-Pw9";
-// What cmd would expand, split or unquote if it stood on a command line.
-const char kPercentLogin[] = "orvexpct";
-const char kPercentPassword[] = "Pw%OS%1";
-const char kHostileLogin[] = "orvexqt";
-const char kHostilePassword[] = "ab\"&echo X>f&\"cd a^b<c>d p w\\";
-
-std::string remote_dir() { return e2e::source_dir() + "/tests/remote"; }
-
-// What this tier needs that a host may lack; empty when nothing is missing.
-std::string missing_requirements() {
-  std::string missing;
-  for (const char* tool : {"/usr/sbin/sshd", "/usr/bin/plink", "/usr/bin/puttygen", "/usr/bin/nc",
-                           "/usr/bin/ssh-keygen"}) {
-    if (!fs::exists(tool)) missing += std::string(" ") + tool;
-  }
-  if (!missing.empty()) {
-    return "the real remote shell is not installed (missing" + missing +
-           "; scripts/packages/remote.list: putty-tools openssh-server netcat-openbsd)";
-  }
-  if (geteuid() != 0) return "the test server needs root: it makes a local account and runs sshd";
-  if (!e2e::windows_build_has("plinkbridge/plink.exe")) return "the Windows build has no plinkbridge/plink.exe";
-  return "";
-}
-
-struct Command {
-  int status = -1;
-  std::string output;  // standard output and standard error
-};
-
-Command run_command(const std::vector<std::string>& argv) {
-  Command result;
-  int pipe_fds[2];
-  if (pipe(pipe_fds) != 0) return result;
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(pipe_fds[1], 1);
-    dup2(pipe_fds[1], 2);
-    close(pipe_fds[0]);
-    close(pipe_fds[1]);
-    int null_fd = open("/dev/null", O_RDONLY);
-    dup2(null_fd, 0);
-    std::vector<char*> args;
-    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    execv(args[0], args.data());
-    _exit(127);
-  }
-  close(pipe_fds[1]);
-  char buffer[4096];
-  ssize_t got;
-  while ((got = read(pipe_fds[0], buffer, sizeof buffer)) > 0) result.output.append(buffer, got);
-  close(pipe_fds[0]);
-  int status = 0;
-  if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) result.status = WEXITSTATUS(status);
-  return result;
-}
-
-std::string read_text(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
-// The OpenSSH server of one test, serving the workspace's controller under
-// its name, and the client home of the real plink that reaches it.
-class RemoteShell {
- public:
-  // time_scale: the simulator's, on the server.
-  RemoteShell(e2e::Workspace& ws, const std::string& host, bool seed_host_key = true,
-              const std::string& time_scale = "0.01")
-      : scratch_(ws.path() + "/remote") {
-    std::vector<std::string> argv = {remote_dir() + "/sshd-start.sh",
-                                     "--scratch", scratch_,
-                                     "--host", host,
-                                     "--controllers", ws.controllers_path(),
-                                     "--simbin", e2e::windows_build_dir() + "/simbin",
-                                     "--server-wine", e2e::windows_build_dir() + "/remote-server",
-                                     "--account", std::string(kLogin) + ":" + kPassword,
-                                     "--account", std::string(kOddLogin) + ":" + kOddPassword,
-                                     "--account", std::string(kPercentLogin) + ":" + kPercentPassword,
-                                     "--account", std::string(kHostileLogin) + ":" + kHostilePassword,
-                                     "--time-scale", time_scale,
-                                     "--owner-pid", std::to_string(getpid())};
-    if (!seed_host_key) argv.push_back("--no-host-key");
-    Command started = run_command(argv);
-    started_ = started.status == 0;
-    start_output_ = started.output;
-  }
-  RemoteShell(const RemoteShell&) = delete;
-  RemoteShell& operator=(const RemoteShell&) = delete;
-  ~RemoteShell() { run_command({remote_dir() + "/sshd-stop.sh", scratch_}); }
-
-  bool started() const { return started_; }
-  const std::string& start_output() const { return start_output_; }
-
-  // orvex's usual test options, with the bridge first on the path.
-  e2e::RunOptions options(std::vector<std::string> args) const {
-    e2e::RunOptions o = e2e::orvex_options(std::move(args));
-    const std::string build = e2e::windows_build_dir();
-    o.env["WINEPATH"] = e2e::windows_path(build + "/plinkbridge") + ";" +
-                        e2e::windows_path(build + "/winetools");
-    o.env["ORVEX_PLINK_BRIDGE"] = client_folder();
-    return o;
-  }
-
-  // The authorised key, in a folder without and with a blank (Windows paths).
-  std::string key_file() const { return e2e::windows_path(scratch_ + "/keys/id.ppk"); }
-  std::string key_file_with_blank() const { return e2e::windows_path(scratch_ + "/keys/key folder/id.ppk"); }
-
-  // The real plink's home (a Unix path).
-  std::string client_home() const { return client_folder() + "/home"; }
-
-  std::string server_log() const { return read_text(scratch_ + "/server/sshd.log"); }
-  // The commands the server ran, each after the simulator's exit status.
-  std::string server_commands() const { return read_text(scratch_ + "/server/commands.log"); }
-
-  // Linux plink processes started from this client home.
-  std::vector<int> plink_pids() const {
-    std::vector<int> pids;
-    const std::string home = "HOME=" + client_folder() + "/home";
-    std::error_code ignored;
-    for (const auto& entry : fs::directory_iterator("/proc", ignored)) {
-      const std::string name = entry.path().filename().string();
-      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-      std::error_code error;
-      if (fs::read_symlink(entry.path() / "exe", error) != "/usr/bin/plink") continue;
-      std::string environ = read_text(entry.path().string() + "/environ");
-      std::stringstream variables(environ);
-      for (std::string variable; std::getline(variables, variable, '\0');) {
-        if (variable == home) pids.push_back(std::stoi(name));
-      }
-    }
-    return pids;
-  }
-
- private:
-  std::string client_folder() const { return scratch_ + "/client"; }
-
-  std::string scratch_;
-  bool started_ = false;
-  std::string start_output_;
-};
-
-#define START_REMOTE_SHELL(shell)                                       \
-  do {                                                                  \
-    std::string missing = missing_requirements();                       \
-    if (!missing.empty()) GTEST_SKIP() << missing;                      \
-    ASSERT_TRUE((shell).started()) << (shell).start_output();          \
-  } while (0)
-
-// A plink that still runs; a zombie, or a new process under a reused id, is not one.
-bool plink_alive(int pid) {
-  std::error_code error;
-  return fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", error) == "/usr/bin/plink";
-}
-
-// Waits until none of the plinks is left; false after the limit.
-bool all_gone(const std::vector<int>& pids, int seconds) {
-  for (int i = 0; i < seconds * 10; ++i) {
-    bool any = false;
-    for (int pid : pids) any = any || plink_alive(pid);
-    if (!any) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  return false;
-}
+using namespace remote;
 
 void expect_hidden(const e2e::RunResult& r, const std::string& secret) {
   EXPECT_THAT(r.out, Not(HasSubstr(secret)));  // the report, with the error log copied in
@@ -460,19 +287,6 @@ TEST(RemoteShellPassword, PercentNameInThePasswordReachesPlinkUnexpanded) {
 
 // ------------------------------------------------------------- whole runs
 
-// Banners without their clock readings (stamps, the stats instance's name):
-// the report's outline, which the same controller must give over either
-// remote shell.
-std::vector<std::string> outline(const std::string& out) {
-  static const std::regex kInstance("orvex_stats_[0-9]+");
-  std::vector<std::string> banners;
-  for (const std::string& line : e2e::lines(out)) {
-    if (line.rfind("=-=-=-=-=-= ", 0) != 0 || line.find(" GMT ") != std::string::npos) continue;
-    banners.push_back(std::regex_replace(line, kInstance, "orvex_stats_N"));
-  }
-  return banners;
-}
-
 // What the report shows of a sampler's file: the lines after its type
 // banner, up to the command's closing lines.
 std::string typed_text(const std::string& out, const std::string& file) {
@@ -481,24 +295,6 @@ std::string typed_text(const std::string& out, const std::string& file) {
   size_t begin = out.find('\n', banner) + 1;
   size_t end = out.find("\r\nEXE-TIME of: ", begin);
   return out.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
-}
-
-int count_lines_starting(const std::string& out, const std::string& prefix) {
-  int n = 0;
-  for (const std::string& line : e2e::lines(out)) n += line.rfind(prefix, 0) == 0 ? 1 : 0;
-  return n;
-}
-
-// A controller with samplers of every kind: stats, iscsi (lun stats), an
-// interface whose vif stat ends by itself.
-void sampling_controller(e2e::Workspace& ws, bool plink_login) {
-  e2e::Controller& c1 = ws.controller("c1");
-  c1.set_licences({"nfs", "iscsi"});
-  c1.set_vifs({"vif0"});
-  ws.write_file("controllers/c1/vif_stat_rounds", "5");
-  // The simulator playing plink itself takes the login; behind sshd the
-  // login was sshd's business and the simulator sees its default.
-  if (plink_login) c1.add_login(kLogin);
 }
 
 TEST(RemoteShell, WholeRunWithTheSamplersGivesTheSimulatorTiersReport) {

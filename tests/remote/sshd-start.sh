@@ -6,6 +6,7 @@
 #   sshd-start.sh --scratch DIR --host NAME --controllers DIR --simbin DIR
 #                 --server-wine DIR --account LOGIN:PASSWORD [--account ...]
 #                 [--time-scale X] [--no-host-key] [--owner-pid PID]
+#                 [--max-sessions N]
 #
 # The first account is a real local account (made when missing); further
 # ones share its uid. Keys: DIR/keys/id.ppk and "DIR/keys/key folder/id.ppk",
@@ -13,7 +14,7 @@
 # the end of --owner-pid.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-scratch= host= controllers= simbin= server_wine= time_scale=1 seed=1 owner=
+scratch= host= controllers= simbin= server_wine= time_scale=1 seed=1 owner= max_sessions=100
 accounts=()
 while [ $# -gt 0 ]; do
   case $1 in
@@ -26,6 +27,7 @@ while [ $# -gt 0 ]; do
     --time-scale) time_scale=$2; shift 2 ;;
     --no-host-key) seed=0; shift ;;
     --owner-pid) owner=$2; shift 2 ;;
+    --max-sessions) max_sessions=$2; shift 2 ;;
     *) echo "sshd-start.sh: unknown argument $1" >&2; exit 2 ;;
   esac
 done
@@ -141,7 +143,7 @@ PrintMotd no
 PrintLastLog no
 UseDNS no
 MaxStartups 200
-MaxSessions 100
+MaxSessions $max_sessions
 LogLevel VERBOSE
 CONF
 }

@@ -356,6 +356,16 @@ TEST(CommandLineAccepted, SettingsAndMessages) {
        [](const RunSettings& s) { EXPECT_EQ(s.parallel, 2); }},
       {"without --parallel one at a time", {"-f", "c1,c2"}, "",
        [](const RunSettings& s) { EXPECT_EQ(s.parallel, 1); }},
+      {"--ssh_share with -S given after it", {"--ssh_share", "-f", "c1", "-S", "pw:x"},
+       "Sharing one SSH connection per controller for its commands...\n",
+       [](const RunSettings& s) {
+         EXPECT_EQ(s.ssh_share, 1);
+         EXPECT_EQ(s.ssh, 1);
+       }},
+      {"--ssh_share after -q is silent", {"-q", "-S", "kf:k.ppk", "--ssh_share"}, "",
+       [](const RunSettings& s) { EXPECT_EQ(s.ssh_share, 1); }},
+      {"without --ssh_share nothing is shared", {"-S", "kf:k.ppk"}, "",
+       [](const RunSettings& s) { EXPECT_EQ(s.ssh_share, 0); }},
       {"trace points with DISK", {"-T", "SK,7,DISK,3"},
        "Toggling disk mapping data collection\nUsing sktrace points:  SK 7 DISK 3\n",
        [](const RunSettings& s) {
@@ -457,6 +467,9 @@ TEST(CommandLineRefused, RefusedAndFinishedCommandLines) {
       {"--parallel without a value", {"--parallel", "-f", "c1"}, 1, false,
        parallel_refused("--parallel")},
       {"--parallel=8x", {"-f", "c1", "--parallel=8x"}, 1, false, parallel_refused("--parallel=8x")},
+      {"--ssh_share over rsh", {"-f", "c1", "--ssh_share"}, 1, false,
+       "Sharing one SSH connection per controller for its commands...\n"
+       "ERROR: --ssh_share shares plink's SSH connections and needs -S\n"},
       {"-k with -K", {"-k", "-K", "-f", "c1"}, 1, true,
        conflict("The -k and -K options are mutually exclusive.")},
       {"-z with -c", {"-f", "c1", "-c", "-z"}, 1, true,

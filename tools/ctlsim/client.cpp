@@ -66,8 +66,8 @@ bool read_password_file(const std::string& path, std::string* password) {
 // Plink switches that change nothing here but are legal.
 bool is_plain_plink_switch(const std::string& arg) {
   static const char* const kSwitches[] = {"-ssh", "-x", "-X", "-a", "-A", "-t", "-T",
-                                          "-batch", "-v", "-C", "-N", "-noagent", "-agent",
-                                          "-4", "-6", "-no-antispoof"};
+                                          "-batch", "-v", "-C", "-noagent", "-agent",
+                                          "-4", "-6", "-no-antispoof", "-share", "-noshare"};
   for (const char* name : kSwitches)
     if (arg == name) return true;
   return false;
@@ -119,6 +119,14 @@ bool parse_plink(const std::vector<std::string>& args, ClientRequest* request,
       request->wants_release = true;
       return true;
     }
+    if (arg == "-shareexists") {
+      request->asks_share = true;
+      continue;
+    }
+    if (arg == "-N") {
+      request->holds_only = true;
+      continue;
+    }
     if (arg == "-pwfile" && !reads_password_file()) {
       *error = "plink: unknown option \"" + arg + "\"\n" + plink_usage();
       return false;
@@ -166,7 +174,7 @@ bool parse_plink(const std::vector<std::string>& args, ClientRequest* request,
   }
   // Without a command plink would open an interactive session; in batch use
   // that is a hang, so refuse it instead.
-  if (!have_command) {
+  if (!have_command && !request->asks_share && !request->holds_only) {
     *error = "plink: no command given; interactive sessions are not simulated\n";
     return false;
   }

@@ -20,6 +20,8 @@ struct ClientRequest {
   bool has_key = false;  // plink "-i"
   std::string key_file;
   std::string command;  // the remote command string, as one text
+  bool asks_share = false;     // plink "-shareexists": is there an upstream to share?
+  bool holds_only = false;     // plink "-N": a connection without a command
 };
 
 // The client the program plays, from the name it was started under; a

@@ -32,6 +32,8 @@ int main(int argc, char** argv) {
     ctlsim::write_out(ctlsim::plink_release_text());
     return 0;
   }
+  // No connection is ever shared here: every client makes its own.
+  if (request.asks_share) return 1;
   ctlsim::Controller controller;
   if (!ctlsim::find_controller(request.host, &controller)) {
     ctlsim::write_err(ctlsim::unknown_host_message(request));
@@ -41,6 +43,13 @@ int main(int argc, char** argv) {
   if (!ctlsim::login_accepted(controller, request)) {
     ctlsim::write_err(ctlsim::refused_login_message(request));
     return 1;
+  }
+  if (request.holds_only) {
+    // A connection kept open for others, until the client is ended; bounded
+    // so that a holder nobody ends cannot outlive a test run by much.
+    constexpr double kHoldingSeconds = 900;
+    ctlsim::sleep_unscaled(kHoldingSeconds);
+    return 0;
   }
   ctlsim::record_stdin(controller);
   ctlsim::sleep_unscaled(ctlsim::connect_seconds());

@@ -42,9 +42,11 @@ ChildStart FakePlatform::start_child(const std::string& command_line,
   if (script.effect) script.effect();
   Lock hold(mutex_);
   clock += script.runs_seconds;
-  result.child = std::make_unique<FakeChild>(&wait_limits, next_child_pid++, script.outcome,
-                                             script.survives_kill, &mutex_, script.exit_code,
-                                             script.waiting);
+  auto child = std::make_unique<FakeChild>(&wait_limits, next_child_pid++, script.outcome,
+                                           script.survives_kill, &mutex_, script.exit_code,
+                                           script.waiting);
+  if (script.active) child->answer_active_with(script.active);
+  result.child = std::move(child);
   return result;
 }
 

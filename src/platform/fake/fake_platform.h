@@ -29,7 +29,12 @@ class FakeChild : public ChildProcess {
         code_(code), waiting_(std::move(waiting)) {}
   unsigned long pid() const override { return pid_; }
   Wait wait(unsigned long timeout_ms) override;
-  bool still_active() override { return active_; }
+  bool still_active() override { return active_query_ ? active_query_(pid_) : active_; }
+  // From now on still_active() asks this, e.g. for a child that runs until
+  // the test or a tree end stops it.
+  void answer_active_with(std::function<bool(unsigned long pid)> query) {
+    active_query_ = std::move(query);
+  }
   std::optional<unsigned long> exit_code() override { return code_; }
 
  private:
@@ -40,6 +45,7 @@ class FakeChild : public ChildProcess {
   std::mutex* lock_;
   unsigned long code_;
   std::function<void(unsigned long)> waiting_;
+  std::function<bool(unsigned long)> active_query_;
 };
 
 class FakeThread;
@@ -66,6 +72,9 @@ class FakePlatform : public Platform {
     // Runs in each wait with the child's pid, e.g. to block as a running
     // child does until it is ended.
     std::function<void(unsigned long pid)> waiting;
+    // Whether the child still runs, asked with its pid; unset: it runs
+    // only when it survives a kill.
+    std::function<bool(unsigned long pid)> active;
   };
 
   std::optional<long long> report_bytes;     // what report_size() answers

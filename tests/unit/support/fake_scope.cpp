@@ -2,6 +2,7 @@
 
 #include "core/main_thread_gate.h"
 #include "core/thread_role.h"
+#include "exec/ssh_shares.h"
 #include "orvex/process_state.h"
 
 namespace orvex {
@@ -13,6 +14,7 @@ void reset_run_control() {
   install_gate(nullptr);
   mark_main_child(0);
   mark_main_thread(false);
+  ssh_shares().reset();
 }
 }  // namespace
 

@@ -1,0 +1,125 @@
+#include "exec/shared_connections.h"
+
+#include "core/calling_sink.h"
+#include "core/error_log.h"
+#include "core/masking.h"
+#include "core/output.h"
+#include "core/text.h"
+#include "exec/process_runner.h"
+#include "exec/ssh_shares.h"
+#include "platform/platform.h"
+
+namespace orvex {
+
+namespace {
+
+constexpr const char* kClient = "plink.exe ";
+
+// How long a new holder has to become the upstream, and how often it is
+// asked. The upstream listens once the holder has started, well before
+// this on a loaded host.
+constexpr long long kUpstreamWaitMs = 4000;
+constexpr unsigned long kUpstreamPollMs = 250;
+
+void log_unshared(const ControllerRecord& record, const std::string& why) {
+  log_error(format("WARNING: %s: %s; its commands connect one by one", record.name.c_str(),
+                   why.c_str()));
+}
+
+// The holder ran and the upstream appeared: true. Otherwise the reason.
+bool wait_for_upstream(const ControllerRecord& record, std::string* why) {
+  const std::string check = plink_prefix_with(record.remote_prefix, "-shareexists");
+  const long long deadline = platform().monotonic_ms() + kUpstreamWaitMs;
+  for (;;) {
+    platform().sleep_ms(kUpstreamPollMs);
+    if (!ssh_shares().running(record.name)) {
+      *why = "the holding SSH connection ended at its start";
+      return false;
+    }
+    std::optional<unsigned long> status = run_for_status(check);
+    if (status && *status == 0) return true;
+    if (platform().monotonic_ms() >= deadline) {
+      *why = "no shared SSH connection exists after the holder's start (-shareexists)";
+      return false;
+    }
+  }
+}
+
+}  // namespace
+
+std::string plink_prefix_with(const std::string& remote_prefix, const std::string& words) {
+  const std::string client = kClient;
+  if (remote_prefix.compare(0, client.size(), client) != 0) return remote_prefix;
+  return client + words + " " + remote_prefix.substr(client.size());
+}
+
+void start_sharing(const ControllerRecord& record, const RunSettings& run) {
+  if (!run.ssh || !run.ssh_share || run.pretend) return;
+  std::string holder = plink_prefix_with(record.remote_prefix, "-share -N");
+  while (!holder.empty() && holder.back() == ' ') holder.pop_back();
+  const ChildStreams discarded{"NUL", "NUL"};
+  unsigned long error = 0;
+  bool held = ssh_shares().hold(record.name, [&] {
+    return start_with_retries(calling_sink(),
+                              [&] { return platform().start_child(holder, discarded); },
+                              masked(holder));
+  }, &error);
+  if (!held) {
+    // Closed: the run is ending, and nothing needs saying.
+    if (error != 0) {
+      log_unshared(record, format("the holding SSH connection could not be started (error %lu)",
+                                  error));
+    }
+    return;
+  }
+  std::string why;
+  if (!wait_for_upstream(record, &why)) {
+    if (ssh_shares().stop(record.name)) log_unshared(record, why);
+    return;
+  }
+  log_error(format("%s: sharing one SSH connection for its commands: %s", record.name.c_str(),
+                   masked(holder).c_str()));
+  trace("Holding SSH connection", record.name);
+}
+
+std::optional<std::string> shared_form(const ControllerRecord& record, const std::string& line) {
+  if (!ssh_shares().recorded(record.name)) return std::nullopt;
+  // A holder that has gone would leave the command to become an upstream
+  // itself; it connects on its own instead.
+  if (!ssh_shares().running(record.name)) {
+    if (ssh_shares().stop(record.name)) log_unshared(record, "the shared SSH connection has ended");
+    return std::nullopt;
+  }
+  const std::size_t at = line.find(record.remote_prefix);
+  if (record.remote_prefix.empty() || at == std::string::npos) return std::nullopt;
+  return line.substr(0, at) + plink_prefix_with(record.remote_prefix, "-share") +
+         line.substr(at + record.remote_prefix.size());
+}
+
+bool lost_upstream(const ControllerRecord& record, std::optional<unsigned long> status) {
+  const bool failed = !status || *status != 0;
+  bool gone = !ssh_shares().running(record.name);
+  // A command cut off with its connection ends before the holder is seen
+  // to go: a failure asks whether the upstream still stands.
+  if (!gone && failed) {
+    std::optional<unsigned long> exists =
+        run_for_status(plink_prefix_with(record.remote_prefix, "-shareexists"));
+    gone = !exists || *exists != 0;
+  }
+  if (!gone) return false;
+  // Say so once, whatever the command came to; only a failed one runs again.
+  if (ssh_shares().stop(record.name)) {
+    log_unshared(record, "the shared SSH connection went away");
+  }
+  return failed;
+}
+
+void end_sharing(const ControllerRecord& record) { ssh_shares().stop(record.name); }
+
+void end_all_sharing() {
+  for (unsigned long pid : ssh_shares().end_all()) {
+    log_error(format("WARNING: The holding SSH client, process %lu, could not be ended", pid));
+  }
+}
+
+}  // namespace orvex

@@ -1,0 +1,231 @@
+// One held SSH connection per controller: which lines carry -share, and
+// every way sharing stops without a command's answer going missing.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "discovery/probe.h"
+#include "exec/capture.h"
+#include "exec/command_forms.h"
+#include "exec/shared_connections.h"
+#include "exec/ssh_shares.h"
+#include "support/scripted_controller.h"
+#include "support/test_support.h"
+
+namespace orvex {
+namespace {
+
+using test::CoreTest;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+constexpr const char kHolder[] = "plink.exe -share -N -ssh -x -a -batch -l root c1";
+constexpr const char kShared[] = "plink.exe -share -ssh -x -a -batch -l root c1 \"";
+constexpr const char kPlain[] = "plink.exe -ssh -x -a -batch -l root c1 \"";
+
+class SshShareTest : public CoreTest {
+ protected:
+  void SetUp() override {
+    CoreTest::SetUp();
+    settings_to_set().ssh = true;
+    settings_to_set().ssh_share = true;
+    record_ = &add_controller("c1");
+    record_->remote_prefix = build_remote_prefix(*record_, settings());
+    controller_.set("help", "statit priv\n");
+    fake().child_script = [this](const std::string& line) {
+      FakePlatform::ChildScript script;
+      if (line.find("-share -N") != std::string::npos) {
+        script.start_fails = holder_start_fails_;
+        script.active = [this](unsigned long pid) {
+          return holder_runs_ && !fake().tree_ended(pid);
+        };
+      } else if (line.find("-shareexists") != std::string::npos) {
+        script.exit_code = upstream_exists_ ? 0 : 1;
+      } else if (line.find(kShared) != std::string::npos && drop_on_shared_) {
+        // The connection goes while the command runs: plink's fatal status.
+        // The holder is seen to end a moment later, or at once.
+        script.effect = [this] {
+          upstream_exists_ = false;
+          if (!holder_outlives_drop_) holder_runs_ = false;
+        };
+        script.exit_code = 1;
+      } else if (line.find(kShared) != std::string::npos && shared_fails_) {
+        script.exit_code = 1;  // the command's own failure
+      }
+      return script;
+    };
+  }
+
+  void start() {
+    testing::internal::CaptureStderr();
+    start_sharing(*record_, settings());
+    testing::internal::GetCapturedStderr();
+  }
+
+  // A foreground command and a capture, as the phases run them.
+  void run_commands() {
+    testing::internal::CaptureStdout();
+    run_controller_command(*record_, "sysstat -x 1");
+    CaptureLines help = capture_lines(*record_, "help");
+    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(help.end.has_value());
+  }
+
+  long count_started(const std::string& text) {
+    const auto& lines = fake().started;
+    return std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
+      return line.find(text) != std::string::npos;
+    });
+  }
+  long count_interpreted(const std::string& text) {
+    const auto& lines = fake().interpreted;
+    return std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
+      return line.find(text) != std::string::npos;
+    });
+  }
+  long count_in_log(const std::string& text) const {
+    const std::string log = error_log();
+    long count = 0;
+    for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) {
+      ++count;
+    }
+    return count;
+  }
+
+  ControllerRecord* record_ = nullptr;
+  test::ScriptedController controller_{fake()};
+  bool upstream_exists_ = true;
+  bool holder_runs_ = true;
+  bool holder_start_fails_ = false;
+  bool drop_on_shared_ = false;
+  bool holder_outlives_drop_ = false;
+  bool shared_fails_ = false;
+};
+
+TEST_F(SshShareTest, HolderCarriesTheForegroundCommands) {
+  start();
+  ASSERT_GE(fake().started.size(), 2u);
+  EXPECT_EQ(fake().started[0], kHolder);
+  EXPECT_EQ(fake().started_streams[0].output_file, "NUL");
+  EXPECT_EQ(fake().started_streams[0].error_file, "NUL");
+  EXPECT_THAT(fake().started[1], HasSubstr("plink.exe -shareexists -ssh"));
+  run_commands();
+  EXPECT_EQ(count_started(kShared), 1);
+  EXPECT_EQ(count_interpreted(kShared), 1);
+  EXPECT_EQ(count_started(kPlain) + count_interpreted(kPlain), 0);
+  // The logs read as without sharing: the plain line, and one line on the holder.
+  EXPECT_EQ(count_in_log(kPlain), 1);
+  EXPECT_EQ(count_in_log("c1: sharing one SSH connection"), 1);
+  EXPECT_THAT(error_log(), Not(HasSubstr(kShared)));
+
+  end_all_sharing();
+  EXPECT_TRUE(fake().tree_ended(4000));
+  run_commands();
+  EXPECT_EQ(count_started(kPlain), 1);
+}
+
+TEST_F(SshShareTest, CommandsGoUnsharedWhenTheHolderDoesNotServe) {
+  struct Case {
+    const char* name;
+    bool start_fails;
+    bool runs;
+    bool upstream;
+    const char* logged;
+  };
+  const Case cases[] = {
+      {"holder cannot start", true, true, false, "the holding SSH connection could not be started"},
+      {"holder ends at once", false, false, false, "the holding SSH connection ended at its start"},
+      {"no upstream appears", false, true, false, "no shared SSH connection exists"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ssh_shares().reset();
+    fake().started.clear();
+    fake().interpreted.clear();
+    fake().ended_trees.clear();
+    test::write_file(process_state().error_log, "");
+    holder_start_fails_ = c.start_fails;
+    holder_runs_ = c.runs;
+    upstream_exists_ = c.upstream;
+    start();
+    run_commands();
+    run_commands();
+    EXPECT_EQ(count_started(kShared) + count_interpreted(kShared), 0);
+    EXPECT_EQ(count_started(kPlain), 2);
+    EXPECT_EQ(count_in_log(c.logged), 1);
+    EXPECT_EQ(count_in_log("its commands connect one by one"), 1);
+    EXPECT_TRUE(ssh_shares().holder_pids().empty());
+    // A holder left running is ended, not forgotten.
+    EXPECT_EQ(fake().ended_trees.empty(), !c.runs || c.start_fails);
+  }
+}
+
+TEST_F(SshShareTest, ACommandCutOffWithItsConnectionRunsOnceMoreOnItsOwn) {
+  for (bool outlives : {false, true}) {
+    SCOPED_TRACE(outlives ? "holder seen a moment later" : "holder gone at once");
+    ssh_shares().reset();
+    fake().started.clear();
+    test::write_file(process_state().error_log, "");
+    upstream_exists_ = holder_runs_ = true;
+    holder_outlives_drop_ = outlives;
+    start();
+    drop_on_shared_ = true;
+    testing::internal::CaptureStdout();
+    run_controller_command(*record_, "sysstat -x 1");
+    run_controller_command(*record_, "ifstat -a");
+    testing::internal::GetCapturedStdout();
+    drop_on_shared_ = false;
+    EXPECT_EQ(count_started(kShared), 1);
+    EXPECT_EQ(count_started(kPlain + std::string(" sysstat -x 1")), 1);
+    EXPECT_EQ(count_started(kPlain + std::string(" ifstat -a")), 1);
+    EXPECT_EQ(count_in_log("the shared SSH connection went away"), 1);
+    EXPECT_TRUE(ssh_shares().holder_pids().empty());
+  }
+}
+
+// A controller's own failure over a standing connection is its answer.
+TEST_F(SshShareTest, AFailedCommandOverAStandingConnectionRunsOnce) {
+  start();
+  shared_fails_ = true;
+  testing::internal::CaptureStdout();
+  run_controller_command(*record_, "sysstat -x 1");
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(count_started(kShared), 1);
+  EXPECT_EQ(count_started(kPlain), 0);
+  EXPECT_EQ(count_in_log("connect one by one"), 0);
+}
+
+TEST_F(SshShareTest, AHolderGoneBetweenCommandsLeavesTheNextOneUnshared) {
+  start();
+  holder_runs_ = false;
+  run_commands();
+  EXPECT_EQ(count_started(kShared) + count_interpreted(kShared), 0);
+  EXPECT_EQ(count_started(kPlain) + count_interpreted(kPlain), 2);
+  EXPECT_EQ(count_in_log("the shared SSH connection has ended"), 1);
+}
+
+TEST_F(SshShareTest, NoHolderStartsOnceTheRunIsEnding) {
+  end_all_sharing();
+  start();
+  EXPECT_EQ(count_started(kHolder), 0);
+  EXPECT_EQ(count_in_log("connect one by one"), 0);
+}
+
+TEST_F(SshShareTest, NothingIsSharedWithoutTheWordOrWhenPretending) {
+  for (int pretend : {0, 1}) {
+    settings_to_set().ssh_share = pretend;
+    settings_to_set().pretend = pretend;
+    start();
+    EXPECT_EQ(count_started("-share"), 0);
+  }
+}
+
+TEST(PlinkPrefix, WordsGoBeforeTheHost) {
+  EXPECT_EQ(plink_prefix_with("plink.exe -ssh -l root c1 ", "-share"),
+            "plink.exe -share -ssh -l root c1 ");
+  EXPECT_EQ(plink_prefix_with("rsh.exe c1 -l root -n ", "-share"), "rsh.exe c1 -l root -n ");
+}
+
+}  // namespace
+}  // namespace orvex
