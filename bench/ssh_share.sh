@@ -68,7 +68,7 @@ run() {
   local t0 t1
   t0=$(date +%s.%N)
   WINEPATH=$path ORVEX_PLINK_BRIDGE="$work/remote/client" \
-    wine "$build/orvex.exe" -f "$host" -l "$login" -S "pw:$password" -F "$@" \
+    "${pin[@]}" wine "$build/orvex.exe" -f "$host" -l "$login" -S "pw:$password" -F "$@" \
     > "$name.out" 2> "$name.err" || { echo "$name run failed; see $work/$name.err" >&2; cat "$name.err" >&2; exit 1; }
   t1=$(date +%s.%N)
   awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.1f", b - a }'
@@ -89,25 +89,40 @@ prestats() {
 commands() { grep -c '^EXE-TIME of: ' "$1" || true; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
 
-c_plain=$(run c_plain "$bridge_path" -c)
-c_shared=$(run c_shared "$bridge_path" -c --ssh_share)
-t_plain=$(run t_plain "$bridge_path" -t 1)
-t_shared=$(run t_shared "$bridge_path" -t 1 --ssh_share)
-t_sim=$(run t_sim "$sim_path" -t 1)
-grep -q "sharing one SSH connection" t_shared.out || echo "WARNING: the shared -t 1 run did not share" >&2
-if grep -q "connect one by one" c_shared.out t_shared.out; then
-  echo "WARNING: sharing stopped part way:" >&2
-  grep -h "connect one by one" c_shared.out t_shared.out >&2
+# Each way side by side: spread over the host's processors, and with the run
+# (its Wine server, the bridge and the Linux plink with it) on one processor,
+# as the demo runs, where a child's start costs no wake-ups of others.
+measure() {
+  local way=$1
+  wineserver -k > /dev/null 2>&1 || true
+  c_plain=$(run c_plain "$bridge_path" -c)
+  c_shared=$(run c_shared "$bridge_path" -c --ssh_share)
+  t_plain=$(run t_plain "$bridge_path" -t 1)
+  t_shared=$(run t_shared "$bridge_path" -t 1 --ssh_share)
+  t_sim=$(run t_sim "$sim_path" -t 1)
+  grep -q "sharing one SSH connection" t_shared.out || echo "WARNING: the shared -t 1 run did not share" >&2
+  if grep -q "connect one by one" c_shared.out t_shared.out; then
+    echo "WARNING: sharing stopped part way:" >&2
+    grep -h "connect one by one" c_shared.out t_shared.out >&2
+  fi
+  p_plain=$(prestats t_plain.out)
+  p_shared=$(prestats t_shared.out)
+  p_sim=$(prestats t_sim.out)
+  echo "$way:"
+  echo "-c run over plink: $(commands c_plain.out) foreground commands; ${c_plain} s without sharing, ${c_shared} s with (ratio $(ratio "$c_shared" "$c_plain"))"
+  echo "-t 1 run: over plink ${t_plain} s without sharing, ${t_shared} s with; over the simulator ${t_sim} s"
+  echo "  prestats phase: ${p_plain} s without sharing, ${p_shared} s with, ${p_sim} s over the simulator"
+  echo "  prestats with / without sharing: $(ratio "$p_shared" "$p_plain")x (goal: at most 0.6x)"
+  echo "  shared -t 1 run / simulator tier: $(ratio "$t_shared" "$t_sim")x (goal: at most 1.5x; unshared: $(ratio "$t_plain" "$t_sim")x)"
+}
+pin=()
+measure "spread over the processors"
+core=$(taskset -pc $$ 2> /dev/null | sed 's/.*: //' | tr ',' '\n' | tail -n 1 | sed 's/.*-//') || core=
+pin=(taskset -c "$core")
+if "${pin[@]}" true 2> /dev/null; then
+  measure "on one processor (taskset -c $core)"
 fi
-
-p_plain=$(prestats t_plain.out)
-p_shared=$(prestats t_shared.out)
-p_sim=$(prestats t_sim.out)
-echo "-c run over plink: $(commands c_plain.out) foreground commands; ${c_plain} s without sharing, ${c_shared} s with (ratio $(ratio "$c_shared" "$c_plain"))"
-echo "-t 1 run: over plink ${t_plain} s without sharing, ${t_shared} s with; over the simulator ${t_sim} s"
-echo "  prestats phase: ${p_plain} s without sharing, ${p_shared} s with, ${p_sim} s over the simulator"
-echo "  prestats with / without sharing: $(ratio "$p_shared" "$p_plain")x (goal: at most 0.6x)"
-echo "  shared -t 1 run / simulator tier: $(ratio "$t_shared" "$t_sim")x (goal: at most 1.5x; unshared: $(ratio "$t_plain" "$t_sim")x)"
+pin=()
 
 # plink's own cost: the Linux plink alone, a fresh connection a command
 # against one through a holder's.
