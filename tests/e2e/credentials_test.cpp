@@ -21,13 +21,6 @@ namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-std::string read_text(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
 // Every file below a folder whose name or content holds the text.
 std::vector<std::string> files_holding(const fs::path& folder, const std::string& text) {
   std::vector<std::string> found;
@@ -36,7 +29,7 @@ std::vector<std::string> files_holding(const fs::path& folder, const std::string
   for (const auto& entry : fs::recursive_directory_iterator(folder, ignored)) {
     if (!entry.is_regular_file(ignored)) continue;
     const std::string name = entry.path().filename().string();
-    if (name == "plink.pw" || read_text(entry.path()).find(text) != std::string::npos) {
+    if (name == "plink.pw" || e2e::read_all(entry.path()).find(text) != std::string::npos) {
       found.push_back(entry.path().string());
     }
   }
@@ -49,7 +42,7 @@ std::vector<std::string> client_command_lines(const e2e::Controller& c) {
   std::error_code ignored;
   for (const auto& entry : fs::directory_iterator(c.path() + "/state", ignored)) {
     if (entry.path().filename().string().rfind("cmdline-", 0) == 0) {
-      found.push_back(read_text(entry.path()));
+      found.push_back(e2e::read_all(entry.path()));
     }
   }
   return found;

@@ -569,6 +569,13 @@ std::string handler_lines(const std::string& err) {
   return caught == std::string::npos ? std::string() : err.substr(caught);
 }
 
+std::string read_all(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
 std::vector<std::string> entries_of(const std::string& folder) {
   std::vector<std::string> names;
   std::error_code ignored;

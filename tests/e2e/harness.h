@@ -214,6 +214,9 @@ IsolatedRun isolate_run(RunOptions& options, const std::string& name);
 std::string handler_lines(const std::string& err);
 extern const char kHandlerLines[];
 
+// A file's whole text, byte for byte; empty when it cannot be read.
+std::string read_all(const std::string& path);
+
 // The names in a folder; none when it does not exist.
 std::vector<std::string> entries_of(const std::string& folder);
 

@@ -30,20 +30,13 @@ struct Moment {
 
 void PrintTo(const Moment& m, std::ostream* os) { *os << m.name; }
 
-std::string read_all(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // True once a run's error log below the folder records the line.
 bool logged(const std::string& folder, const std::string& line) {
   std::error_code ignored;
   for (auto it = std::filesystem::recursive_directory_iterator(folder, ignored);
        it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
     if (it->path().filename() == "error.log" &&
-        read_all(it->path()).find(line) != std::string::npos) {
+        e2e::read_all(it->path()).find(line) != std::string::npos) {
       return true;
     }
   }

@@ -58,13 +58,6 @@ Command run_command(const std::vector<std::string>& argv) {
   return result;
 }
 
-std::string read_text(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
 bool plink_alive(int pid) {
   std::error_code error;
   return fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", error) == "/usr/bin/plink";

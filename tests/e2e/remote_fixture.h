@@ -41,8 +41,6 @@ struct Command {
 };
 Command run_command(const std::vector<std::string>& argv);
 
-std::string read_text(const std::string& path);
-
 // The OpenSSH server of one test, serving the workspace's controller under
 // its name, and the client home of the real plink that reaches it.
 class RemoteShell {
@@ -98,9 +96,9 @@ class RemoteShell {
   // The real plink's home (a Unix path).
   std::string client_home() const { return client_folder() + "/home"; }
 
-  std::string server_log() const { return read_text(scratch_ + "/server/sshd.log"); }
+  std::string server_log() const { return e2e::read_all(scratch_ + "/server/sshd.log"); }
   // The commands the server ran, each after the simulator's exit status.
-  std::string server_commands() const { return read_text(scratch_ + "/server/commands.log"); }
+  std::string server_commands() const { return e2e::read_all(scratch_ + "/server/commands.log"); }
 
   // Linux plink processes started from this client home.
   std::vector<int> plink_pids() const {
@@ -112,7 +110,7 @@ class RemoteShell {
       if (name.find_first_not_of("0123456789") != std::string::npos) continue;
       std::error_code error;
       if (fs::read_symlink(entry.path() / "exe", error) != "/usr/bin/plink") continue;
-      std::string environ = read_text(entry.path().string() + "/environ");
+      std::string environ = e2e::read_all(entry.path().string() + "/environ");
       std::stringstream variables(environ);
       for (std::string variable; std::getline(variables, variable, '\0');) {
         if (variable == home) pids.push_back(std::stoi(name));

@@ -67,7 +67,7 @@ class CommandLineWatch {
       const std::string name = entry.path().filename().string();
       if (name.find_first_not_of("0123456789") != std::string::npos) continue;
       if (!ours(entry.path().string())) continue;
-      std::string raw = read_text(entry.path().string() + "/cmdline");
+      std::string raw = e2e::read_all(entry.path().string() + "/cmdline");
       if (raw.empty()) continue;
       std::vector<std::string> args;
       std::stringstream parts(raw);
@@ -91,7 +91,7 @@ class CommandLineWatch {
     }
   }
   bool ours(const std::string& process) const {
-    std::stringstream variables(read_text(process + "/environ"));
+    std::stringstream variables(e2e::read_all(process + "/environ"));
     for (std::string variable; std::getline(variables, variable, '\0');) {
       for (const std::string& marker : markers_) {
         if (variable == marker) return true;

@@ -19,13 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_all(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 // The lines of the document's fenced block of that name.
 std::vector<std::string> fenced_block(const std::string& doc, const std::string& name) {
   std::vector<std::string> lines;
@@ -63,7 +56,7 @@ TEST(ReportFormat, TheDocumentNamesEveryBannerFormAndJsonFieldOfADemoRun) {
 #ifndef ORVEX_VIEW_BINARY
   GTEST_SKIP() << "orvex-view is not built (libjs-dygraphs missing at configure time)";
 #else
-  const std::string doc = read_all(e2e::source_dir() + "/docs/report-format.md");
+  const std::string doc = e2e::read_all(e2e::source_dir() + "/docs/report-format.md");
   const std::vector<std::string> forms = fenced_block(doc, "banner-forms");
   const std::vector<std::string> fields = fenced_block(doc, "json-fields");
   ASSERT_FALSE(forms.empty());

@@ -114,7 +114,7 @@ std::vector<std::string> login_args(const std::string& host, std::vector<std::st
 std::vector<int> plinks_with(const RemoteShell& shell, const std::string& text) {
   std::vector<int> found;
   for (int pid : shell.plink_pids()) {
-    std::string raw = read_text("/proc/" + std::to_string(pid) + "/cmdline");
+    std::string raw = e2e::read_all("/proc/" + std::to_string(pid) + "/cmdline");
     std::replace(raw.begin(), raw.end(), '\0', ' ');
     if (raw.find(text) != std::string::npos) found.push_back(pid);
   }

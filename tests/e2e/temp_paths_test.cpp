@@ -22,13 +22,6 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-std::string read_all(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 std::string replaced(std::string text, const std::string& old_text, const std::string& new_text) {
   for (std::size_t at = text.find(old_text); at != std::string::npos;
        at = text.find(old_text, at + new_text.size())) {
@@ -123,7 +116,7 @@ TEST(TempPath, ABlankInTheTempPathChangesNeitherTheReportNorTheViewersSeries) {
     const std::string line = "'" + std::string(ORVEX_VIEW_BINARY) + "' '" + ws.path() + "/orvex.out' 2> '" +
                              log + "'";
     int status = std::system(line.c_str());
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << read_all(log);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << e2e::read_all(log);
     jsons.push_back(ws.read_file("orvex.json"));
   }
   EXPECT_TRUE(reports[0] == reports[1]) << first_difference(reports[0], reports[1]);

@@ -26,13 +26,6 @@ using ::testing::Not;
 
 const char* const kChromium = "/usr/bin/chromium";
 
-std::string read_all(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 std::string quoted(const std::string& s) {
   std::string out = "'";
   for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
@@ -129,10 +122,10 @@ TEST_P(ViewPage, EveryChartIsDrawnWithoutAScriptError) {
   const std::string dir = ws.path();
   const std::string log = dir + "/view.err";
   int rc = shell(quoted(ORVEX_VIEW_BINARY) + " " + quoted(dir + "/orvex.out") + " 2> " + quoted(log));
-  EXPECT_EQ(rc, 0) << read_all(log);
-  const std::string json = read_all(dir + "/orvex.json");
-  const std::string html = read_all(dir + "/orvex.html");
-  ASSERT_FALSE(html.empty()) << read_all(log);
+  EXPECT_EQ(rc, 0) << e2e::read_all(log);
+  const std::string json = e2e::read_all(dir + "/orvex.json");
+  const std::string html = e2e::read_all(dir + "/orvex.html");
+  ASSERT_FALSE(html.empty()) << e2e::read_all(log);
   EXPECT_THAT(json, HasSubstr(std::string("\"status\":\"") + c.status + "\""));
   for (const std::string& id : c.series) {
     EXPECT_THAT(json, HasSubstr("\"id\":\"" + id + "\"")) << id;
@@ -156,11 +149,11 @@ TEST_P(ViewPage, EveryChartIsDrawnWithoutAScriptError) {
                       " --headless --no-sandbox --disable-gpu --no-first-run --user-data-dir=" + quoted(profile) +
                       " --enable-logging=stderr --v=0 --dump-dom " + quoted("file://" + dir + "/orvex.html") +
                       " > " + quoted(dom_path) + " 2> " + quoted(console));
-  ASSERT_EQ(browser, 0) << read_all(console);
-  const std::string dom = read_all(dom_path);
+  ASSERT_EQ(browser, 0) << e2e::read_all(console);
+  const std::string dom = e2e::read_all(dom_path);
   const std::string expected = body_attribute(dom, "data-charts-expected");
   ASSERT_FALSE(expected.empty()) << dom.substr(0, 2000);
-  EXPECT_EQ(body_attribute(dom, "data-charts-done"), "yes") << read_all(console);
+  EXPECT_EQ(body_attribute(dom, "data-charts-done"), "yes") << e2e::read_all(console);
   EXPECT_EQ(body_attribute(dom, "data-charts-drawn"), expected);
   EXPECT_EQ(body_attribute(dom, "data-script-errors"), "");
   std::size_t divs = 0;
@@ -176,7 +169,7 @@ TEST_P(ViewPage, EveryChartIsDrawnWithoutAScriptError) {
   }
   // A drawn chart holds its canvas.
   EXPECT_EQ(dom.find("<canvas") != std::string::npos, c.charts);
-  std::string messages = read_all(console);
+  std::string messages = e2e::read_all(console);
   EXPECT_THAT(messages, Not(HasSubstr("Uncaught")));
   EXPECT_THAT(messages, Not(HasSubstr(":ERROR:CONSOLE")));
 #endif
@@ -284,8 +277,8 @@ TEST(ViewCompare, AChangedOptionAndWorkloadAreWhatThePageNames) {
   const std::string log = dir + "/view.err";
   int rc = shell(quoted(ORVEX_VIEW_BINARY) + " " + quoted(dir + "/base.out") + " " + quoted(dir + "/new.out") +
                  " --compare -o " + quoted(dir + "/cmp") + " 2> " + quoted(log));
-  ASSERT_EQ(rc, 0) << read_all(log);
-  const std::string json = read_all(dir + "/cmp/compare.json");
+  ASSERT_EQ(rc, 0) << e2e::read_all(log);
+  const std::string json = e2e::read_all(dir + "/cmp/compare.json");
   // Exactly the changed command (the tanvel answers it as its controller
   // does), and which lines changed in it.
   std::smatch changed;
@@ -338,14 +331,14 @@ TEST(ViewCompare, AChangedOptionAndWorkloadAreWhatThePageNames) {
                       quoted(dir + "/chromium-profile") + " --enable-logging=stderr --v=0 --dump-dom " +
                       quoted("file://" + dir + "/cmp/compare.html") + " > " + quoted(dom_path) + " 2> " +
                       quoted(console));
-  ASSERT_EQ(browser, 0) << read_all(console);
-  const std::string dom = read_all(dom_path);
+  ASSERT_EQ(browser, 0) << e2e::read_all(console);
+  const std::string dom = e2e::read_all(dom_path);
   const std::string expected = body_attribute(dom, "data-charts-expected");
   ASSERT_FALSE(expected.empty());
   EXPECT_NE(expected, "0");
-  EXPECT_EQ(body_attribute(dom, "data-charts-drawn"), expected) << read_all(console);
+  EXPECT_EQ(body_attribute(dom, "data-charts-drawn"), expected) << e2e::read_all(console);
   EXPECT_EQ(body_attribute(dom, "data-script-errors"), "");
-  EXPECT_THAT(read_all(console), Not(HasSubstr("Uncaught")));
+  EXPECT_THAT(e2e::read_all(console), Not(HasSubstr("Uncaught")));
   EXPECT_THAT(dom, HasSubstr("<span class=\"added\">+ nfs.tcp.enable off</span>"));
   // The table's first row is the largest change.
   const std::size_t table = dom.find("id=\"column-changes\"");

@@ -6,15 +6,10 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "test_children.h"
 
 namespace orvex {
 namespace {
-
-std::string temp_file(const char* name) {
-  char folder[MAX_PATH];
-  GetTempPathA(sizeof folder, folder);
-  return std::string(folder) + name;
-}
 
 HANDLE open_for(const std::string& path, DWORD access) {
   return CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -22,7 +17,7 @@ HANDLE open_for(const std::string& path, DWORD access) {
 }
 
 TEST(FileWriterTest, AWriterIsSeenAndAReaderOrNoFileIsNot) {
-  const std::string path = temp_file("orvex_writer_test.txt");
+  const std::string path = wintest::temp_path("orvex_writer_test.txt");
   DeleteFileA(path.c_str());
   EXPECT_TRUE(platform().file_has_no_writer(path)) << "a file that is not there";
 

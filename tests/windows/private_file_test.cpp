@@ -10,15 +10,10 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "test_children.h"
 
 namespace orvex {
 namespace {
-
-std::string temp_file(const char* name) {
-  char folder[MAX_PATH];
-  GetTempPathA(sizeof folder, folder);
-  return std::string(folder) + name;
-}
 
 std::string read_all(const std::string& path) {
   std::string text;
@@ -44,7 +39,7 @@ std::vector<unsigned char> own_user_sid() {
 }
 
 TEST(PrivateFileTest, HoldsTheTextAndGrantsOnlyOurUser) {
-  const std::string path = temp_file("orvex-private-file-test.pw");
+  const std::string path = wintest::temp_path("orvex-private-file-test.pw");
   // A file of that name already there is replaced, not written through.
   std::FILE* old = std::fopen(path.c_str(), "wb");
   ASSERT_NE(old, nullptr);
@@ -84,7 +79,7 @@ TEST(PrivateFileTest, HoldsTheTextAndGrantsOnlyOurUser) {
 }
 
 TEST(PrivateFileTest, AFolderThatIsNotThereFails) {
-  EXPECT_FALSE(platform().write_private_file(temp_file("no-such-folder\\x.pw"), "pw"));
+  EXPECT_FALSE(platform().write_private_file(wintest::temp_path("no-such-folder\\x.pw"), "pw"));
 }
 
 }  // namespace

@@ -190,13 +190,17 @@ std::string child_command(const std::string& mode_and_arguments) {
   return "\"" + self_path() + "\" " + kChildSwitch + " " + mode_and_arguments;
 }
 
-TempFile::TempFile(const std::string& stem) {
+std::string temp_path(const std::string& name) {
   char folder[MAX_PATH];
   GetTempPathA(sizeof(folder), folder);
+  return folder + name;
+}
+
+TempFile::TempFile(const std::string& stem) {
   static int counter = 0;
   std::ostringstream name;
-  name << folder << "orvex-" << stem << "-" << GetCurrentProcessId() << "-" << ++counter << ".tmp";
-  path_ = name.str();
+  name << "orvex-" << stem << "-" << GetCurrentProcessId() << "-" << ++counter << ".tmp";
+  path_ = temp_path(name.str());
   DeleteFileA(path_.c_str());
 }
 

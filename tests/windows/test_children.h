@@ -25,6 +25,9 @@ std::string child_command(const std::string& mode_and_arguments);
 std::string self_path();
 std::string self_base_name();
 
+// The system's temp folder with name after it.
+std::string temp_path(const std::string& name);
+
 // A fresh path in the system's temp folder; the file is removed on scope exit.
 class TempFile {
  public:
