@@ -222,10 +222,6 @@ TEST_F(LanesTest, ACtrlCWhileALanesFailureIsCopiedIsNotKeptWaiting) {
   Printed printed = run(ordinary);
   install_gate(nullptr);
   if (g_handler.joinable()) g_handler.join();
-  // The other lane could not open its files either and finishes its slot on
-  // its own a moment after the end: it must be done with its record before
-  // the test's state goes. Nothing here waits on it otherwise.
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   ASSERT_TRUE(printed.end);
   EXPECT_THAT(printed.err, HasSubstr("Fatal: Couldn't create " + process_state().temp_dir +
                                      "lane1.out for c1.\n"));

@@ -57,6 +57,8 @@ class FakePlatform : public Platform {
   // Ends the threads still held without their bodies and joins them all;
   // the threads handed out must be gone by then.
   ~FakePlatform() override;
+  // The same, earlier: before the state those threads read goes.
+  void join_threads();
   FakePlatform(const FakePlatform&) = delete;
   FakePlatform& operator=(const FakePlatform&) = delete;
 
@@ -197,7 +199,6 @@ class FakePlatform : public Platform {
   friend class FakeCounterQuery;
 
   void advance_clock_ms(unsigned long long ms);  // with mutex_ held
-  void join_threads();
 
   std::mutex mutex_;                         // taken by every call of the seam
   std::condition_variable thread_changed_;   // a thread's model changed

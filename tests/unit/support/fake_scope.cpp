@@ -25,6 +25,8 @@ FakePlatformScope::FakePlatformScope() {
 }
 
 FakePlatformScope::~FakePlatformScope() {
+  // A lane left running by an early end still reads its controller's record.
+  fake_.join_threads();
   install_platform(nullptr);
   reset_process_state();
   reset_run_control();
