@@ -17,11 +17,13 @@ namespace orvex {
 
 namespace {
 
-// Pieces of 64 KB: large enough that a write costs nothing per line, small
-// enough that the piece and the text made of it stay in the processor's
-// cache (bench/RESULTS.md has the figures).
+// Reads of 64 KB: large enough that a read costs nothing per line, small
+// enough that the piece stays in the processor's cache. Writes of 256 KB:
+// each write that ends inside a page of the file costs the system a part
+// page, and the report's text turned into CR LF seldom ends on one, so
+// fewer writes pay it less often (bench/RESULTS.md has the figures).
 constexpr std::size_t kReadPiece = 1 << 16;
-constexpr std::size_t kWritePiece = 1 << 16;
+constexpr std::size_t kWritePiece = 1 << 18;
 constexpr std::size_t kWordBytes = 64;
 // Lines up to kFastLine bytes may take the fast paths, data lines if their
 // head has at most kDataHead bytes. The fast paths read up to 64 bytes from

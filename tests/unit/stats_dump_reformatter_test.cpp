@@ -257,6 +257,34 @@ TEST_F(StatsDumpTest, GeneratedDumpsReadAsTheRulesSay) {
   }
 }
 
+// A dump whose report is many write pieces long, read from its file and in
+// pieces of odd sizes: lines across reads and across writes, the pieces
+// written and the text kept behind each, read as the rules say.
+// Megabytes of text: a failure names the first difference only, where a
+// full diff would take the memory of the machine.
+::testing::AssertionResult same_text(const std::string& got, const std::string& want) {
+  if (got == want) return ::testing::AssertionSuccess();
+  std::size_t at = 0;
+  while (at < got.size() && at < want.size() && got[at] == want[at]) ++at;
+  const std::size_t from = at < 40 ? 0 : at - 40;
+  return ::testing::AssertionFailure() << got.size() << " bytes against " << want.size()
+                                       << ", first differing at " << at << ":\n got  \""
+                                       << got.substr(from, 80) << "\"\n want \"" << want.substr(from, 80)
+                                       << "\"";
+}
+
+TEST_F(StatsDumpTest, ReportOfManyWritesReadsAsTheRulesSay) {
+  std::mt19937 random(20270103);
+  std::string dump;
+  while (dump.size() < (1 << 20)) dump += generated_dump(random) + "\n";
+  const std::string expected = test::reference_reformat(dump, controller(), kStop - kStart);
+  ASSERT_GT(expected.size(), std::size_t{2} << 20);
+  EXPECT_TRUE(same_text(reformat_file(dump), expected));
+  for (std::size_t piece : {4093, 65537}) {
+    EXPECT_TRUE(same_text(reformat_pieces(dump, piece), expected)) << "pieces of " << piece;
+  }
+}
+
 TEST_F(StatsDumpTest, UnreadableDumpEndsTheRunAfterAFatalLine) {
   controller();
   const std::string path = stats_dump_path(controller());

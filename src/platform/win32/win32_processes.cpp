@@ -9,8 +9,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "orvex/limits.h"
+#include "platform/win32/crlf_text.h"
 #include "platform/win32/scoped_handle.h"
 #include "platform/win32/win32_platform.h"
 
@@ -218,6 +220,21 @@ unsigned long write_stream(std::FILE* stream, const char* data, std::size_t size
 
 // Below this a text goes to the C library as it is.
 constexpr std::size_t kTranslateAtOnce = 4096;
+// The room a stream's turned texts keep between writes: the report's large
+// pieces fit, a rare larger text gives its room back.
+constexpr std::size_t kKeptTranslation = 1 << 20;
+
+// A stream's room for its turned texts, one writer at a time, as the stream
+// itself takes them. Never destroyed: a thread may still write while the
+// process ends.
+struct TurnedTexts {
+  std::mutex lock;
+  CrlfText lines;
+};
+TurnedTexts& turned_texts(bool to_error) {
+  static TurnedTexts* const rooms = new TurnedTexts[2];
+  return rooms[to_error ? 1 : 0];
+}
 
 unsigned long Win32Platform::write_text(bool to_error, std::string_view text) {
   if (text.empty()) return 0;
@@ -232,17 +249,14 @@ unsigned long Win32Platform::write_text(bool to_error, std::string_view text) {
     if (mode != -1) _setmode(descriptor, mode);
     return write_stream(stream, text.data(), text.size());
   }
-  std::string lines;
-  lines.reserve(text.size() + text.size() / 16);
-  for (std::size_t at = 0; at < text.size();) {
-    const void* found = std::memchr(text.data() + at, '\n', text.size() - at);
-    std::size_t end = found != nullptr ? static_cast<std::size_t>(static_cast<const char*>(found) - text.data())
-                                       : text.size();
-    lines.append(text.data() + at, end - at);
-    if (found != nullptr) lines.append("\r\n", 2);
-    at = end + (found != nullptr ? 1 : 0);
+  unsigned long error;
+  {
+    TurnedTexts& room = turned_texts(to_error);
+    std::lock_guard<std::mutex> hold(room.lock);
+    std::string_view turned = room.lines.turn(text);
+    error = write_stream(stream, turned.data(), turned.size());
+    room.lines.keep_at_most(kKeptTranslation);
   }
-  unsigned long error = write_stream(stream, lines.data(), lines.size());
   _setmode(descriptor, mode);
   return error;
 }
