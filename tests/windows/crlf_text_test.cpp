@@ -1,7 +1,10 @@
 // Texts turned into CR LF line ends for a text-mode stream, against the
 // plain rule: every LF, one behind a CR too, becomes CR LF.
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -48,6 +51,25 @@ TEST(CrlfTextTest, TurnsEveryLineEnd) {
   }
   lines.keep_at_most(0);
   EXPECT_EQ(std::string(lines.turn("x\ny\n")), "x\r\ny\r\n") << "after the room went back";
+}
+
+// Texts that end where readable memory ends: the steps read nothing behind
+// the text.
+TEST(CrlfTextTest, ReadsNothingBehindTheText) {
+  constexpr std::size_t kPage = 4096;
+  char* pages = static_cast<char*>(VirtualAlloc(nullptr, 3 * kPage, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+  ASSERT_NE(pages, nullptr);
+  DWORD old = 0;
+  ASSERT_TRUE(VirtualProtect(pages + 2 * kPage, kPage, PAGE_NOACCESS, &old));
+  char* const edge = pages + 2 * kPage;
+  CrlfText lines;
+  for (std::size_t size = 0; size <= 100; ++size) {
+    std::string text(size, 'a');
+    for (std::size_t at = 0; at < size; at += 3) text[at] = '\n';
+    std::memcpy(edge - size, text.data(), size);
+    ASSERT_EQ(std::string(lines.turn(std::string_view(edge - size, size))), plainly(text)) << size << " bytes";
+  }
+  VirtualFree(pages, 0, MEM_RELEASE);
 }
 
 }  // namespace

@@ -14,22 +14,24 @@ namespace {
 // returns where the text ends in out.
 char* turn_line_ends(const char* in, const char* end, char* out) {
 #if defined(__SSE2__)
+  // A step stores its 16 bytes, then at each line end a CR and the 16 bytes
+  // from that LF on one byte further, so that no load waits on where a line
+  // ends. A step thus reads up to 15 bytes past its own 16 and writes up to
+  // 15 past its own text, which the next step overwrites.
   const __m128i lf = _mm_set1_epi8('\n');
-  while (end - in >= 16) {
+  while (end - in >= 32) {
     __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
     unsigned found = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, lf)));
-    // Stored whole either way: behind a line end, the next step overwrites it.
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), block);
-    if (found == 0) {
-      in += 16;
-      out += 16;
-      continue;
+    for (; found != 0; found &= found - 1) {
+      unsigned at = static_cast<unsigned>(__builtin_ctz(found));
+      out[at] = '\r';
+      ++out;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at)));
     }
-    unsigned at = static_cast<unsigned>(__builtin_ctz(found));
-    out[at] = '\r';
-    out[at + 1] = '\n';
-    in += at + 1;
-    out += at + 2;
+    in += 16;
+    out += 16;
   }
 #endif
   for (; in < end; ++in) {
