@@ -257,9 +257,6 @@ TEST_F(StatsDumpTest, GeneratedDumpsReadAsTheRulesSay) {
   }
 }
 
-// A dump whose report is many write pieces long, read from its file and in
-// pieces of odd sizes: lines across reads and across writes, the pieces
-// written and the text kept behind each, read as the rules say.
 // Megabytes of text: a failure names the first difference only, where a
 // full diff would take the memory of the machine.
 ::testing::AssertionResult same_text(const std::string& got, const std::string& want) {
@@ -273,6 +270,9 @@ TEST_F(StatsDumpTest, GeneratedDumpsReadAsTheRulesSay) {
                                        << "\"";
 }
 
+// A dump whose report is many write pieces long, read from its file and in
+// pieces of odd sizes: lines across reads and across writes, the pieces
+// written and the text kept behind each, read as the rules say.
 TEST_F(StatsDumpTest, ReportOfManyWritesReadsAsTheRulesSay) {
   std::mt19937 random(20270103);
   std::string dump;

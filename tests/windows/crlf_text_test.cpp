@@ -7,6 +7,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "platform/win32/crlf_text.h"
 
@@ -46,8 +47,9 @@ TEST(CrlfTextTest, TurnsEveryLineEnd) {
   }
   CrlfText lines;
   for (const std::string& text : texts) {
-    std::string_view turned = lines.turn(text);
-    ASSERT_EQ(std::string(turned), plainly(text)) << text.size() << " bytes";
+    // Compared without gtest's diff, which for thousands of lines takes
+    // hundreds of megabytes.
+    ASSERT_TRUE(lines.turn(text) == plainly(text)) << text.size() << " bytes";
   }
   lines.keep_at_most(0);
   EXPECT_EQ(std::string(lines.turn("x\ny\n")), "x\r\ny\r\n") << "after the room went back";
@@ -67,7 +69,7 @@ TEST(CrlfTextTest, ReadsNothingBehindTheText) {
     std::string text(size, 'a');
     for (std::size_t at = 0; at < size; at += 3) text[at] = '\n';
     std::memcpy(edge - size, text.data(), size);
-    ASSERT_EQ(std::string(lines.turn(std::string_view(edge - size, size))), plainly(text)) << size << " bytes";
+    ASSERT_TRUE(lines.turn(std::string_view(edge - size, size)) == plainly(text)) << size << " bytes";
   }
   VirtualFree(pages, 0, MEM_RELEASE);
 }
