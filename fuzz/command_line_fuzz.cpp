@@ -59,8 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   fuzz::CleanState state;
   fuzz::CaughtOutput output;
-  MaybeEnd end = parse_command_line(argc, argv.data());
-  if (!end) end = check_option_conflicts();
+  MaybeEnd end = parse_command_line(process_state().run_output, argc, argv.data());
+  if (!end) end = check_option_conflicts(process_state().run_output);
   if (end) {
     FUZZ_REQUIRE(end->status == 0 || end->status == 1, std::to_string(end->status));
     return 0;
@@ -88,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_REQUIRE(password.empty() || remembered(password), "password not remembered: " + password);
 
   const std::size_t before = output.text().size();
-  print_settings_summary(argc, argv.data());
+  print_settings_summary(process_state().run_output, argc, argv.data());
   const std::string summary = output.text().substr(before);
   for (const std::string& password : passwords)
     FUZZ_REQUIRE(!stands_out(password) || summary.find(password) == std::string::npos,

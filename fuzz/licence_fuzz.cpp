@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool nfs_word_only = (data[0] & 1) != 0;
   const std::vector<std::string> lines = fuzz::lines_of(fuzz::text_of(data + 1, size - 1));
   fuzz::CleanState state;
-  const LicenceCounts counts = count_licences(lines, nfs_word_only);
+  const LicenceCounts counts = count_licences(process_state().run_output, lines, nfs_word_only);
   auto unrefused_lines_naming = [&](const char* service) {
     return std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
       return line.find(service) != std::string::npos && line.find("not") == std::string::npos;
@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   for (const std::string& line : lines) {
     for (std::size_t i = 0; i < kLicenceTableSize; ++i) {
-      const int found = has_licence(kLicenceTable[i].service, line);
+      const int found = has_licence(process_state().run_output, kLicenceTable[i].service, line);
       const bool may = line.find(kLicenceTable[i].service) != std::string::npos &&
                        line.find("not") == std::string::npos;
       FUZZ_REQUIRE(found == (may ? 1 : 0), line);

@@ -26,10 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string text = fuzz::text_of(data + 1, size - 1);
   fuzz::CleanState state;
   settings_to_set().quiet = 1;
-  const int number = parse_release_number(text, forced);
+  const int number = parse_release_number(process_state().run_output, text, forced);
   FUZZ_REQUIRE(number == 0 || (number >= kLowestRelease && number <= kHighestRelease),
                std::to_string(number) + " from '" + text + "'");
-  FUZZ_REQUIRE(number == parse_release_number(text, forced), text);
+  FUZZ_REQUIRE(number == parse_release_number(process_state().run_output, text, forced), text);
   const std::string label = release_label_for(number);
   FUZZ_REQUIRE(is_table_label(label), label);
   const ReleaseSwitchRow& row = release_switches_for(number);

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "orvex/controller.h"
+#include "orvex/process_state.h"
 #include "support/fuzz_support.h"
 #include "support/stats_dump_reference.h"
 
@@ -33,7 +34,7 @@ std::string reformatted(const ControllerRecord& controller, std::string dump,
                         StatsDumpReformatter::Loop loop = StatsDumpReformatter::Loop::kFastest) {
   fuzz::CaughtOutput output;
   {
-    StatsDumpReformatter reformatter(controller, kElapsed, loop);
+    StatsDumpReformatter reformatter(process_state().run_output, controller, kElapsed, loop);
     std::size_t at = 0;
     for (std::size_t turn = 0; at < dump.size(); ++turn) {
       std::size_t piece = std::min(pieces[turn % pieces.size()], dump.size() - at);

@@ -38,5 +38,5 @@ int main(int argc, char** argv) {
   controller.stats_start_time = 1000000000;
   controller.stats_stop_time = 1000000303;
   controller.stats_stop_stamp = "Sun Sep 09 01:51:43 GMT 2001";
-  return orvex::reformat_stats_dump(controller) ? 1 : 0;
+  return orvex::reformat_stats_dump(state.run_output, controller) ? 1 : 0;
 }

@@ -2,7 +2,9 @@
 // progress text, its error-log lines, the section label of its banners, its
 // controller's service flags and the prefix of its scratch files. The main
 // run has one, in the process state; each lane has its own, over the lane's
-// files. The command forms and the process runner are handed one.
+// files; background threads write to the main run's. Every writer, the
+// command forms and the process runner among them, is handed one: none is
+// found from the calling thread.
 #pragma once
 
 #include <string>

@@ -11,18 +11,20 @@
 
 namespace orvex {
 
-void print_phase_banner(const char* edge, const char* phase, const std::string& target) {
-  print_section_banner(std::string(edge) + " " + phase, target);
+void print_phase_banner(const CommandSink& sink, const char* edge, const char* phase,
+                        const std::string& target) {
+  print_section_banner(sink, std::string(edge) + " " + phase, target);
 }
 
-void print_perf_date_banner(const char* phase) {
-  print_section_banner("PERF " + process_state().host_name + " " + phase, "date");
-  report(gmt_stamp() + "\n");
+void print_perf_date_banner(const CommandSink& sink, const char* phase) {
+  print_section_banner(sink, "PERF " + process_state().host_name + " " + phase, "date");
+  report(sink, gmt_stamp(sink) + "\n");
 }
 
-void print_iteration_banner(const char* which, int iteration) {
-  shell("echo " + section_banner(format("%s Iteration %d", which, iteration), gmt_stamp()));
-  print_epoch();
+void print_iteration_banner(const CommandSink& sink, const char* which, int iteration) {
+  shell(sink,
+        "echo " + section_banner(format("%s Iteration %d", which, iteration), gmt_stamp(sink)));
+  print_epoch(sink);
 }
 
 namespace {
@@ -43,17 +45,18 @@ bool wait_for_no_writer(const std::string& path) {
 
 }  // namespace
 
-RunOutcome append_error_log_section() {
+RunOutcome append_error_log_section(const CommandSink& sink) {
   ProcessState& state = process_state();
   flush_error_log();
-  print_section_banner("CONFIG " + state.host_name + " POSTSTATS", "ERROR LOG");
+  print_section_banner(sink, "CONFIG " + state.host_name + " POSTSTATS", "ERROR LOG");
   if (wait_for_no_writer(state.error_log)) {
-    return run_process("cmd /C \"type " + command_path(state.error_log) + "\"");
+    return run_process(sink, "cmd /C \"type " + command_path(state.error_log) + "\"");
   }
   // Still held: what can be read beside the writer, and a word that it may
   // not be all.
-  copy_file_to_stream(state.error_log, false);
-  report_error("The error log was still held by another process; its copy in the report may be "
+  copy_file_to_stream(sink, state.error_log, false);
+  report_error(sink,
+               "The error log was still held by another process; its copy in the report may be "
                "incomplete.\n");
   return RunOutcome::completed;
 }

@@ -30,32 +30,35 @@ std::string printable(const std::string& value) {
   return shown;
 }
 
-RunEnd refuse(const std::string& message) {
-  report_error(message);
+RunEnd refuse(const CommandSink& sink, const std::string& message) {
+  report_error(sink, message);
   return RunEnd{1, false};
 }
 
-RunEnd refuse_with_usage(const std::string& message) {
-  report_error(message);
-  print_usage();
+RunEnd refuse_with_usage(const CommandSink& sink, const std::string& message) {
+  report_error(sink, message);
+  print_usage(sink);
   return RunEnd{1, false};
 }
 
-RunEnd refuse_missing_value(const std::string& option) {
+RunEnd refuse_missing_value(const CommandSink& sink, const std::string& option) {
   const std::string shown = masked(option);
-  return refuse(format("ERROR: Command line option '%s' requires an additional argument.\n",
-                shown.c_str()) +
-         format("Please review help menu for correct syntax for %s option.\n", shown.c_str()));
+  return refuse(
+      sink,
+      format("ERROR: Command line option '%s' requires an additional argument.\n", shown.c_str()) +
+          format("Please review help menu for correct syntax for %s option.\n", shown.c_str()));
 }
 
-RunEnd refuse_syntax(const std::string& argument) {
-  return refuse(format("ERROR: Invalid command line syntax for option: %s\n", masked(argument).c_str()) +
-         "Please separate command-line options and values with a space; e.g., -f filer1\n");
+RunEnd refuse_syntax(const CommandSink& sink, const std::string& argument) {
+  return refuse(
+      sink,
+      format("ERROR: Invalid command line syntax for option: %s\n", masked(argument).c_str()) +
+          "Please separate command-line options and values with a space; e.g., -f filer1\n");
 }
 
-RunEnd refuse_illegal(char letter) {
-  return refuse(format("orvex.exe: illegal option -- %c\n", letter) +
-         "Orvex: Please review the help menu using: 'orvex.exe help'\n");
+RunEnd refuse_illegal(const CommandSink& sink, char letter) {
+  return refuse(sink, format("orvex.exe: illegal option -- %c\n", letter) +
+                          "Orvex: Please review the help menu using: 'orvex.exe help'\n");
 }
 
 int limit_of(std::size_t limit) { return static_cast<int>(limit); }
@@ -84,11 +87,12 @@ bool read_whole_number(const std::string& text, const WholeNumber& rule, int* va
   return true;
 }
 
-RunEnd refuse_number(char letter, const WholeNumber& rule, const std::string& value) {
-  return refuse_with_usage(format("ERROR: Command line option '-%c' takes a whole number of %s "
-                                  "from %lld to %lld: %s\n",
-                                  letter, rule.what, rule.lowest, rule.highest,
-                                  printable(value).c_str()));
+RunEnd refuse_number(const CommandSink& sink, char letter, const WholeNumber& rule,
+                     const std::string& value) {
+  return refuse_with_usage(
+      sink, format("ERROR: Command line option '-%c' takes a whole number of %s "
+                   "from %lld to %lld: %s\n",
+                   letter, rule.what, rule.lowest, rule.highest, printable(value).c_str()));
 }
 
 // What cannot stand inside the quotes of a command line: the interpreter has
@@ -143,30 +147,33 @@ void remember_password(const std::string& password) {
 
 using Items = std::vector<std::string>;
 
-MaybeEnd add_controllers(const std::string&, const Items& names) {
+MaybeEnd add_controllers(const CommandSink& sink, const std::string&, const Items& names) {
   std::vector<ControllerRecord>& records = process_state().controllers.records;
   for (const std::string& name : names) {
     if (name.size() > limits::kControllerName) {
-      return refuse(format("ERROR: A controller name given with -f is longer than %d characters.\n",
-                    limit_of(limits::kControllerName)));
+      return refuse(sink,
+                    format("ERROR: A controller name given with -f is longer than %d characters.\n",
+                           limit_of(limits::kControllerName)));
     }
     // The name reaches command lines and host paths.
     if (!is_controller_name(name)) {
-      return refuse(format("ERROR: Controller name '%s' given with -f is not a host name or an IP "
-                           "address.\n",
-                           printable(name).c_str()) +
+      return refuse(
+          sink, format("ERROR: Controller name '%s' given with -f is not a host name or an IP "
+                       "address.\n",
+                       printable(name).c_str()) +
                     "Please give names of letters, digits, '-', '.' and '_', or IP addresses.\n");
     }
     // Names that differ only where the host's folder names do not would
     // share one folder.
     for (const ControllerRecord& known : records) {
       if (same_controller_folder(known.name, name)) {
-        return refuse(format("ERROR: Controller %s is named twice with -f.\n", masked(name).c_str()));
+        return refuse(
+            sink, format("ERROR: Controller %s is named twice with -f.\n", masked(name).c_str()));
       }
     }
     if (records.size() >= limits::kControllers) {
-      return refuse(format("ERROR: Option -f names more than %d controllers.\n",
-                    limit_of(limits::kControllers)));
+      return refuse(sink, format("ERROR: Option -f names more than %d controllers.\n",
+                                 limit_of(limits::kControllers)));
     }
     ControllerRecord record;
     record.name = name;
@@ -176,16 +183,16 @@ MaybeEnd add_controllers(const std::string&, const Items& names) {
   return std::nullopt;
 }
 
-MaybeEnd add_exclusions(const std::string&, const Items& commands) {
+MaybeEnd add_exclusions(const CommandSink& sink, const std::string&, const Items& commands) {
   RunSettings& s = settings_to_set();
   for (const std::string& command : commands) {
     if (command.size() > limits::kExclusionItem) {
-      return refuse(format("ERROR: A command given with -E is longer than %d characters.\n",
-                    limit_of(limits::kExclusionItem)));
+      return refuse(sink, format("ERROR: A command given with -E is longer than %d characters.\n",
+                                 limit_of(limits::kExclusionItem)));
     }
     if (s.exclusions.size() >= limits::kExclusions) {
-      return refuse(format("ERROR: Option -E names more than %d commands.\n",
-                    limit_of(limits::kExclusions)));
+      return refuse(sink, format("ERROR: Option -E names more than %d commands.\n",
+                                 limit_of(limits::kExclusions)));
     }
     s.exclusions.push_back(command);
   }
@@ -193,12 +200,12 @@ MaybeEnd add_exclusions(const std::string&, const Items& commands) {
   return std::nullopt;
 }
 
-MaybeEnd add_profile_domains(const std::string&, const Items& domains) {
+MaybeEnd add_profile_domains(const CommandSink& sink, const std::string&, const Items& domains) {
   RunSettings& s = settings_to_set();
   for (const std::string& domain : domains) {
     if (s.profile_domains.size() >= limits::kProfileDomains) {
-      return refuse(format("ERROR: Option -P names more than %d profile domains.\n",
-                    limit_of(limits::kProfileDomains)));
+      return refuse(sink, format("ERROR: Option -P names more than %d profile domains.\n",
+                                 limit_of(limits::kProfileDomains)));
     }
     s.profile_domains.push_back(domain);
   }
@@ -206,69 +213,78 @@ MaybeEnd add_profile_domains(const std::string&, const Items& domains) {
   return std::nullopt;
 }
 
-MaybeEnd set_iterations(const std::string&, const Items& items) {
+MaybeEnd set_iterations(const CommandSink& sink, const std::string&, const Items& items) {
   RunSettings& s = settings_to_set();
   if (!read_whole_number(items[0], kIterations, &s.iterations)) {
-    return refuse_number('i', kIterations, items[0]);
+    return refuse_number(sink, 'i', kIterations, items[0]);
   }
   if (items.size() > 1 && !read_whole_number(items[1], kMinutes, &s.iter_interval)) {
-    return refuse_number('i', kMinutes, items[1]);
+    return refuse_number(sink, 'i', kMinutes, items[1]);
   }
   return std::nullopt;
 }
 
 // Messages name the part of the value at fault, never the value: it may
 // hold a password.
-RunEnd refuse_unquotable(const char* what) {
-  return refuse(format("ERROR: The %s may not hold a double quote, a percent sign, a control "
-                       "character or a line end.\n",
-                       what));
+RunEnd refuse_unquotable(const CommandSink& sink, const char* what) {
+  return refuse(sink, format("ERROR: The %s may not hold a double quote, a percent sign, a control "
+                             "character or a line end.\n",
+                             what));
 }
 
-MaybeEnd take_login_password(const std::string& login, const Items&) {
+MaybeEnd take_login_password(const CommandSink& sink, const std::string& login, const Items&) {
   const std::size_t colon = login.find(':');
-  if (!quotable(login.substr(0, colon))) return refuse_unquotable("login given with -l");
+  if (!quotable(login.substr(0, colon))) return refuse_unquotable(sink, "login given with -l");
   if (colon == std::string::npos) return std::nullopt;
   const std::string password = login.substr(colon + 1);
-  if (!quotable(password)) return refuse_unquotable("password given with -l");
+  if (!quotable(password)) return refuse_unquotable(sink, "password given with -l");
   if (password.size() > limits::kMaskPattern) {
-    return refuse(format("ERROR: The password given with -l is longer than %d characters.\n",
-                  limit_of(limits::kMaskPattern)));
+    return refuse(sink, format("ERROR: The password given with -l is longer than %d characters.\n",
+                               limit_of(limits::kMaskPattern)));
   }
   remember_password(password);
   return std::nullopt;
 }
 
-MaybeEnd take_ssh(const std::string& value, const Items&) {
+MaybeEnd take_ssh(const CommandSink& sink, const std::string& value, const Items&) {
   RunSettings& s = settings_to_set();
   const std::string kind = value.substr(0, 3);
   if (kind != "pw:" && kind != "kf:") {
     return refuse_with_usage(
+        sink,
         "ERROR: Please specify either password with '-S pw:password' or keyfile with "
         "'-S kf:keyfile'\n");
   }
   const std::string credential = value.substr(3);
   if (credential.size() > limits::kSshCredential) {
-    return refuse(format("ERROR: The password or key file given with -S is longer than %d characters.\n",
-                  limit_of(limits::kSshCredential)));
+    return refuse(
+        sink,
+        format("ERROR: The password or key file given with -S is longer than %d characters.\n",
+               limit_of(limits::kSshCredential)));
   }
   // A password goes to the client in a file of one line; a key path stands
   // inside quotes on the command line.
   if (kind == "pw:" && holds_control(credential)) {
-    return refuse("ERROR: The password given with -S pw: may not hold a control character or a line "
-                  "end.\n");
+    return refuse(
+        sink,
+        "ERROR: The password given with -S pw: may not hold a control character or a line "
+        "end.\n");
   }
-  if (kind == "kf:" && !quotable(credential)) return refuse_unquotable("key file given with -S kf:");
+  if (kind == "kf:" && !quotable(credential)) {
+    return refuse_unquotable(sink, "key file given with -S kf:");
+  }
   s.ssh_credential = credential;
   s.ssh_password_mode = kind == "pw:";
   if (s.ssh_password_mode) remember_password(credential);
   return std::nullopt;
 }
 
-MaybeEnd set_time(const std::string& value, const Items&) {
+MaybeEnd set_time(const CommandSink& sink, const std::string& value, const Items&) {
   RunSettings& s = settings_to_set();
   int minutes = 0;
-  if (!read_whole_number(value, kMinutes, &minutes)) return refuse_number('t', kMinutes, value);
+  if (!read_whole_number(value, kMinutes, &minutes)) {
+    return refuse_number(sink, 't', kMinutes, value);
+  }
   s.time = minutes;
   if (minutes == 0) s.background_enabled = false;
   if (!s.sample_interval_given) {
@@ -280,32 +296,33 @@ MaybeEnd set_time(const std::string& value, const Items&) {
   return std::nullopt;
 }
 
-MaybeEnd set_sample_interval(const std::string& value, const Items&) {
+MaybeEnd set_sample_interval(const CommandSink& sink, const std::string& value, const Items&) {
   int seconds = 0;
   if (!read_whole_number(value, kIntervalSeconds, &seconds)) {
-    return refuse_number('H', kIntervalSeconds, value);
+    return refuse_number(sink, 'H', kIntervalSeconds, value);
   }
   settings_to_set().sample_interval = seconds;
   settings_to_set().sample_interval_given = true;
   return std::nullopt;
 }
 
-MaybeEnd set_cmd_timeout(const std::string& value, const Items&) {
+MaybeEnd set_cmd_timeout(const CommandSink& sink, const std::string& value, const Items&) {
   int seconds = 0;
   if (!read_whole_number(value, kTimeoutSeconds, &seconds)) {
-    return refuse_number('C', kTimeoutSeconds, value);
+    return refuse_number(sink, 'C', kTimeoutSeconds, value);
   }
   settings_to_set().cmd_timeout = seconds * 1000;
   return std::nullopt;
 }
 
 // The trace buffer size goes into a controller command: a number and its unit.
-MaybeEnd set_sktrace_buffer_size(const std::string& value, const Items&) {
+MaybeEnd set_sktrace_buffer_size(const CommandSink& sink, const std::string& value, const Items&) {
   const std::size_t digits = value.find_first_not_of("0123456789");
   const bool sized = digits != 0 && digits != std::string::npos && digits + 1 == value.size() &&
                      std::string("kmg").find(value[digits]) != std::string::npos;
   if (!sized) {
-    return refuse_with_usage(format("ERROR: Command line option '-B' takes a whole number with the "
+    return refuse_with_usage(sink,
+                             format("ERROR: Command line option '-B' takes a whole number with the "
                                     "unit k, m or g: %s\n",
                                     printable(value).c_str()));
   }
@@ -313,8 +330,8 @@ MaybeEnd set_sktrace_buffer_size(const std::string& value, const Items&) {
   return std::nullopt;
 }
 
-MaybeEnd take_sktrace_points(const std::string& value, const Items&) {
-  return parse_sktrace_points(value);
+MaybeEnd take_sktrace_points(const CommandSink& sink, const std::string& value, const Items&) {
+  return parse_sktrace_points(sink, value);
 }
 
 enum class Takes {
@@ -323,7 +340,7 @@ enum class Takes {
   version,  // -v: acts at once, its form not examined
 };
 
-using Apply = MaybeEnd (*)(const std::string& value, const Items& items);
+using Apply = MaybeEnd (*)(const CommandSink& sink, const std::string& value, const Items& items);
 
 // A flag an option turns on or off.
 struct FlagEffect {
@@ -426,7 +443,7 @@ const HiddenWord kHiddenWords[] = {
 constexpr const char* kParallelWord = "parallel";
 constexpr int kMostLanes = 64;
 
-MaybeEnd apply_parallel_word(const std::string& argument) {
+MaybeEnd apply_parallel_word(const CommandSink& sink, const std::string& argument) {
   const std::string word = std::string(kParallelWord) + "=";
   std::size_t at = argument.find(word);
   std::string value = at == std::string::npos ? "" : argument.substr(at + word.size());
@@ -434,13 +451,14 @@ MaybeEnd apply_parallel_word(const std::string& argument) {
                 value.find_first_not_of("0123456789") == std::string::npos;
   int lanes = digits ? read_number(value) : 0;
   if (lanes < 1 || lanes > kMostLanes) {
-    return refuse(format("ERROR: Invalid value for --parallel: '%s'\n", masked(argument).c_str()) +
+    return refuse(
+        sink, format("ERROR: Invalid value for --parallel: '%s'\n", masked(argument).c_str()) +
                   format("Please give the number of controllers to collect at once, from 1 to %d; "
                          "e.g., --parallel=8\n",
                          kMostLanes));
   }
   settings_to_set().parallel = lanes;
-  progress(format("Collecting up to %d controllers at once...\n", lanes));
+  progress(sink, format("Collecting up to %d controllers at once...\n", lanes));
   return std::nullopt;
 }
 
@@ -452,26 +470,26 @@ bool is_hidden_word(const std::string& argument) {
 }
 
 // Only for an argument that is_hidden_word took.
-MaybeEnd apply_hidden_word(const std::string& argument) {
+MaybeEnd apply_hidden_word(const CommandSink& sink, const std::string& argument) {
   for (const HiddenWord& hidden : kHiddenWords) {
     if (argument.find(hidden.word) != std::string::npos) {
       settings_to_set().*hidden.setting = true;
-      progress(hidden.message);
+      progress(sink, hidden.message);
       return std::nullopt;
     }
   }
-  return apply_parallel_word(argument);
+  return apply_parallel_word(sink, argument);
 }
 
 // A "--" word that is none of the above, or an argument that is no option
 // and no option's value.
-RunEnd refuse_meaningless(const std::string& argument) {
+RunEnd refuse_meaningless(const CommandSink& sink, const std::string& argument) {
   if (argument.rfind("--", 0) == 0) {
-    return refuse_with_usage(format("ERROR: Command line word '%s' is not an option.\n",
-                                    printable(argument).c_str()));
+    return refuse_with_usage(sink, format("ERROR: Command line word '%s' is not an option.\n",
+                                          printable(argument).c_str()));
   }
-  return refuse_with_usage(format("ERROR: Command line argument '%s' belongs to no option.\n",
-                                  printable(argument).c_str()));
+  return refuse_with_usage(sink, format("ERROR: Command line argument '%s' belongs to no option.\n",
+                                        printable(argument).c_str()));
 }
 
 // What one argument came to: whether it counts as a recognised option,
@@ -482,35 +500,36 @@ struct Applied {
   MaybeEnd end;
 };
 
-Applied apply_option(const OptionRow& row, int argc, char** argv, int index) {
+Applied apply_option(const CommandSink& sink, const OptionRow& row, int argc, char** argv,
+                     int index) {
   if (row.takes == Takes::version) {
-    print_version_line();
+    print_version_line(sink);
     return {false, false, RunEnd{0, false}};
   }
-  const OptionValue value = option_value(argc, argv, index, row.takes == Takes::value);
+  const OptionValue value = option_value(sink, argc, argv, index, row.takes == Takes::value);
   if (value.end) return {false, false, value.end};
   const std::string& text = value.text;
   // The value is the option's own, yet "help" in it still asks for help.
   if (text.find("help") != std::string::npos) {
-    print_usage();
+    print_usage(sink);
     return {false, false, RunEnd{0, false}};
   }
   if (row.max_value != 0 && text.size() > row.max_value) {
     return {false, false,
-            refuse(format("ERROR: The value of option -%c is longer than %d characters.\n",
-                          row.letter, limit_of(row.max_value)))};
+            refuse(sink, format("ERROR: The value of option -%c is longer than %d characters.\n",
+                                row.letter, limit_of(row.max_value)))};
   }
   Items items;
   if (row.list) {
     items = split_list(text);
-    if (items.empty()) return {false, false, refuse_missing_value(argv[index])};
+    if (items.empty()) return {false, false, refuse_missing_value(sink, argv[index])};
   }
   if (row.text != nullptr) settings_to_set().*row.text = text;
   for (const FlagEffect& effect : row.sets) {
     if (effect.flag != nullptr) settings_to_set().*effect.flag = effect.value;
   }
   if (row.apply != nullptr) {
-    if (MaybeEnd end = row.apply(text, items)) return {false, false, end};
+    if (MaybeEnd end = row.apply(sink, text, items)) return {false, false, end};
   }
   return {row.counted, row.takes == Takes::value, std::nullopt};
 }
@@ -522,30 +541,33 @@ void finish_sampling_arithmetic() {
   s.samples = saturate(period / s.sample_interval);
 }
 
-void trace_sampling_arithmetic() {
+void trace_sampling_arithmetic(const CommandSink& sink) {
   const RunSettings& s = settings_to_set();
-  trace(format("Per-second sampling frequency: %d", s.sample_interval));
-  trace(format("Total number of samples: %d", s.samples));
-  trace(format("Length of sampling time per itreration (seconds): %d", s.sampling_seconds));
-  trace(format("Total length of iteration (seconds): %d", saturate(60LL * s.time + 10)));
+  trace(sink, format("Per-second sampling frequency: %d", s.sample_interval));
+  trace(sink, format("Total number of samples: %d", s.samples));
+  trace(sink, format("Length of sampling time per itreration (seconds): %d", s.sampling_seconds));
+  trace(sink, format("Total length of iteration (seconds): %d", saturate(60LL * s.time + 10)));
 }
 
 }  // namespace
 
-OptionValue option_value(int argc, char** argv, int index, bool needs_value) {
+OptionValue option_value(const CommandSink& sink, int argc, char** argv, int index,
+                         bool needs_value) {
   const std::string option = argv[index];
-  if (option.size() != 2) return {"", refuse_syntax(option)};
+  if (option.size() != 2) return {"", refuse_syntax(sink, option)};
   if (!needs_value) return {};
-  if (index + 1 >= argc || argv[index + 1] == nullptr) return {"", refuse_missing_value(option)};
+  if (index + 1 >= argc || argv[index + 1] == nullptr) {
+    return {"", refuse_missing_value(sink, option)};
+  }
   const std::string value = argv[index + 1];
   // "-5" is no option: it is the value, for the option's own rule to judge.
   if (value.size() == 2 && value[0] == '-' && !std::isdigit(static_cast<unsigned char>(value[1]))) {
-    return {"", refuse_missing_value(option)};
+    return {"", refuse_missing_value(sink, option)};
   }
   return {value, std::nullopt};
 }
 
-MaybeEnd parse_sktrace_points(const std::string& value) {
+MaybeEnd parse_sktrace_points(const CommandSink& sink, const std::string& value) {
   RunSettings& s = settings_to_set();
   s.sktrace_points.clear();
   if (value != "default") {
@@ -553,24 +575,25 @@ MaybeEnd parse_sktrace_points(const std::string& value) {
       s.sktrace_points += " " + item;
       if (item == "DISK") {
         s.disk_mapping = true;
-        progress("Toggling disk mapping data collection\n");
+        progress(sink, "Toggling disk mapping data collection\n");
       }
     }
   }
   if (s.sktrace_points.size() > limits::kSktracePoints) {
-    return refuse(format("ERROR: The trace points given with -T are longer than %d characters.\n",
-                  limit_of(limits::kSktracePoints)));
+    return refuse(sink,
+                  format("ERROR: The trace points given with -T are longer than %d characters.\n",
+                         limit_of(limits::kSktracePoints)));
   }
   if (s.sktrace_points.empty()) {
     s.sktrace_points = kDefaultSktracePoints;
-    progress(format("Using default sktrace points: %s\n", s.sktrace_points.c_str()));
+    progress(sink, format("Using default sktrace points: %s\n", s.sktrace_points.c_str()));
   } else {
-    progress(format("Using sktrace points: %s\n", masked(s.sktrace_points).c_str()));
+    progress(sink, format("Using sktrace points: %s\n", masked(s.sktrace_points).c_str()));
   }
   return std::nullopt;
 }
 
-MaybeEnd parse_command_line(int argc, char** argv) {
+MaybeEnd parse_command_line(const CommandSink& sink, int argc, char** argv) {
   int recognised = 0;
   // An argument that means nothing is refused after the scan, so that "help"
   // later on the line still prints the usage text.
@@ -578,59 +601,62 @@ MaybeEnd parse_command_line(int argc, char** argv) {
   for (int index = 1; index < argc; ++index) {
     const std::string argument = argv[index] != nullptr ? argv[index] : "";
     if (argument.find("help") != std::string::npos) {
-      print_usage();
+      print_usage(sink);
       return RunEnd{0, false};
     }
     if (argument.empty() || argument[0] != '-') {
       if (!meaningless) meaningless = argument;
       continue;
     }
-    if (argument.size() == 1) return refuse_syntax(argument);
+    if (argument.size() == 1) return refuse_syntax(sink, argument);
     if (argument[1] == '-') {
       if (!is_hidden_word(argument)) {
         if (!meaningless) meaningless = argument;
-      } else if (MaybeEnd end = apply_hidden_word(argument)) {
+      } else if (MaybeEnd end = apply_hidden_word(sink, argument)) {
         return end;
       }
       continue;
     }
     const OptionRow* row = find_option(argument[1]);
-    if (row == nullptr) return refuse_illegal(argument[1]);
-    Applied applied = apply_option(*row, argc, argv, index);
+    if (row == nullptr) return refuse_illegal(sink, argument[1]);
+    Applied applied = apply_option(sink, *row, argc, argv, index);
     if (applied.end) return applied.end;
     if (applied.counted) ++recognised;
     // A value beginning with "-" is met again as an argument of its own and
     // refused there: no value may look like an option.
     if (applied.took_value && argv[index + 1][0] != '-') ++index;
   }
-  if (meaningless) return refuse_meaningless(*meaningless);
+  if (meaningless) return refuse_meaningless(sink, *meaningless);
   finish_sampling_arithmetic();
-  if (settings_to_set().debug) trace_sampling_arithmetic();
+  if (settings_to_set().debug) trace_sampling_arithmetic(sink);
   if (recognised == 0) {
-    print_usage();
+    print_usage(sink);
     return RunEnd{1, false};
   }
   return std::nullopt;
 }
 
-MaybeEnd check_option_conflicts() {
+MaybeEnd check_option_conflicts(const CommandSink& sink) {
   const RunSettings& s = settings_to_set();
   if (s.seen_k && s.seen_K) {
     return refuse_with_usage(
+        sink,
         "ERROR: The -k and -K options are mutually exclusive.\nPlease review the help menu\n");
   }
   if (s.seen_z) {
     if (s.seen_c) {
       return refuse_with_usage(
+          sink,
           "ERROR: The -z and -c options are mutually exclusive.\nPlease review the help menu\n");
     }
   } else if (s.config_only && s.perf_only) {
     return refuse_with_usage(
+        sink,
         "ERROR: The -c and -p options are mutually exclusive.\nPlease review the help menu\n");
   }
   // rsh has no connection to share; quietly running without would hide a typo.
   if (s.ssh_share && !s.ssh) {
-    return refuse("ERROR: --ssh_share shares plink's SSH connections and needs -S\n");
+    return refuse(sink, "ERROR: --ssh_share shares plink's SSH connections and needs -S\n");
   }
   return std::nullopt;
 }

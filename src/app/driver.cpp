@@ -59,14 +59,14 @@ void sleep_long(long long ms) {
 // What the report can no longer take is not collected: the run ends as
 // after any fatal failure, the iteration's workers and their children
 // first, since their folder is about to go.
-MaybeEnd stop_if_report_lost() {
+MaybeEnd stop_if_report_lost(const CommandSink& sink) {
   if (!report_lost()) return std::nullopt;
-  kill_hung_workers();
+  kill_hung_workers(sink);
   clear_worker_table();
   return RunEnd{1, true};
 }
 
-MaybeEnd start_up(int argc, char** argv) {
+MaybeEnd start_up(const CommandSink& sink, int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IONBF, 0);
   std::setvbuf(stderr, nullptr, _IONBF, 0);
   mark_main_thread();
@@ -77,16 +77,16 @@ MaybeEnd start_up(int argc, char** argv) {
   state.host_name = choose_host_name();
   state.controllers.records.clear();
   platform().install_console_handler(console_control_handler);
-  if (MaybeEnd end = parse_command_line(argc, argv)) return end;
-  trace("Parsed options");
-  if (MaybeEnd end = check_option_conflicts()) return end;
-  print_version_line();
+  if (MaybeEnd end = parse_command_line(sink, argc, argv)) return end;
+  trace(sink, "Parsed options");
+  if (MaybeEnd end = check_option_conflicts(sink)) return end;
+  print_version_line(sink);
   return std::nullopt;
 }
 
 // The controllers the probe could not reach leave the table; with none
 // left the run ends as it would have without --skip_unreachable.
-MaybeEnd leave_out_unreachable() {
+MaybeEnd leave_out_unreachable(const CommandSink& sink) {
   ProcessState& state = process_state();
   std::vector<ControllerRecord>& records = state.controllers.records;
   for (const ControllerRecord& record : records) {
@@ -97,33 +97,33 @@ MaybeEnd leave_out_unreachable() {
                                [](const ControllerRecord& r) { return r.unreachable; }),
                 records.end());
   if (records.empty()) return RunEnd{1, false};
-  progress(format("Left out %d controller(s) that cannot be reached; going on with %d\n",
-                  static_cast<int>(state.left_out.size()), static_cast<int>(records.size())));
+  progress(sink, format("Left out %d controller(s) that cannot be reached; going on with %d\n",
+                        static_cast<int>(state.left_out.size()), static_cast<int>(records.size())));
   return std::nullopt;
 }
 
-MaybeEnd probe_controllers() {
-  MaybeEnd end = for_each_controller([](ControllerRecord& record, ServiceFlags&, TanvelCommandLists&,
-                                        CommandSink&) {
+MaybeEnd probe_controllers(CommandSink& sink) {
+  MaybeEnd end = for_each_controller(sink, [](ControllerRecord& record, ServiceFlags&,
+                                              TanvelCommandLists&, CommandSink& sink) {
     record.vkx_rebuild = true;
-    trace("Get filer config", record.name);
-    MaybeEnd probed = probe_controller(record, settings());
+    trace(sink, "Get filer config", record.name);
+    MaybeEnd probed = probe_controller(sink, record, settings());
     // Left out, not the end of the run, when the operator asked for that.
     if (probed && record.unreachable && settings().skip_unreachable) {
-      log_error("Left out " + record.name + ": it cannot be reached (--skip_unreachable)");
+      log_error(sink, "Left out " + record.name + ": it cannot be reached (--skip_unreachable)");
       return MaybeEnd{};
     }
     return probed;
   });
   if (end) return end;
-  return leave_out_unreachable();
+  return leave_out_unreachable(sink);
 }
 
-MaybeEnd sampling_period(int iteration) {
+MaybeEnd sampling_period(const CommandSink& sink, int iteration) {
   ProcessState& state = process_state();
   const RunSettings& s = settings();
   if (s.pretend) {
-    shell(format("echo Sleep: %d \n", s.time));
+    shell(sink, format("echo Sleep: %d \n", s.time));
     return std::nullopt;
   }
   state.in_sampling_wait = true;
@@ -132,132 +132,141 @@ MaybeEnd sampling_period(int iteration) {
   if (workers < 1) {
     sleep_long(static_cast<long long>(s.time) * 60000 + 10000);
   } else {
-    if (s.debug) report_error(format("DEBUG: Waiting on the completion of %d threads...\n",
-                                     workers));
-    log_error(format("Itr: %d Waiting on the completion of %d threads...", iteration, workers));
+    if (s.debug) {
+      report_error(sink, format("DEBUG: Waiting on the completion of %d threads...\n", workers));
+    }
+    log_error(sink,
+              format("Itr: %d Waiting on the completion of %d threads...", iteration, workers));
     StatusTicker status(s, counted_sampling_ms(s), worker_snapshot());
-    end = wait_for_workers(s);
+    end = wait_for_workers(sink, s);
   }
   state.in_sampling_wait = false;
-  hold_if_interrupted();
+  hold_if_interrupted(sink);
   return end;
 }
 
-MaybeEnd run_iteration(int iteration, ConfigRhythm& rhythm) {
+MaybeEnd run_iteration(CommandSink& sink, int iteration, ConfigRhythm& rhythm) {
   ProcessState& state = process_state();
   const RunSettings& s = settings();
   state.temp_files.clear();
   if (s.iterations > 1) {
-    progress(format("Begin Iteration %d\n", iteration));
-    print_iteration_banner("BEGIN", iteration);
+    progress(sink, format("Begin Iteration %d\n", iteration));
+    print_iteration_banner(sink, "BEGIN", iteration);
   }
   settings_to_set().perf_only = rhythm.perf_only_for(iteration, s.perf_only);
 
-  log_error(format("=== BEGIN PRESTATS FOR ITERATION %d AT %s", iteration, gmt_stamp().c_str()));
-  if (MaybeEnd end = prestats_phase()) return end;
-  if (MaybeEnd end = stop_if_report_lost()) return end;
-  log_error(format("=== END PRESTATS FOR ITERATION %d AT %s", iteration, gmt_stamp().c_str()));
+  log_error(sink, format("=== BEGIN PRESTATS FOR ITERATION %d AT %s", iteration,
+                         gmt_stamp(sink).c_str()));
+  if (MaybeEnd end = prestats_phase(sink)) return end;
+  if (MaybeEnd end = stop_if_report_lost(sink)) return end;
+  log_error(sink,
+            format("=== END PRESTATS FOR ITERATION %d AT %s", iteration, gmt_stamp(sink).c_str()));
 
-  progress(format("Sleep for %d minutes...\n", s.time));
-  trace("Main thread sleeping");
-  if (MaybeEnd end = sampling_period(iteration)) return end;
-  if (MaybeEnd end = stop_if_report_lost()) return end;
-  trace("Main thread woke");
-  log_error(format("Itr: %d Main thread woke!", iteration));
+  progress(sink, format("Sleep for %d minutes...\n", s.time));
+  trace(sink, "Main thread sleeping");
+  if (MaybeEnd end = sampling_period(sink, iteration)) return end;
+  if (MaybeEnd end = stop_if_report_lost(sink)) return end;
+  trace(sink, "Main thread woke");
+  log_error(sink, format("Itr: %d Main thread woke!", iteration));
 
-  log_error(format("=== BEGIN POSTSTATS FOR ITERATION %d AT %s", iteration, gmt_stamp().c_str()));
-  if (MaybeEnd end = poststats_phase()) return end;
-  if (MaybeEnd end = stop_if_report_lost()) return end;
-  log_error(format("=== END POSTSTATS FOR ITERATION %d AT %s", iteration, gmt_stamp().c_str()));
+  log_error(sink, format("=== BEGIN POSTSTATS FOR ITERATION %d AT %s", iteration,
+                         gmt_stamp(sink).c_str()));
+  if (MaybeEnd end = poststats_phase(sink)) return end;
+  if (MaybeEnd end = stop_if_report_lost(sink)) return end;
+  log_error(sink,
+            format("=== END POSTSTATS FOR ITERATION %d AT %s", iteration, gmt_stamp(sink).c_str()));
 
   if (s.iterations > 1) {
-    progress(format("End Iteration %d\n", iteration));
-    print_iteration_banner("END", iteration);
+    progress(sink, format("End Iteration %d\n", iteration));
+    print_iteration_banner(sink, "END", iteration);
     if (iteration != s.iterations) {
       long long pause = static_cast<long long>(s.iter_interval) * 60;
       if (pause < kShortestPauseSeconds) pause = kShortestPauseSeconds;
-      progress(format("Sleeping %lld seconds\n", pause));
+      progress(sink, format("Sleeping %lld seconds\n", pause));
       sleep_long(pause * 1000);
     }
   }
-  return stop_if_report_lost();
+  return stop_if_report_lost(sink);
 }
 
-int end_of_run() {
+int end_of_run(CommandSink& sink) {
   ProcessState& state = process_state();
   const RunSettings& s = settings();
-  end_all_sharing();
+  end_all_sharing(sink);
   if (s.kill_all && kill_processes_by_name(client_module()) != 0) {
-    trace("Killed rsh...");
+    trace(sink, "Killed rsh...");
   }
-  report_long_commands();
-  if (MaybeEnd end = run_end_after(append_error_log_section())) return finish_run(*end);
-  if (MaybeEnd end = stop_if_report_lost()) return finish_run(*end);
-  remove_temp_directory();
-  report("=-=-= Orvex Execution Statistics -=-=-=-=\n");
-  report(format("  Total Running Time: %lld seconds\n", platform().now_seconds() - state.run_start));
-  progress("Done\n");
-  print_run_summary();
-  trace("Main thread complete\n");
-  if (s.kill_tree) kill_own_process_tree();
+  report_long_commands(sink);
+  if (MaybeEnd end = run_end_after(append_error_log_section(sink))) return finish_run(sink, *end);
+  if (MaybeEnd end = stop_if_report_lost(sink)) return finish_run(sink, *end);
+  remove_temp_directory(sink);
+  report(sink, "=-=-= Orvex Execution Statistics -=-=-=-=\n");
+  report(sink, format("  Total Running Time: %lld seconds\n",
+                      platform().now_seconds() - state.run_start));
+  progress(sink, "Done\n");
+  print_run_summary(sink);
+  trace(sink, "Main thread complete\n");
+  if (s.kill_tree) kill_own_process_tree(sink);
   return completed_run_status();
 }
 
 // Iterations left out must not pass for a complete run.
-void note_early_stop(int done, int asked, long long expected_seconds) {
+void note_early_stop(const CommandSink& sink, int done, int asked, long long expected_seconds) {
   std::string text = format(
       "WARNING: Stopping after iteration %d of %d: the run has outlasted its expected running "
       "time of %lld seconds. Use -I to run them all.",
       done, asked, expected_seconds);
-  progress(text + "\n");
-  log_error(text);
+  progress(sink, text + "\n");
+  log_error(sink, text);
 }
 
 }  // namespace
 
-MaybeEnd run_iterations(ConfigRhythm& rhythm) {
+MaybeEnd run_iterations(CommandSink& sink, ConfigRhythm& rhythm) {
   ProcessState& state = process_state();
   const RunSettings& s = settings();
   for (int iteration = 1; iteration <= s.iterations; ++iteration) {
     state.current_iteration = iteration;
     if (!s.force_iterations && platform().now_seconds() > state.run_deadline) {
-      note_early_stop(iteration - 1, s.iterations, state.run_deadline - state.run_start);
+      note_early_stop(sink, iteration - 1, s.iterations, state.run_deadline - state.run_start);
       break;
     }
-    if (MaybeEnd end = run_iteration(iteration, rhythm)) return end;
+    if (MaybeEnd end = run_iteration(sink, iteration, rhythm)) return end;
     ++state.tally.iterations_run;
   }
   return std::nullopt;
 }
 
-int finish_run(const RunEnd& end) {
-  end_all_sharing();
+int finish_run(const CommandSink& sink, const RunEnd& end) {
+  end_all_sharing(sink);
   // A kept temp directory is for reading what went wrong; the password
   // file goes all the same.
   remove_password_file();
-  if (end.remove_temp) remove_temp_directory();
+  if (end.remove_temp) remove_temp_directory(sink);
   // Whatever ended the run, a report that was not written is no success.
   return end.status == 0 && report_lost() ? 1 : end.status;
 }
 
 int run_orvex(int argc, char** argv) {
-  if (MaybeEnd end = start_up(argc, argv)) return finish_run(*end);
+  // What the run writes outside the lanes: our own streams and the run's log.
+  CommandSink& sink = process_state().run_output;
+  if (MaybeEnd end = start_up(sink, argc, argv)) return finish_run(sink, *end);
   ProcessState& state = process_state();
   const RunSettings& s = settings();
   ConfigRhythm rhythm(s.iterations, s.perf_only);
-  if (MaybeEnd end = setup_temp_directory()) return finish_run(*end);
-  if (MaybeEnd end = prepare_plink_password(settings_to_set())) return finish_run(*end);
-  print_settings_summary(argc, argv);
-  if (MaybeEnd end = stop_if_report_lost()) return finish_run(*end);
-  if (MaybeEnd end = probe_controllers()) return finish_run(*end);
-  if (MaybeEnd end = stop_if_report_lost()) return finish_run(*end);
+  if (MaybeEnd end = setup_temp_directory(sink)) return finish_run(sink, *end);
+  if (MaybeEnd end = prepare_plink_password(sink, settings_to_set())) return finish_run(sink, *end);
+  print_settings_summary(sink, argc, argv);
+  if (MaybeEnd end = stop_if_report_lost(sink)) return finish_run(sink, *end);
+  if (MaybeEnd end = probe_controllers(sink)) return finish_run(sink, *end);
+  if (MaybeEnd end = stop_if_report_lost(sink)) return finish_run(sink, *end);
   state.run_start = platform().now_seconds();
   long long expected =
       (static_cast<long long>(s.time) + s.iter_interval) * static_cast<long long>(s.iterations) * 60;
   state.run_deadline = state.run_start + expected;
-  trace(format("Expected running time %lld seconds", expected));
-  if (MaybeEnd end = run_iterations(rhythm)) return finish_run(*end);
-  return end_of_run();
+  trace(sink, format("Expected running time %lld seconds", expected));
+  if (MaybeEnd end = run_iterations(sink, rhythm)) return finish_run(sink, *end);
+  return end_of_run(sink);
 }
 
 }  // namespace orvex

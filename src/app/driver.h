@@ -4,6 +4,7 @@
 
 #include "app/config_rhythm.h"
 #include "core/run_end.h"
+#include "orvex/command_sink.h"
 
 namespace orvex {
 
@@ -13,10 +14,10 @@ int run_orvex(int argc, char** argv);
 // The iterations from the first to the last, or until the run outlasts its
 // deadline (unless -I); each: banners, configuration rhythm, prestats,
 // sampling period, poststats, pause. Expects the run's start and deadline set.
-MaybeEnd run_iterations(ConfigRhythm& rhythm);
+MaybeEnd run_iterations(CommandSink& sink, ConfigRhythm& rhythm);
 
 // What an end of the run calls for before the process ends: the temp
 // directory removed when asked. Returns the exit status.
-int finish_run(const RunEnd& end);
+int finish_run(const CommandSink& sink, const RunEnd& end);
 
 }  // namespace orvex

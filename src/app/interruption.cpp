@@ -28,7 +28,7 @@ constexpr unsigned long kChildGonePollMs = 50;
 // thread has seen it go: until then its output is still on the way and its
 // interpreter holds the error log. A child marked in its place (the
 // taskkill of a timed-out command) is ended in turn.
-void end_main_child_tree() {
+void end_main_child_tree(const CommandSink& sink) {
   const long long deadline = platform().monotonic_ms() + kChildGoneLimitMs;
   unsigned long ended = 0;
   for (;;) {
@@ -39,7 +39,7 @@ void end_main_child_tree() {
     });
     if (pid == 0) return;
     if (platform().monotonic_ms() >= deadline) {
-      log_error(format("WARNING: The interrupted command's process %lu did not end", pid));
+      log_error(sink, format("WARNING: The interrupted command's process %lu did not end", pid));
       return;
     }
     platform().sleep_ms(kChildGonePollMs);
@@ -60,53 +60,57 @@ unsigned long kill_processes_by_name(const std::string& name) {
   return last;
 }
 
-void kill_own_process_tree() {
+void kill_own_process_tree(const CommandSink& sink) {
   unsigned long pid = platform().own_pid();
-  report(format("Killing main process tree at PID: %lu...\n", pid));
-  shell(format("taskkill /PID %lu /T /F", pid));
+  report(sink, format("Killing main process tree at PID: %lu...\n", pid));
+  shell(sink, format("taskkill /PID %lu /T /F", pid));
   platform().sleep_ms(kSelfKillSettleMs);
   std::string message =
       format("Unable to kill process tree rooted at PID %lu using Windows command: 'taskkill'", pid);
-  report("FATAL: " + message + "\n");
-  report_error("FATAL: " + message + "\n");
+  report(sink, "FATAL: " + message + "\n");
+  report_error(sink, "FATAL: " + message + "\n");
   end_process(-1);
 }
 
 bool handle_console_event(ConsoleEvent event) {
   if (event != ConsoleEvent::ctrl_c) return false;
   ProcessState& state = process_state();
+  // The handler's thread is no lane: it writes into the run's own output.
+  CommandSink& sink = state.run_output;
   // A second Ctrl-C while the first is being handled is swallowed, so that
   // the default handling cannot cut the clean-up short. From here on no
   // child of the main thread starts.
   unsigned long interrupted = 0;
   if (!take_over(state.handler_running, &interrupted)) return true;
   begin_interruption_limit();
-  if (interrupted != 0) end_main_child_tree();
+  if (interrupted != 0) end_main_child_tree(sink);
 
   // Lanes first: what they wrote up to now belongs before the handler's
   // own lines, as a controller's lines do in a run one by one.
-  stop_lanes_and_copy();
+  stop_lanes_and_copy(sink);
   // The holders go before the temp folder does; the handler's own
   // commands connect one by one.
-  end_all_sharing();
-  log_error("Orvex caught signal; quitting...");
-  progress("Caught signal; quitting...\n");
-  progress("Killing background processes...\n");
+  end_all_sharing(sink);
+  log_error(sink, "Orvex caught signal; quitting...");
+  progress(sink, "Caught signal; quitting...\n");
+  progress(sink, "Killing background processes...\n");
   kill_processes_by_name(client_module());
 
   if (state.in_sampling_wait.load()) {
-    progress("Woke between prestats and poststats- attempting poststats\n");
-    if (MaybeEnd end = poststats_phase()) end_process(finish_run(*end));
-    if (settings().iterations > 1) print_iteration_banner("END", state.current_iteration);
+    progress(sink, "Woke between prestats and poststats- attempting poststats\n");
+    if (MaybeEnd end = poststats_phase(sink)) end_process(finish_run(sink, *end));
+    if (settings().iterations > 1) print_iteration_banner(sink, "END", state.current_iteration);
   }
 
-  progress("Appending error log...\n");
+  progress(sink, "Appending error log...\n");
   // Before start-up made the temp directory there is no log to copy.
   if (!state.error_log.empty()) {
-    if (MaybeEnd end = run_end_after(append_error_log_section())) end_process(finish_run(*end));
-    remove_temp_directory();
+    if (MaybeEnd end = run_end_after(append_error_log_section(sink))) {
+      end_process(finish_run(sink, *end));
+    }
+    remove_temp_directory(sink);
   }
-  progress("Done!\n");
+  progress(sink, "Done!\n");
   flush_all();
   return false;
 }

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "orvex/command_sink.h"
 #include "platform/platform.h"
 
 namespace orvex {
@@ -25,12 +26,14 @@ unsigned long kill_processes_by_name(const std::string& name);
 const char* client_module();
 
 // Ends the program with every process it started; does not return.
-[[noreturn]] void kill_own_process_tree();
+[[noreturn]] void kill_own_process_tree(const CommandSink& sink);
 
-// On the main thread, once the handler has taken over the run, waits until
-// the process ends: the two must not run phases at the same time.
-void hold_if_interrupted();
-// The gate's test: true on a thread that hold_if_interrupted would hold.
-bool held_when_interrupted();
+// On the main thread or a lane, working for the sink, once the handler has
+// taken over the run, waits until the process ends: the two must not run
+// phases at the same time.
+void hold_if_interrupted(const CommandSink& sink);
+// The gate's test: true for a sink and thread that hold_if_interrupted would
+// hold.
+bool held_when_interrupted(const CommandSink& sink);
 
 }  // namespace orvex

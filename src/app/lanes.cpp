@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "app/interruption.h"
-#include "core/calling_sink.h"
 #include "core/error_log.h"
 #include "core/lane_output.h"
 #include "core/main_thread_gate.h"
@@ -101,25 +100,22 @@ class RunningSet {
 // The slot's error log into the run's, its report file onto standard
 // output, then its progress onto standard error. It runs under the copying
 // lock, which the Ctrl-C handler takes: nothing here may stop at the gate.
-void copy_slot(const LaneSlot& slot) {
+void copy_slot(const CommandSink& run_sink, const LaneSlot& slot) {
   flush_all();
   merge_lane_error_log(slot.output->error_log_path());
-  copy_file_to_stream(slot.output->report_path(), false);
-  copy_file_to_stream(slot.output->errors_path(), true);
+  copy_file_to_stream(run_sink, slot.output->report_path(), false);
+  copy_file_to_stream(run_sink, slot.output->errors_path(), true);
   if (!slot.failure.empty()) platform().write_raw(true, slot.failure.data(), slot.failure.size());
 }
 
 void run_slot(LaneSet& set, LaneSlot& slot) {
   LaneOutput& output = *slot.output;
-  {
-    SinkScope scope(*slot.sink);
-    if (output.open()) {
-      slot.end = set.body(*slot.record, slot.flags, slot.tanvel_lists, *slot.sink);
-    } else {
-      slot.failure = "Fatal: Couldn't create " + output.report_path() + " for " +
-                     slot.record->name + ".\n";
-      slot.end = RunEnd{1, false};
-    }
+  if (output.open()) {
+    slot.end = set.body(*slot.record, slot.flags, slot.tanvel_lists, *slot.sink);
+  } else {
+    slot.failure =
+        "Fatal: Couldn't create " + output.report_path() + " for " + slot.record->name + ".\n";
+    slot.end = RunEnd{1, false};
   }
   output.close();
 }
@@ -143,15 +139,15 @@ unsigned long lane_body(LaneSet& set) {
 }
 
 // Waits for slot k and copies it; false once the handler has the set.
-bool copy_when_done(LaneSet& set, std::size_t k) {
+bool copy_when_done(const CommandSink& run_sink, LaneSet& set, std::size_t k) {
   {
     std::unique_lock<std::mutex> hold(set.mutex);
     set.changed.wait(hold, [&] { return set.slots[k].done; });
   }
-  pass_gate();
+  pass_gate(run_sink);
   std::lock_guard<std::mutex> hold(set.copying);
   if (set.stopped) return false;
-  copy_slot(set.slots[k]);
+  copy_slot(run_sink, set.slots[k]);
   set.copied = k + 1;
   return true;
 }
@@ -166,7 +162,7 @@ void cancel(LaneSet& set) {
   for (LaneSlot& slot : set.slots) slot.output->freeze();
 }
 
-MaybeEnd run_in_lanes(LaneSet& set, int width) {
+MaybeEnd run_in_lanes(const CommandSink& run_sink, LaneSet& set, int width) {
   const std::string& temp = process_state().temp_dir;
   bool holds = !process_state().handler_running.load();
   for (std::size_t k = 0; k < set.slots.size(); ++k) {
@@ -186,7 +182,7 @@ MaybeEnd run_in_lanes(LaneSet& set, int width) {
 
   MaybeEnd end;
   for (std::size_t k = 0; k < set.slots.size(); ++k) {
-    if (!copy_when_done(set, k)) hold_forever();
+    if (!copy_when_done(run_sink, set, k)) hold_forever();
     if (set.slots[k].end) {
       end = set.slots[k].end;
       cancel(set);
@@ -204,12 +200,12 @@ MaybeEnd run_in_lanes(LaneSet& set, int width) {
 
 }  // namespace
 
-MaybeEnd for_each_controller(const ControllerBody& body) {
+MaybeEnd for_each_controller(CommandSink& run_sink, const ControllerBody& body) {
   ProcessState& state = process_state();
   std::vector<ControllerRecord>& records = state.controllers.records;
   if (settings().parallel <= 1 || records.size() < 2) {
     for (ControllerRecord& record : records) {
-      if (MaybeEnd end = body(record, state.service_flags, state.tanvel_lists, calling_sink())) {
+      if (MaybeEnd end = body(record, state.service_flags, state.tanvel_lists, run_sink)) {
         return end;
       }
     }
@@ -223,7 +219,7 @@ MaybeEnd for_each_controller(const ControllerBody& body) {
   for (std::size_t k = 0; k < records.size(); ++k) set->slots[k].record = &records[k];
   {
     RunningSet running(set);
-    if (MaybeEnd end = run_in_lanes(*set, settings().parallel)) {
+    if (MaybeEnd end = run_in_lanes(run_sink, *set, settings().parallel)) {
       running.ended_early();
       return end;
     }
@@ -236,8 +232,8 @@ MaybeEnd for_each_controller(const ControllerBody& body) {
   return std::nullopt;
 }
 
-void stop_lanes_and_copy() {
-  lane_sets().with_running([](LaneSet& set) {
+void stop_lanes_and_copy(const CommandSink& run_sink) {
+  lane_sets().with_running([&run_sink](LaneSet& set) {
     if (set.slots.empty() || !set.slots.front().output->holds_when_interrupted()) return;
     for (LaneSlot& slot : set.slots) slot.output->freeze();
     kill_processes_by_name(client_module());
@@ -249,7 +245,7 @@ void stop_lanes_and_copy() {
         std::lock_guard<std::mutex> hold_slots(set.mutex);
         started = set.slots[k].started;
       }
-      if (started) copy_slot(set.slots[k]);
+      if (started) copy_slot(run_sink, set.slots[k]);
     }
   });
 }

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "core/run_end.h"
+#include "orvex/command_sink.h"
 #include "orvex/controller.h"
 #include "orvex/process_state.h"
 #include "orvex/service_flags.h"
@@ -20,13 +21,14 @@ using ControllerBody =
 // Runs the body for every controller, in table order, up to `parallel` at
 // once, each lane with a sink of its own over the lane's files; with one at
 // a time, on the calling thread with the process's flags and lists and the
-// calling thread's sink. The first end in table order
-// ends it; what later controllers wrote is left out, their lanes stopped.
-MaybeEnd for_each_controller(const ControllerBody& body);
+// run's sink, which also takes the lanes' copies. The first end in table
+// order ends it; what later controllers wrote is left out, their lanes
+// stopped.
+MaybeEnd for_each_controller(CommandSink& run_sink, const ControllerBody& body);
 
 // The Ctrl-C handler's part: lanes started before it took over stop where
 // they are, and what they wrote that is not yet copied is copied, in table
-// order.
-void stop_lanes_and_copy();
+// order, into the run's sink.
+void stop_lanes_and_copy(const CommandSink& run_sink);
 
 }  // namespace orvex

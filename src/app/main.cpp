@@ -2,6 +2,7 @@
 // process with the status it returns.
 #include "app/driver.h"
 #include "app/interruption.h"
+#include "orvex/process_state.h"
 #include "platform/win32/win32_platform.h"
 
 int main(int argc, char** argv) {
@@ -9,6 +10,6 @@ int main(int argc, char** argv) {
   orvex::install_platform(&platform);
   int status = orvex::run_orvex(argc, argv);
   // Once the Ctrl-C handler owns the run, it alone ends the process.
-  orvex::hold_if_interrupted();
+  orvex::hold_if_interrupted(orvex::process_state().run_output);
   orvex::end_process(status);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/run_end.h"
+#include "orvex/command_sink.h"
 
 namespace orvex {
 
@@ -10,10 +11,10 @@ namespace orvex {
 // commands, the host's prestats, then the background workers. In
 // configuration-only mode it also runs the poststats phase and the error-log
 // section, removes the temp directory and ends the run with status 0.
-MaybeEnd prestats_phase();
+MaybeEnd prestats_phase(CommandSink& sink);
 
 // The host's poststats and files, then every controller's poststats
 // catalogue, background collection, files and tanvel commands.
-MaybeEnd poststats_phase();
+MaybeEnd poststats_phase(CommandSink& sink);
 
 }  // namespace orvex

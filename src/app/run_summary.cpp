@@ -44,10 +44,11 @@ std::string run_summary_text(const RunSettings& run, const RunTally& tally, int 
   return text;
 }
 
-void print_run_summary() {
+void print_run_summary(const CommandSink& sink) {
   const ProcessState& state = process_state();
   long long seconds = platform().now_seconds() - state.run_start;
-  progress(run_summary_text(state.settings, state.tally, state.controllers.count(), state.left_out,
+  progress(sink,
+           run_summary_text(state.settings, state.tally, state.controllers.count(), state.left_out,
                             seconds < 0 ? 0 : seconds, platform().report_size()));
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "orvex/command_sink.h"
 #include "orvex/process_state.h"
 #include "orvex/run_settings.h"
 
@@ -19,7 +20,7 @@ std::string run_summary_text(const RunSettings& run, const RunTally& tally, int 
                              std::optional<long long> report_bytes);
 
 // Prints the summary of the run so far as progress (nothing with -q).
-void print_run_summary();
+void print_run_summary(const CommandSink& sink);
 
 // The exit status of a run that went to its end: complete, or complete
 // but for the controllers --skip_unreachable left out.

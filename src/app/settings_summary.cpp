@@ -87,7 +87,7 @@ std::string setting_line(const SummaryRow& row, const RunSettings& s) {
 
 }  // namespace
 
-void print_settings_summary(int argc, char** argv) {
+void print_settings_summary(const CommandSink& sink, int argc, char** argv) {
   const ProcessState& state = process_state();
   const RunSettings& s = state.settings;
   std::string text = format("*------------- Orvex v%s -------------*\n", s.version.c_str());
@@ -103,7 +103,7 @@ void print_settings_summary(int argc, char** argv) {
   text += format("SAMPLES,            %d\n", s.samples);
   text += format("SAMPLE_INTERVAL,    %d\n", s.sample_interval);
   text += "\n";
-  report(text);
+  report(sink, text);
 }
 
 }  // namespace orvex

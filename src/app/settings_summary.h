@@ -3,9 +3,11 @@
 // arithmetic.
 #pragma once
 
+#include "orvex/command_sink.h"
+
 namespace orvex {
 
 // Writes the summary to standard output; every password is masked.
-void print_settings_summary(int argc, char** argv);
+void print_settings_summary(const CommandSink& sink, int argc, char** argv);
 
 }  // namespace orvex

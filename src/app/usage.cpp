@@ -105,16 +105,16 @@ const char* const kUsageLines[] = {
 
 }  // namespace
 
-void print_usage() {
+void print_usage(const CommandSink& sink) {
   const RunSettings& s = settings();
   std::string text = format("Orvex: Version %s %s\n", s.version.c_str(), s.version_date.c_str());
   for (const char* line : kUsageLines) text += line;
-  report(text);
+  report(sink, text);
 }
 
-void print_version_line() {
+void print_version_line(const CommandSink& sink) {
   const RunSettings& s = settings();
-  progress(format("Orvex v%s (%s)\n", s.version.c_str(), s.version_date.c_str()));
+  progress(sink, format("Orvex v%s (%s)\n", s.version.c_str(), s.version_date.c_str()));
 }
 
 }  // namespace orvex

@@ -34,9 +34,10 @@ WorkerBody body_of(WorkerKind kind) {
 
 void install_host_monitor(HostMonitorRunner runner) { g_host_monitor = runner; }
 
-MaybeEnd start_background_worker(WorkerKind kind, const std::string& command,
-                                 const std::string& file_name, const ControllerRecord* controller,
-                                 const RunSettings& run, bool open_ended) {
+MaybeEnd start_background_worker(const CommandSink& sink, WorkerKind kind,
+                                 const std::string& command, const std::string& file_name,
+                                 const ControllerRecord* controller, const RunSettings& run,
+                                 bool open_ended) {
   if (!run.background_enabled) return std::nullopt;
   const ProcessState& state = process_state();
   const std::string& target = kind == WorkerKind::host_monitor || controller == nullptr
@@ -53,11 +54,11 @@ MaybeEnd start_background_worker(WorkerKind kind, const std::string& command,
 
   WorkerBody body = body_of(kind);
   if (body == nullptr) {
-    report("FATAL: Unrecognized background type???\n");
+    report(sink, "FATAL: Unrecognized background type???\n");
     return RunEnd{1, true};
   }
-  if (start_worker_thread(body, worker) == nullptr) {
-    report_error("FATAL: Failed to create background worker thread: " + worker->command);
+  if (start_worker_thread(sink, body, worker) == nullptr) {
+    report_error(sink, "FATAL: Failed to create background worker thread: " + worker->command);
     return RunEnd{1, true};
   }
   return std::nullopt;

@@ -6,6 +6,7 @@
 
 #include "background/worker.h"
 #include "core/run_end.h"
+#include "orvex/command_sink.h"
 #include "orvex/controller.h"
 #include "orvex/run_settings.h"
 
@@ -15,9 +16,10 @@ namespace orvex {
 // host's folder when controller is null). Nothing when background sampling
 // is off. The end of the run (reported) for an unknown kind or a thread the
 // system refuses.
-MaybeEnd start_background_worker(WorkerKind kind, const std::string& command,
-                                 const std::string& file_name, const ControllerRecord* controller,
-                                 const RunSettings& run, bool open_ended = false);
+MaybeEnd start_background_worker(const CommandSink& sink, WorkerKind kind,
+                                 const std::string& command, const std::string& file_name,
+                                 const ControllerRecord* controller, const RunSettings& run,
+                                 bool open_ended = false);
 
 // The host monitors are a higher floor's; it installs the one to run.
 enum class HostMonitor { system, ldisk };

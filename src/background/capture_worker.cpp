@@ -5,15 +5,15 @@
 
 namespace orvex {
 
-MaybeEnd start_capture_worker(WorkerBody body, ControllerRecord& controller,
-                              const RunSettings& run, const std::string& file,
-                              const char* work) {
+MaybeEnd start_capture_worker(const CommandSink& sink, WorkerBody body,
+                              ControllerRecord& controller, const RunSettings& run,
+                              const std::string& file, const char* work) {
   auto worker = std::make_shared<BackgroundWorker>();
   worker->output_path = file;
   worker->controller = &controller;
   worker->run = &run;
-  if (start_worker_thread(body, worker) == nullptr) {
-    report_error(std::string("FATAL: Failed to create thread to do ") + work + " work!");
+  if (start_worker_thread(sink, body, worker) == nullptr) {
+    report_error(sink, std::string("FATAL: Failed to create thread to do ") + work + " work!");
     return RunEnd{1, true};
   }
   return std::nullopt;

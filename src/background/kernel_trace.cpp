@@ -89,9 +89,10 @@ std::vector<std::string> trace_modules(const std::string& points) {
   return modules;
 }
 
-MaybeEnd start_trace_worker(ControllerRecord& controller, const RunSettings& run) {
+MaybeEnd start_trace_worker(const CommandSink& sink, ControllerRecord& controller,
+                            const RunSettings& run) {
   if (!trace_wanted(run)) return std::nullopt;
-  return start_capture_worker(run_trace_worker, controller, run, trace_info_file(controller),
+  return start_capture_worker(sink, run_trace_worker, controller, run, trace_info_file(controller),
                               "sktrace");
 }
 
@@ -101,8 +102,10 @@ void run_trace_worker(BackgroundWorker& worker) {
   const RunSettings& run = *worker.run;
   const std::string& info = worker.output_path;
   const std::string out = command_path(info);
+  const CommandSink& sink = background_sink();
   worker_trace(worker, "Start fbackground_sktrace thread");
-  if (!worker_command(worker, "echo " + gmt_stamp() + ": Begin sktrace on " + c.name + " >> " + out) ||
+  if (!worker_command(worker,
+                      "echo " + gmt_stamp(sink) + ": Begin sktrace on " + c.name + " >> " + out) ||
       !worker_command(worker, trace_start_line(c, run.sktrace_buffer_size, info)) ||
       !worker_command(worker, trace_enable_line(c, run.sktrace_points, info)) ||
       !worker_sleep(worker, run.sampling_seconds > 60 ? kLongTraceMs : kShortTraceMs)) {
@@ -116,61 +119,64 @@ void run_trace_worker(BackgroundWorker& worker) {
     return;
   }
   if (run.disk_mapping &&
-      (!worker_command(worker, "echo " + gmt_stamp() + ": Capture sysconfig -r on " + c.name +
+      (!worker_command(worker, "echo " + gmt_stamp(sink) + ": Capture sysconfig -r on " + c.name +
                                    " >> " + out) ||
        !worker_command(worker, trace_sysconfig_line(c, info)) ||
-       !worker_command(worker, "echo " + gmt_stamp() + ": Capture disk_list on " + c.name +
-                                   " >> " + out) ||
+       !worker_command(
+           worker, "echo " + gmt_stamp(sink) + ": Capture disk_list on " + c.name + " >> " + out) ||
        !worker_command(worker, trace_disk_list_line(c, info)))) {
     return;
   }
-  if (!worker_command(worker, "echo " + gmt_stamp() + ": End sktrace on " + c.name + " >> " + out)) {
+  if (!worker_command(worker,
+                      "echo " + gmt_stamp(sink) + ": End sktrace on " + c.name + " >> " + out)) {
     return;
   }
   worker_trace(worker, "End fbackground_sktrace thread");
 }
 
-MaybeEnd collect_trace(ControllerRecord& controller, const RunSettings& run) {
+MaybeEnd collect_trace(const CommandSink& sink, ControllerRecord& controller,
+                       const RunSettings& run) {
   const std::string tag = local_time_tag_now();
   if (!trace_wanted(run)) return std::nullopt;
   const int iteration = process_state().current_iteration;
   const std::string dir = trace_directory(controller, iteration, tag);
   const std::string info = trace_info_file(controller);
   const std::string out = command_path(info);
-  shell("md \"" + dir + "\" > NUL 2> NUL");
+  shell(sink, "md \"" + dir + "\" > NUL 2> NUL");
   // A worker ended at the wait limit leaves the trace running.
-  if (MaybeEnd end = run_end_after(shell_within(discarded_line(controller, "trace stop"),
+  if (MaybeEnd end = run_end_after(shell_within(sink, discarded_line(controller, "trace stop"),
                                                 CommandLimit::ordinary, &controller))) {
     return end;
   }
 
-  ListingNames found = listing_names(controller, "/etc/log", "sktrace", kMaxListed);
+  ListingNames found = listing_names(sink, controller, "/etc/log", "sktrace", kMaxListed);
   if (found.end) return found.end;
-  shell("echo " + gmt_stamp() + ": Copying sktrace from " + controller.name + " >>" + out);
-  shell(format("echo Saving sktrace data files as %s%s_%d_trace_filename >>", dir.c_str(),
-               controller_folder_name(controller.name).c_str(), iteration) +
-        out);
+  shell(sink,
+        "echo " + gmt_stamp(sink) + ": Copying sktrace from " + controller.name + " >>" + out);
+  shell(sink, format("echo Saving sktrace data files as %s%s_%d_trace_filename >>", dir.c_str(),
+                     controller_folder_name(controller.name).c_str(), iteration) +
+                  out);
   for (auto it = found.names.rbegin(); it != found.names.rend(); ++it) {
-    shell("echo " + *it + " >> " + out);
+    shell(sink, "echo " + *it + " >> " + out);
     const std::string copy = trace_copy_file(dir, controller, iteration, *it);
-    trace("Copying /etc/log/" + *it + " to " + copy);
-    if (MaybeEnd end = run_end_after(shell_within(trace_file_copy_line(controller, *it, copy),
+    trace(sink, "Copying /etc/log/" + *it + " to " + copy);
+    if (MaybeEnd end = run_end_after(shell_within(sink, trace_file_copy_line(controller, *it, copy),
                                                   CommandLimit::growing_copy, &controller))) {
       return end;
     }
   }
   const std::string into = command_path(dir);
-  shell("copy /Y " + out + " " + into);
+  shell(sink, "copy /Y " + out + " " + into);
   if (run.disk_mapping) {
     for (const std::string& file : {trace_sysconfig_file(controller), trace_disk_list_file(controller)}) {
-      shell("copy /Y " + command_path(file) + " " + into);
+      shell(sink, "copy /Y " + command_path(file) + " " + into);
       add_temp_file(file);
     }
   }
   add_temp_file(info);
   if (!run.quiet) {
-    progress(format("skrace data for iteration %d successfully saved in '%s'!\n", iteration,
-                    dir.c_str()));
+    progress(sink, format("skrace data for iteration %d successfully saved in '%s'!\n", iteration,
+                          dir.c_str()));
   }
   return std::nullopt;
 }

@@ -70,10 +70,11 @@ std::string local_time_tag_now() {
   return local_time_tag(t->tm_year, t->tm_mon, t->tm_mday, t->tm_hour, t->tm_min, t->tm_sec);
 }
 
-ListingNames listing_names(const ControllerRecord& controller, const std::string& dir,
-                           const std::string& word, std::size_t limit, ListedNameUse use) {
+ListingNames listing_names(const CommandSink& sink, const ControllerRecord& controller,
+                           const std::string& dir, const std::string& word, std::size_t limit,
+                           ListedNameUse use) {
   ListingNames result;
-  Capture capture = capture_listing(controller, dir);
+  Capture capture = capture_listing(sink, controller, dir);
   if (capture.end) {
     result.end = capture.end;
     return result;
@@ -85,8 +86,8 @@ ListingNames listing_names(const ControllerRecord& controller, const std::string
     if (name.empty() || name == "." || name == "..") continue;
     if (!word.empty() && name.find(word) == std::string::npos) continue;
     if (!fits_use(name, use)) {
-      log_error("WARNING: Skipping unsafe file name in listing of " + dir + " on " +
-                controller.name + ": " + name);
+      log_error(sink, "WARNING: Skipping unsafe file name in listing of " + dir + " on " +
+                          controller.name + ": " + name);
       continue;
     }
     result.names.push_back(name);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/run_end.h"
+#include "orvex/command_sink.h"
 #include "orvex/controller.h"
 
 namespace orvex {
@@ -40,8 +41,8 @@ struct ListingNames {
 // the word (every entry but "." and ".." when it is empty), up to the limit.
 // A name the rule of its use refuses is logged and skipped; it does not
 // count toward the limit.
-ListingNames listing_names(const ControllerRecord& controller, const std::string& dir,
-                           const std::string& word, std::size_t limit,
+ListingNames listing_names(const CommandSink& sink, const ControllerRecord& controller,
+                           const std::string& dir, const std::string& word, std::size_t limit,
                            ListedNameUse use = ListedNameUse::host_file);
 
 }  // namespace orvex

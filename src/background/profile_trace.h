@@ -9,6 +9,7 @@
 #include "background/worker.h"
 #include "background/worker_table.h"
 #include "core/run_end.h"
+#include "orvex/command_sink.h"
 #include "orvex/controller.h"
 #include "orvex/run_settings.h"
 
@@ -16,23 +17,27 @@ namespace orvex {
 
 // Each decides by itself whether its worker runs; the end of the run
 // (reported) when its thread cannot be started.
-MaybeEnd start_profile_worker(ControllerRecord& controller, const RunSettings& run);
-MaybeEnd start_trace_worker(ControllerRecord& controller, const RunSettings& run);
+MaybeEnd start_profile_worker(const CommandSink& sink, ControllerRecord& controller,
+                              const RunSettings& run);
+MaybeEnd start_trace_worker(const CommandSink& sink, ControllerRecord& controller,
+                            const RunSettings& run);
 
 // Starts the body on a worker of the controller that appends to the file;
 // the end of the run when the system refuses the thread, said as
 // "FATAL: Failed to create thread to do <work> work!".
-MaybeEnd start_capture_worker(WorkerBody body, ControllerRecord& controller,
-                              const RunSettings& run, const std::string& file,
-                              const char* work);
+MaybeEnd start_capture_worker(const CommandSink& sink, WorkerBody body,
+                              ControllerRecord& controller, const RunSettings& run,
+                              const std::string& file, const char* work);
 
 void run_profile_worker(BackgroundWorker& worker);
 void run_trace_worker(BackgroundWorker& worker);
 
 // Each first ends a profile or trace that a worker ended at the wait limit
 // left running, so that the next run finds the controller clean.
-MaybeEnd collect_profiles(ControllerRecord& controller, const RunSettings& run);
-MaybeEnd collect_trace(ControllerRecord& controller, const RunSettings& run);
+MaybeEnd collect_profiles(const CommandSink& sink, ControllerRecord& controller,
+                          const RunSettings& run);
+MaybeEnd collect_trace(const CommandSink& sink, ControllerRecord& controller,
+                       const RunSettings& run);
 
 // The host files, relative to the working folder.
 std::string profile_info_file(const ControllerRecord& c, int iteration);

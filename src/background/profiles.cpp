@@ -24,11 +24,12 @@ bool profiles_wanted(const RunSettings& run) {
 }
 
 // Removes each listed data file, last first.
-MaybeEnd remove_profile_files(const ControllerRecord& c, const std::vector<std::string>& names,
-                              bool announce) {
+MaybeEnd remove_profile_files(const CommandSink& sink, const ControllerRecord& c,
+                              const std::vector<std::string>& names, bool announce) {
   for (auto it = names.rbegin(); it != names.rend(); ++it) {
-    if (announce) progress("Deleting existing profile file: " + *it + "\n");
-    if (MaybeEnd end = run_end_after(run_controller_command(c, profile_remove_command(*it)))) {
+    if (announce) progress(sink, "Deleting existing profile file: " + *it + "\n");
+    if (MaybeEnd end =
+            run_end_after(run_controller_command(sink, c, profile_remove_command(*it)))) {
       return end;
     }
   }
@@ -70,19 +71,21 @@ std::string profile_copy_line(const ControllerRecord& c, const std::string& name
 
 std::string profile_remove_command(const std::string& name) { return "rm /" + name; }
 
-MaybeEnd start_profile_worker(ControllerRecord& controller, const RunSettings& run) {
+MaybeEnd start_profile_worker(const CommandSink& sink, ControllerRecord& controller,
+                              const RunSettings& run) {
   if (!profiles_wanted(run)) return std::nullopt;
   const std::string info = profile_info_file(controller, process_state().current_iteration);
   const std::string out = command_path(info);
-  shell("echo Capturing profiles: " + run.profile_list + " on " + controller.name + " > " + out);
-  shell("echo Existing profile data files: >> " + out);
-  progress("Capturing profiles: " + controller.name + ":" + run.profile_list + "\n");
+  shell(sink,
+        "echo Capturing profiles: " + run.profile_list + " on " + controller.name + " > " + out);
+  shell(sink, "echo Existing profile data files: >> " + out);
+  progress(sink, "Capturing profiles: " + controller.name + ":" + run.profile_list + "\n");
 
-  ListingNames old = listing_names(controller, "/", "gmon", kMaxListed);
+  ListingNames old = listing_names(sink, controller, "/", "gmon", kMaxListed);
   if (old.end) return old.end;
-  if (MaybeEnd end = remove_profile_files(controller, old.names, true)) return end;
+  if (MaybeEnd end = remove_profile_files(sink, controller, old.names, true)) return end;
 
-  return start_capture_worker(run_profile_worker, controller, run, info, "profiling");
+  return start_capture_worker(sink, run_profile_worker, controller, run, info, "profiling");
 }
 
 void run_profile_worker(BackgroundWorker& worker) {
@@ -95,7 +98,8 @@ void run_profile_worker(BackgroundWorker& worker) {
   const long long seconds = profile_seconds(run.sampling_seconds, run.profile_domains.size());
   for (const std::string& asked : run.profile_domains) {
     if (c.processors == 1 && asked != "flat" && !run.quiet) {
-      report_error("Warning: Collecting \"" + asked + "\" profile on single processor filer.\n");
+      report_error(background_sink(),
+                   "Warning: Collecting \"" + asked + "\" profile on single processor filer.\n");
     }
     const std::string domain = asked == "flat" ? std::string() : asked;
     worker_trace(worker, "Begin profile: " + domain);
@@ -112,32 +116,34 @@ void run_profile_worker(BackgroundWorker& worker) {
   worker_trace(worker, "End profile thread: " + c.name);
 }
 
-MaybeEnd collect_profiles(ControllerRecord& controller, const RunSettings& run) {
+MaybeEnd collect_profiles(const CommandSink& sink, ControllerRecord& controller,
+                          const RunSettings& run) {
   const std::string tag = local_time_tag_now();
   if (!profiles_wanted(run)) return std::nullopt;
   const int iteration = process_state().current_iteration;
   const std::string info = profile_info_file(controller, iteration);
   const std::string out = command_path(info);
   // A worker ended at the wait limit leaves the profiler on.
-  if (MaybeEnd end = run_end_after(
-          shell_within(discarded_line(controller, "prof off"), CommandLimit::ordinary, &controller))) {
+  if (MaybeEnd end = run_end_after(shell_within(sink, discarded_line(controller, "prof off"),
+                                                CommandLimit::ordinary, &controller))) {
     return end;
   }
-  shell("echo -Finished capturing profiles profiles on " + controller.name + " >> " + out);
+  shell(sink, "echo -Finished capturing profiles profiles on " + controller.name + " >> " + out);
 
-  ListingNames found = listing_names(controller, "/", "gmon", kMaxListed);
+  ListingNames found = listing_names(sink, controller, "/", "gmon", kMaxListed);
   if (found.end) return found.end;
-  for (const std::string& name : found.names) trace("Gmon file", name);
+  for (const std::string& name : found.names) trace(sink, "Gmon file", name);
   for (auto it = found.names.rbegin(); it != found.names.rend(); ++it) {
-    shell("echo " + *it + " >> " + out);
+    shell(sink, "echo " + *it + " >> " + out);
     const std::string copy = profile_copy_file(controller, tag, iteration, *it);
-    progress("Reading profile data file: " + *it + "...");
-    if (MaybeEnd end = run_end_after(shell_within(profile_copy_line(controller, *it, copy),
+    progress(sink, "Reading profile data file: " + *it + "...");
+    if (MaybeEnd end = run_end_after(shell_within(sink, profile_copy_line(controller, *it, copy),
                                                   CommandLimit::growing_copy, &controller))) {
       return end;
     }
-    progress("Done!\n");
-    if (MaybeEnd end = run_end_after(run_controller_command(controller, profile_remove_command(*it)))) {
+    progress(sink, "Done!\n");
+    if (MaybeEnd end =
+            run_end_after(run_controller_command(sink, controller, profile_remove_command(*it)))) {
       return end;
     }
   }

@@ -109,15 +109,14 @@ std::vector<PlannedSampler> plan_controller_samplers(const ControllerRecord& con
   return plan;
 }
 
-MaybeEnd start_controller_samplers(ControllerRecord& controller, const RunSettings& run,
-                                   const ServiceFlags& flags) {
+MaybeEnd start_controller_samplers(const CommandSink& sink, ControllerRecord& controller,
+                                   const RunSettings& run, const ServiceFlags& flags) {
   if (run.pretend || run.config_only) return std::nullopt;
-  if (MaybeEnd end = start_profile_worker(controller, run)) return end;
-  if (MaybeEnd end = start_trace_worker(controller, run)) return end;
+  if (MaybeEnd end = start_profile_worker(sink, controller, run)) return end;
+  if (MaybeEnd end = start_trace_worker(sink, controller, run)) return end;
   for (const PlannedSampler& sampler : plan_controller_samplers(controller, run, flags)) {
-    if (MaybeEnd end =
-            start_background_worker(sampler.kind, sampler.command, sampler.file, &controller, run,
-                                    sampler.open_ended)) {
+    if (MaybeEnd end = start_background_worker(sink, sampler.kind, sampler.command, sampler.file,
+                                               &controller, run, sampler.open_ended)) {
       return end;
     }
   }

@@ -7,6 +7,7 @@
 
 #include "background/worker.h"
 #include "core/run_end.h"
+#include "orvex/command_sink.h"
 #include "orvex/controller.h"
 #include "orvex/run_settings.h"
 #include "orvex/service_flags.h"
@@ -29,7 +30,7 @@ std::vector<PlannedSampler> plan_controller_samplers(const ControllerRecord& con
 
 // Starts the profile and trace workers, then the planned samplers. The end
 // of the run (reported) when a worker cannot be started.
-MaybeEnd start_controller_samplers(ControllerRecord& controller, const RunSettings& run,
-                                   const ServiceFlags& flags);
+MaybeEnd start_controller_samplers(const CommandSink& sink, ControllerRecord& controller,
+                                   const RunSettings& run, const ServiceFlags& flags);
 
 }  // namespace orvex

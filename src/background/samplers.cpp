@@ -5,11 +5,12 @@
 
 namespace orvex {
 
-MaybeEnd finish_controller_background(ControllerRecord& controller, const RunSettings& run) {
+MaybeEnd finish_controller_background(const CommandSink& sink, ControllerRecord& controller,
+                                      const RunSettings& run) {
   if (run.pretend || run.config_only) return std::nullopt;
-  if (MaybeEnd end = collect_profiles(controller, run)) return end;
-  if (MaybeEnd end = collect_trace(controller, run)) return end;
-  return capture_controller_logs(controller, run);
+  if (MaybeEnd end = collect_profiles(sink, controller, run)) return end;
+  if (MaybeEnd end = collect_trace(sink, controller, run)) return end;
+  return capture_controller_logs(sink, controller, run);
 }
 
 }  // namespace orvex

@@ -5,6 +5,7 @@
 #include "background/sampler_table.h"
 #include "background/worker_table.h"
 #include "core/run_end.h"
+#include "orvex/command_sink.h"
 #include "orvex/controller.h"
 #include "orvex/run_settings.h"
 
@@ -12,6 +13,7 @@ namespace orvex {
 
 // The controller's profile and trace collection and log capture after the
 // sampling period: profiles, then the trace, then the logs.
-MaybeEnd finish_controller_background(ControllerRecord& controller, const RunSettings& run);
+MaybeEnd finish_controller_background(const CommandSink& sink, ControllerRecord& controller,
+                                      const RunSettings& run);
 
 }  // namespace orvex

@@ -56,11 +56,12 @@ bool run_is_ending(const WorkerControl& control) {
 
 }  // namespace
 
+const CommandSink& background_sink() { return process_state().run_output; }
+
 bool worker_command(BackgroundWorker& worker, const std::string& line) {
   WorkerControl& control = worker.control;
   const std::string display = masked(line);
-  // Background threads write into the run's own streams and log, never a lane's.
-  const CommandSink& sink = process_state().run_output;
+  const CommandSink& sink = background_sink();
   // Started as foreground commands are, so that a refused start under load
   // loses no sampler's rows or stamps without a line in the error log.
   for (std::size_t retry = 0;; ++retry) {
@@ -93,15 +94,19 @@ bool worker_sleep(BackgroundWorker& worker, long long ms) {
 }
 
 bool append_begin_stamp(BackgroundWorker& worker, const std::string& path) {
-  return worker_command(worker, "echo Begin: " + gmt_stamp() + " >> " + command_path(path));
+  return worker_command(
+      worker, "echo Begin: " + gmt_stamp(background_sink()) + " >> " + command_path(path));
 }
 
 bool append_end_stamp(BackgroundWorker& worker, const std::string& path) {
-  return worker_command(worker, "echo End: " + gmt_stamp() + " >> " + command_path(path));
+  return worker_command(worker,
+                        "echo End: " + gmt_stamp(background_sink()) + " >> " + command_path(path));
 }
 
 void worker_trace(const BackgroundWorker& worker, const std::string& text) {
-  if (worker.run != nullptr && worker.run->debug) report_error("DEBUG: " + text + "\n");
+  if (worker.run != nullptr && worker.run->debug) {
+    report_error(background_sink(), "DEBUG: " + text + "\n");
+  }
 }
 
 unsigned long end_worker(BackgroundWorker& worker) {

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <string>
 
+#include "orvex/command_sink.h"
 #include "orvex/controller.h"
 #include "orvex/run_settings.h"
 
@@ -56,6 +57,11 @@ struct BackgroundWorker {
   bool open_ended = false;
   WorkerControl control;
 };
+
+// What every background thread writes to, whichever thread started it: the
+// run's own streams and log, never a lane's (a lane's files are copied, and
+// done with, while its workers may still write).
+const CommandSink& background_sink();
 
 // Runs a line through the command interpreter and waits for it without
 // limit. False when the worker has been told to stop: the body must then

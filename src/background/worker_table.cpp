@@ -70,10 +70,13 @@ WaitAllResult poll_until(const std::vector<WorkerThread*>& threads, long long de
 }
 
 // Ended or timed out; a failed system wait is never read as "all ended".
-WaitAllResult wait_for_all(const std::vector<WorkerThread*>& threads, long long deadline) {
+WaitAllResult wait_for_all(const CommandSink& sink, const std::vector<WorkerThread*>& threads,
+                           long long deadline) {
   WaitAllResult result = wait_in_chunks(threads, deadline);
   if (result != WaitAllResult::failed) return result;
-  log_error("WARNING: Waiting for the background threads failed; watching them until the time limit");
+  log_error(
+      sink,
+      "WARNING: Waiting for the background threads failed; watching them until the time limit");
   return poll_until(threads, deadline);
 }
 
@@ -89,7 +92,8 @@ std::vector<WorkerThread*> threads_of(const std::vector<WorkerSlot*>& slots) {
 // then is the caller's (none when it gives an empty one). The worker cannot
 // leave its wait (and free the child) while the phase reads killing. False
 // when there was no child to end.
-bool end_child_of(WorkerSlot& slot, const std::function<std::string(unsigned long pid)>& line) {
+bool end_child_of(const CommandSink& sink, WorkerSlot& slot,
+                  const std::function<std::string(unsigned long pid)>& line) {
   WorkerControl& control = slot.worker->control;
   int expected = phase_value(WorkerPhase::idle);
   if (!control.phase.compare_exchange_strong(expected, phase_value(WorkerPhase::killing))) {
@@ -101,7 +105,7 @@ bool end_child_of(WorkerSlot& slot, const std::function<std::string(unsigned lon
     unsigned long pid = child->pid();
     platform().end_process_tree(pid);
     const std::string text = line(pid);
-    if (!text.empty()) log_error(text);
+    if (!text.empty()) log_error(sink, text);
     ended = true;
   }
   control.phase.store(phase_value(WorkerPhase::idle));
@@ -119,9 +123,9 @@ std::string worker_text(const BackgroundWorker& worker) {
 
 // Logged once a child: a tree takes a moment to go, and is ended again in
 // the meantime.
-void end_child_of(WorkerSlot& slot, unsigned long& last_logged) {
+void end_child_of(const CommandSink& sink, WorkerSlot& slot, unsigned long& last_logged) {
   const std::string about = worker_text(*slot.worker);
-  end_child_of(slot, [&](unsigned long pid) {
+  end_child_of(sink, slot, [&](unsigned long pid) {
     if (pid == last_logged) return std::string();
     last_logged = pid;
     return format("Ended the process tree of a hung background command at PID %lu (%s)", pid,
@@ -132,13 +136,13 @@ void end_child_of(WorkerSlot& slot, unsigned long& last_logged) {
 // Asks the hung workers to stop and ends their children, again and again
 // (a worker may start a child between two looks) until all have returned or
 // the grace has passed.
-void end_children(const std::vector<WorkerSlot*>& hung) {
+void end_children(const CommandSink& sink, const std::vector<WorkerSlot*>& hung) {
   for (WorkerSlot* slot : hung) slot->worker->control.stop.store(true);
   const long long grace_end = now_ms() + kReturnGraceMs;
   std::vector<unsigned long> logged(hung.size(), 0);
   for (;;) {
     for (std::size_t i = 0; i < hung.size(); ++i) {
-      if (hung[i]->thread->active()) end_child_of(*hung[i], logged[i]);
+      if (hung[i]->thread->active()) end_child_of(sink, *hung[i], logged[i]);
     }
     std::vector<WorkerThread*> running = threads_of(hung);
     long long left = grace_end - now_ms();
@@ -169,7 +173,7 @@ bool claim_when_idle(WorkerSlot& slot) {
 
 // Slots whose thread still runs; a thread whose state cannot be read is
 // logged and left alone.
-std::vector<WorkerSlot*> hung_slots() {
+std::vector<WorkerSlot*> hung_slots(const CommandSink& sink) {
   std::vector<WorkerSlot*> hung;
   // The table keeps the slots alive; the main thread alone empties it.
   for (const std::shared_ptr<WorkerSlot>& slot : table().slots()) {
@@ -177,8 +181,8 @@ std::vector<WorkerSlot*> hung_slots() {
     if (slot->thread->exit_code().has_value()) continue;
     if (!slot->thread->active()) {
       // "%ul" is the message's own: the number, then a letter l.
-      log_error(format("WARNING: Unable to obtain thread status for thread handle %ul",
-                       static_cast<unsigned int>(slot->thread->handle_value())));
+      log_error(sink, format("WARNING: Unable to obtain thread status for thread handle %ul",
+                             static_cast<unsigned int>(slot->thread->handle_value())));
       continue;
     }
     hung.push_back(slot.get());
@@ -197,7 +201,7 @@ void wait_a_while(const std::vector<WorkerThread*>& threads, long long deadline)
 // one does. A body still writing its opening stamp is waited for, since
 // ending that line would leave the sampler running. Those that do not
 // return within the grace are left for the hung workers' handling.
-bool end_open_ended(const std::vector<WorkerSlot*>& open) {
+bool end_open_ended(const CommandSink& sink, const std::vector<WorkerSlot*>& open) {
   const long long deadline = now_ms() + kReturnGraceMs;
   std::vector<WorkerSlot*> left(open.begin(), open.end());
   while (!left.empty()) {
@@ -208,7 +212,7 @@ bool end_open_ended(const std::vector<WorkerSlot*>& open) {
       if (stage == SamplingStage::after) continue;
       if (stage == SamplingStage::in_command) {
         const std::string about = worker_text(*slot->worker);
-        const bool ended = end_child_of(*slot, [&](unsigned long pid) {
+        const bool ended = end_child_of(sink, *slot, [&](unsigned long pid) {
           return format("Ended the sampler %s at the end of the sampling period (PID %lu)",
                         about.c_str(), pid);
         });
@@ -233,15 +237,16 @@ long long counted_sampling_ms(const RunSettings& run) {
   return std::max(0LL, seconds) * 1000;
 }
 
-WorkerThread* start_worker_thread(WorkerBody body, std::shared_ptr<BackgroundWorker> worker) {
+WorkerThread* start_worker_thread(const CommandSink& sink, WorkerBody body,
+                                  std::shared_ptr<BackgroundWorker> worker) {
   std::unique_ptr<WorkerThread> thread =
       platform().start_thread([body, worker]() -> unsigned long {
         if (enter_worker(*worker)) body(*worker);
         return end_worker(*worker);
       });
   if (!thread) return nullptr;
-  log_error("Background worker started: " + worker_text(*worker) + " writing " +
-            worker->output_path);
+  log_error(sink, "Background worker started: " + worker_text(*worker) + " writing " +
+                      worker->output_path);
   auto slot = std::make_shared<WorkerSlot>();
   slot->worker = std::move(worker);
   slot->thread = std::move(thread);
@@ -250,27 +255,28 @@ WorkerThread* start_worker_thread(WorkerBody body, std::shared_ptr<BackgroundWor
   return started;
 }
 
-MaybeEnd kill_hung_workers() {
-  std::vector<WorkerSlot*> hung = hung_slots();
+MaybeEnd kill_hung_workers(const CommandSink& sink) {
+  std::vector<WorkerSlot*> hung = hung_slots(sink);
   if (hung.empty()) return std::nullopt;
   process_state().tally.workers_ended += static_cast<int>(hung.size());
   // Children first: a thread ended alone would leave its interpreter and
   // remote shell appending to a file that is about to be typed.
-  end_children(hung);
+  end_children(sink, hung);
   for (WorkerSlot* slot : hung) {
     if (!slot->thread->active()) continue;
     WorkerControl& control = slot->worker->control;
     if (!claim_when_idle(*slot)) {
       if (slot->thread->active()) {
-        log_error("WARNING: A hung background thread never reached a safe point; left running (" +
-                  worker_text(*slot->worker) + ")");
+        log_error(sink,
+                  "WARNING: A hung background thread never reached a safe point; left running (" +
+                      worker_text(*slot->worker) + ")");
       }
       continue;
     }
     bool terminated = slot->thread->terminate();
     control.phase.store(phase_value(WorkerPhase::abandoned));
     if (!terminated) {
-      report_error("FATAL: Unable to kill hung background thread!\n");
+      report_error(sink, "FATAL: Unable to kill hung background thread!\n");
       return RunEnd{1, true};
     }
   }
@@ -279,7 +285,7 @@ MaybeEnd kill_hung_workers() {
 
 void clear_worker_table() { table().clear(); }
 
-MaybeEnd wait_for_workers(const RunSettings& run) {
+MaybeEnd wait_for_workers(const CommandSink& sink, const RunSettings& run) {
   MaybeEnd end;
   if (!table().empty()) {
     const long long start = now_ms();
@@ -295,17 +301,18 @@ MaybeEnd wait_for_workers(const RunSettings& run) {
         counted.push_back(slot->thread.get());
       }
     }
-    bool all_ended = wait_for_all(counted, start + limit) == WaitAllResult::ended;
+    bool all_ended = wait_for_all(sink, counted, start + limit) == WaitAllResult::ended;
     // With nothing counted to wait for, an open-ended sampler still gets its period.
     if (counted.empty()) {
       wait_a_while(threads_of(open), std::min(start + limit, start + counted_sampling_ms(run)));
     }
-    all_ended = end_open_ended(open) && all_ended;
+    all_ended = end_open_ended(sink, open) && all_ended;
     if (!all_ended) {
       report_error(
+          sink,
           "WARNING: All background threads have not yet returned. Attempting to kill those still "
           "running...\n");
-      end = kill_hung_workers();
+      end = kill_hung_workers(sink);
     }
   }
   clear_worker_table();

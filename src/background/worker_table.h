@@ -9,6 +9,7 @@
 
 #include "background/worker.h"
 #include "core/run_end.h"
+#include "orvex/command_sink.h"
 #include "orvex/run_settings.h"
 #include "platform/platform.h"
 
@@ -23,7 +24,8 @@ using WorkerBody = void (*)(BackgroundWorker& worker);
 
 // Starts a thread that runs the body on the worker and appends it to the
 // table; null, with the table unchanged, when the system refuses the thread.
-WorkerThread* start_worker_thread(WorkerBody body, std::shared_ptr<BackgroundWorker> worker);
+WorkerThread* start_worker_thread(const CommandSink& sink, WorkerBody body,
+                                  std::shared_ptr<BackgroundWorker> worker);
 
 // Waits for the table's counted threads until all have ended or the limit
 // of one and a half sampling periods has passed; then ends the open-ended
@@ -31,7 +33,7 @@ WorkerThread* start_worker_thread(WorkerBody body, std::shared_ptr<BackgroundWor
 // ends the counted ones still running. Returns with the table empty, after
 // a short pause; the end of the run (reported) when a hung thread cannot be
 // ended.
-MaybeEnd wait_for_workers(const RunSettings& run);
+MaybeEnd wait_for_workers(const CommandSink& sink, const RunSettings& run);
 
 // How long the counted samplers of a period sample: what the wait for them
 // is expected to last.
@@ -40,7 +42,7 @@ long long counted_sampling_ms(const RunSettings& run);
 // Ends the table's threads that are still running, in table order: first
 // the child process trees they wait on, then, for those that do not return
 // by themselves, the thread. Part of wait_for_workers.
-MaybeEnd kill_hung_workers();
+MaybeEnd kill_hung_workers(const CommandSink& sink);
 
 // Empties the table without waiting (the threads are left alone).
 void clear_worker_table();

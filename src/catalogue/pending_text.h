@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/output.h"
+#include "orvex/command_sink.h"
 
 namespace orvex {
 
@@ -17,7 +18,10 @@ class PendingText {
   // The room kept behind the text.
   static constexpr std::size_t kShort = 64;
 
-  explicit PendingText(std::size_t piece) : piece_(piece) { text_.resize(piece_ + kShort); }
+  // The text goes where the sink's goes.
+  PendingText(const CommandSink& sink, std::size_t piece) : sink_(sink), piece_(piece) {
+    text_.resize(piece_ + kShort);
+  }
 
   std::size_t size() const { return size_; }
 
@@ -58,7 +62,7 @@ class PendingText {
     std::size_t rest = size_ - size;
     if (rest > 0) rest_.assign(&text_[size], rest);
     text_.resize(size);
-    report(text_);
+    report(sink_, text_);
     written_ += size;
     text_.resize(std::max(piece_ + kShort, rest + kShort));
     if (rest > 0) std::memcpy(&text_[0], rest_.data(), rest);
@@ -69,6 +73,7 @@ class PendingText {
     if (size_ + size + kShort > text_.size()) text_.resize(std::max(2 * text_.size(), size_ + size + kShort));
   }
 
+  const CommandSink& sink_;
   std::size_t piece_;
   std::string text_;      // the first size_ bytes wait to be written
   std::size_t size_ = 0;

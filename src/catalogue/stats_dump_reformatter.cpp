@@ -131,9 +131,9 @@ std::string stats_section_head(const ControllerRecord& controller, const std::st
          format("TIME_DELTA: %02lld:%02lld (%llds)\n", elapsed / 60, elapsed % 60, elapsed);
 }
 
-void print_stats_section_head(const ControllerRecord& controller, const std::string& object,
-                              long long elapsed) {
-  report(stats_section_head(controller, object, elapsed));
+void print_stats_section_head(const CommandSink& sink, const ControllerRecord& controller,
+                              const std::string& object, long long elapsed) {
+  report(sink, stats_section_head(controller, object, elapsed));
 }
 
 namespace {
@@ -146,7 +146,9 @@ bool processor_runs_wide_loop() {
 }
 }  // namespace
 
-StatsDumpReformatter::StatsDumpReformatter(const ControllerRecord& controller, long long elapsed, Loop loop)
+StatsDumpReformatter::StatsDumpReformatter(const CommandSink& sink,
+                                           const ControllerRecord& controller, long long elapsed,
+                                           Loop loop)
     : controller_(controller),
       elapsed_(elapsed),
       wide_(loop == Loop::kFastest && processor_runs_wide_loop()),
@@ -154,7 +156,7 @@ StatsDumpReformatter::StatsDumpReformatter(const ControllerRecord& controller, l
       // cannot tell (a pipe, a console).
       start_offset_(std::max(0L, std::ftell(stdout))),
       data_head_(kWordBytes + PendingText::kShort, '\0'),
-      out_(kWritePiece + kWordRoom) {}
+      out_(sink, kWritePiece + kWordRoom) {}
 
 void StatsDumpReformatter::feed(char* data, std::size_t size) {
   char* rest = data;
@@ -480,18 +482,18 @@ void StatsDumpReformatter::write_if_full() {
   if (out_.size() >= kWritePiece) out_.write_pages(start_offset_);
 }
 
-MaybeEnd reformat_stats_dump(const ControllerRecord& controller) {
+MaybeEnd reformat_stats_dump(const CommandSink& sink, const ControllerRecord& controller) {
   long long elapsed = controller.stats_stop_time - controller.stats_start_time;
   const std::string path = stats_dump_path(controller);
   // "N": children started meanwhile must not inherit the dump.
   std::FILE* in = std::fopen(path.c_str(), "rbN");
   if (in == nullptr) {
     std::string message = "FATAL: Unable to open " + path + " for reading!";
-    log_error(message);
-    trace(message);
+    log_error(sink, message);
+    trace(sink, message);
     return RunEnd{1, false};
   }
-  StatsDumpReformatter reformatter(controller, elapsed);
+  StatsDumpReformatter reformatter(sink, controller, elapsed);
   std::vector<char> piece(kReadPiece);
   std::size_t got;
   while ((got = std::fread(piece.data(), 1, piece.size(), in)) > 0) reformatter.feed(piece.data(), got);

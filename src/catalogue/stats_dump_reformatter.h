@@ -10,6 +10,7 @@
 
 #include "catalogue/pending_text.h"
 #include "core/run_end.h"
+#include "orvex/command_sink.h"
 #include "orvex/controller.h"
 
 namespace orvex {
@@ -21,8 +22,8 @@ namespace orvex {
 std::string stats_section_head(const ControllerRecord& controller, const std::string& object,
                                long long elapsed);
 // Prints stats_section_head on standard output.
-void print_stats_section_head(const ControllerRecord& controller, const std::string& object,
-                              long long elapsed);
+void print_stats_section_head(const CommandSink& sink, const ControllerRecord& controller,
+                              const std::string& object, long long elapsed);
 
 // Reformats a dump fed in pieces cut anywhere; lines may be of any length
 // and end in LF or CR LF (read as LF). The text goes to standard output in
@@ -39,7 +40,8 @@ class StatsDumpReformatter {
   enum class Loop { kFastest, kAnyProcessor };
 
   // Heads name the controller's stop; elapsed: seconds the instance ran.
-  StatsDumpReformatter(const ControllerRecord& controller, long long elapsed, Loop loop = Loop::kFastest);
+  StatsDumpReformatter(const CommandSink& sink, const ControllerRecord& controller,
+                       long long elapsed, Loop loop = Loop::kFastest);
   StatsDumpReformatter(const StatsDumpReformatter&) = delete;
   StatsDumpReformatter& operator=(const StatsDumpReformatter&) = delete;
 
@@ -94,6 +96,6 @@ class StatsDumpReformatter {
 // Copies the controller's stats.out into the report reformatted. The end of
 // the run (status 1, after a FATAL line in the error log) when the dump
 // cannot be opened.
-MaybeEnd reformat_stats_dump(const ControllerRecord& controller);
+MaybeEnd reformat_stats_dump(const CommandSink& sink, const ControllerRecord& controller);
 
 }  // namespace orvex

@@ -43,64 +43,68 @@ const StatsInstance* first_noted(const ControllerRecord* controller, const std::
   return nullptr;
 }
 
-MaybeEnd start_main_instance(ControllerRecord& controller) {
+MaybeEnd start_main_instance(const CommandSink& sink, ControllerRecord& controller) {
   long long now = current_time();
   controller.stats_instance_name = format("orvex_stats_%lld", now);
   controller.stats_start_time = now;
-  return run_end_after(run_controller_command(controller, kStartMarker + controller.stats_instance_name));
+  return run_end_after(
+      run_controller_command(sink, controller, kStartMarker + controller.stats_instance_name));
 }
 
-MaybeEnd stop_main_instance(ControllerRecord& controller) {
+MaybeEnd stop_main_instance(const CommandSink& sink, ControllerRecord& controller) {
   const std::string command = kStopMarker + controller.stats_instance_name;
   // Pretend mode never reaches a controller: the stop is echoed like the
   // start was, and there is no dump to reformat.
-  if (settings().pretend) return run_end_after(run_controller_command(controller, command));
+  if (settings().pretend) return run_end_after(run_controller_command(sink, controller, command));
 
   const std::string dump = stats_dump_path(controller);
   long long before = current_time();
   // A stop ended at its limit leaves what had come of the dump, and that is
   // reformatted as a whole one would be.
-  if (MaybeEnd end = run_end_after(shell_within(
-          stats_stop_line(controller, controller.stats_instance_name, dump),
-          CommandLimit::growing_copy, &controller))) {
+  if (MaybeEnd end = run_end_after(
+          shell_within(sink, stats_stop_line(controller, controller.stats_instance_name, dump),
+                       CommandLimit::growing_copy, &controller))) {
     return end;
   }
   controller.stats_stop_time = current_time();
-  controller.stats_stop_stamp = gmt_stamp();
-  note_command_seconds(command, controller.name, controller.stats_stop_time - before);
-  if (MaybeEnd end = reformat_stats_dump(controller)) return end;
+  controller.stats_stop_stamp = gmt_stamp(sink);
+  note_command_seconds(sink, command, controller.name, controller.stats_stop_time - before);
+  if (MaybeEnd end = reformat_stats_dump(sink, controller)) return end;
   add_temp_file(dump);
   return std::nullopt;
 }
 
 }  // namespace
 
-void note_stats_command(const ControllerRecord* controller, const std::string& command_line) {
+void note_stats_command(const CommandSink& sink, const ControllerRecord* controller,
+                        const std::string& command_line) {
   std::size_t at = command_line.find(kStartMarker);
   if (at != std::string::npos) {
     std::string name = instance_after(command_line, at, std::strlen(kStartMarker));
     long long now = current_time();
     if (controller != nullptr) controller->stats_instances.push_back({name, now});
-    report("TIME: " + gmt_stamp() + "\n");
+    report(sink, "TIME: " + gmt_stamp(sink) + "\n");
   }
   at = command_line.find(kStopMarker);
   if (at != std::string::npos) {
     long long now = current_time();
     std::string name = instance_after(command_line, at, std::strlen(kStopMarker));
-    report("TIME: " + gmt_stamp() + "\n");
+    report(sink, "TIME: " + gmt_stamp(sink) + "\n");
     if (const StatsInstance* entry = first_noted(controller, name)) {
       long long elapsed = now - entry->start_time;
-      report(format("TIME_DELTA: %lld:%lld (%llds)\n", elapsed / 60, elapsed % 60, elapsed));
+      report(sink, format("TIME_DELTA: %lld:%lld (%llds)\n", elapsed / 60, elapsed % 60, elapsed));
     }
   }
 }
 
-MaybeEnd stats_action(StatsAction action, ControllerRecord& controller) {
+MaybeEnd stats_action(const CommandSink& sink, StatsAction action, ControllerRecord& controller) {
   switch (action) {
-    case StatsAction::start: return start_main_instance(controller);
-    case StatsAction::stop: return stop_main_instance(controller);
+    case StatsAction::start:
+      return start_main_instance(sink, controller);
+    case StatsAction::stop:
+      return stop_main_instance(sink, controller);
     default:
-      progress(format("ERROR: Illegal stats action: %d", static_cast<int>(action)));
+      progress(sink, format("ERROR: Illegal stats action: %d", static_cast<int>(action)));
       return std::nullopt;
   }
 }

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "core/calling_sink.h"
 #include "core/main_thread_gate.h"
 #include "core/output.h"
 #include "core/time_stamps.h"
@@ -81,17 +80,15 @@ bool append_in_order(const std::string& path, const std::string& text) {
 }  // namespace
 
 void log_error(const CommandSink& sink, const std::string& message) {
-  pass_gate();
+  pass_gate(sink);
   const std::string path = process_state().error_log;
   if (path.empty()) return;
-  const std::string line = gmt_stamp() + " : " + message + " \r\n";
+  const std::string line = gmt_stamp(sink) + " : " + message + " \r\n";
   // A lane's lines stay with its children's errors in the lane's log; a
   // line that file refuses goes to the run's log, late but not lost.
   if (sink.lane() == nullptr || !append(sink.error_log(), line)) append_in_order(path, line);
   flush_all();
 }
-
-void log_error(const std::string& message) { log_error(calling_sink(), message); }
 
 bool merge_lane_error_log(const std::string& lane_log) {
   const std::string path = process_state().error_log;

@@ -11,10 +11,8 @@ namespace orvex {
 // Appends "<stamp> : <message> \r\n". A line is never lost: while a child
 // holds the log (cmd's 2>> shares it with no writer) the open is retried
 // briefly, and if the log stays locked the line waits, in order, for the
-// next append. A lane's lines go into the lane's log first; the form
-// without a sink is for the calling thread's.
+// next append. A lane's lines go into the lane's log first.
 void log_error(const CommandSink& sink, const std::string& message);
-void log_error(const std::string& message);
 
 // Appends the lines still waiting, if the log takes them now; true when none
 // is left. The log is flushed so before it is copied into the report.

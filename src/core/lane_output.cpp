@@ -42,19 +42,18 @@ bool LaneOutput::open() {
   return report_ != nullptr && errors_ != nullptr && log != nullptr;
 }
 
-void LaneOutput::write(bool to_error, std::string_view text) {
+unsigned long LaneOutput::write(bool to_error, std::string_view text) {
   std::unique_lock<std::mutex> hold(mutex_);
   if (frozen_.load()) {
     hold.unlock();
     hold_forever();
   }
   std::FILE* stream = to_error ? errors_ : report_;
-  if (stream == nullptr || text.empty()) return;
-  if (std::fwrite(text.data(), 1, text.size(), stream) == text.size() || to_error) return;
-  unsigned long error = platform().last_error();
-  hold.unlock();
+  if (stream == nullptr || text.empty()) return 0;
+  if (std::fwrite(text.data(), 1, text.size(), stream) == text.size() || to_error) return 0;
   // The lane's report file is the report's text: what it refused is lost.
-  note_report_write(error != 0 ? error : kWriteFault);
+  unsigned long error = platform().last_error();
+  return error != 0 ? error : kWriteFault;
 }
 
 void LaneOutput::freeze() {
@@ -86,7 +85,7 @@ void LaneOutput::close() {
   }
 }
 
-bool copy_file_to_stream(const std::string& path, bool to_error) {
+bool copy_file_to_stream(const CommandSink& sink, const std::string& path, bool to_error) {
   std::FILE* stream = std::fopen(path.c_str(), "rbN");
   if (stream == nullptr) return false;
   std::vector<char> buffer(1 << 16);
@@ -94,10 +93,15 @@ bool copy_file_to_stream(const std::string& path, bool to_error) {
   while ((got = std::fread(buffer.data(), 1, buffer.size(), stream)) > 0) {
     if (!to_error && report_lost()) break;
     unsigned long error = platform().write_raw(to_error, buffer.data(), got);
-    if (!to_error) note_report_write(error);
+    if (!to_error) note_report_write(sink, error);
   }
   std::fclose(stream);
   return true;
+}
+
+ChildStreams child_streams(const CommandSink& sink) {
+  if (sink.lane() != nullptr) return sink.lane()->child_streams();
+  return {};
 }
 
 void hold_forever() {

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "orvex/command_sink.h"
 #include "platform/platform.h"
 
 namespace orvex {
@@ -31,8 +32,9 @@ class LaneOutput {
 
   // Creates the lane's files empty; false when one cannot be made.
   bool open();
-  // Our own text, after whatever the lane's children wrote before it.
-  void write(bool to_error, std::string_view text);
+  // Our own text, after whatever the lane's children wrote before it; the
+  // system's error when the report file refused it, else 0.
+  unsigned long write(bool to_error, std::string_view text);
   // No write or child start gets through from now on; a lane that tries is
   // held for good. The children the lane waits for are ended with their
   // whole trees, the interpreter and its client alike.
@@ -76,8 +78,12 @@ class LaneOutput {
 };
 
 // Copies a file onto standard output or error byte for byte; false when it
-// cannot be read.
-bool copy_file_to_stream(const std::string& path, bool to_error);
+// cannot be read. A refused write to the report is noted for the sink.
+bool copy_file_to_stream(const CommandSink& sink, const std::string& path, bool to_error);
+
+// Where a child started for the sink writes: the lane's files, or our own
+// streams.
+ChildStreams child_streams(const CommandSink& sink);
 
 // For a thread that must never go on.
 [[noreturn]] void hold_forever();

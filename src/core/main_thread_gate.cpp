@@ -2,7 +2,6 @@
 
 #include <mutex>
 
-#include "core/calling_sink.h"
 #include "core/lane_output.h"
 
 namespace orvex {
@@ -13,23 +12,23 @@ std::shared_mutex g_start_step;
 std::mutex g_child_lock;  // guards g_main_child's changes
 std::atomic<unsigned long> g_main_child{0};
 
-bool must_stop() {
-  if (LaneOutput* lane = calling_sink().lane(); lane != nullptr && lane->frozen()) return true;
+bool must_stop(const CommandSink& sink) {
+  if (LaneOutput* lane = sink.lane(); lane != nullptr && lane->frozen()) return true;
   Gate gate = g_gate.load();
-  return gate != nullptr && gate();
+  return gate != nullptr && gate(sink);
 }
 }  // namespace
 
 void install_gate(Gate gate) { g_gate = gate; }
 
-void pass_gate() {
-  if (must_stop()) hold_forever();
+void pass_gate(const CommandSink& sink) {
+  if (must_stop(sink)) hold_forever();
 }
 
 // The gate is asked under the step's lock, but a stopped thread is held
 // only once it has let go of it: the owner takes the same lock.
-StartStep::StartStep() : hold_(g_start_step) {
-  if (!must_stop()) return;
+StartStep::StartStep(const CommandSink& sink) : hold_(g_start_step) {
+  if (!must_stop(sink)) return;
   hold_.unlock();
   hold_forever();
 }

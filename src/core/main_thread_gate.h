@@ -1,20 +1,24 @@
 // A point the main thread and the lanes pass before each child start and
-// write: once another thread owns the run, the gate keeps them there for
-// good. A frozen lane is kept there whatever the gate says.
+// write, for the sink it is made for: once another thread owns the run, the
+// gate keeps them there for good. A thread working for a frozen lane is kept
+// there whatever the gate says.
 #pragma once
 
 #include <atomic>
 #include <functional>
 #include <shared_mutex>
 
+#include "orvex/command_sink.h"
+
 namespace orvex {
 
-// True when the calling thread must stop here for good.
-using Gate = bool (*)();
+// True when the calling thread, working for the sink, must stop here for
+// good.
+using Gate = bool (*)(const CommandSink& sink);
 
 // The gate to pass from now on; null for none.
 void install_gate(Gate gate);
-void pass_gate();
+void pass_gate(const CommandSink& sink);
 
 // A child start is one step with its gate: while the step lives no take-over
 // can begin, so a start is either stopped at the gate or started and marked
@@ -23,7 +27,8 @@ void pass_gate();
 // mark, never around a wait.
 class StartStep {
  public:
-  StartStep();  // passes the gate; does not return when the gate stops the thread
+  // Passes the gate; does not return when the gate stops the thread.
+  explicit StartStep(const CommandSink& sink);
   ~StartStep() = default;
   StartStep(const StartStep&) = delete;
   StartStep& operator=(const StartStep&) = delete;

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "core/error_log.h"
-#include "core/calling_sink.h"
 #include "core/lane_output.h"
 #include "core/main_thread_gate.h"
 #include "core/status_line.h"
@@ -35,9 +34,9 @@ namespace {
 // Once another thread owns the run, the main thread writes nothing more. A
 // lane writes into its own files.
 void write(const CommandSink& sink, bool to_error, std::string_view text) {
-  pass_gate();
+  pass_gate(sink);
   if (LaneOutput* lane = sink.lane()) {
-    lane->write(to_error, text);
+    note_report_write(sink, lane->write(to_error, text));
     return;
   }
   erase_status();
@@ -45,19 +44,15 @@ void write(const CommandSink& sink, bool to_error, std::string_view text) {
   // write nothing more goes in.
   if (!to_error && report_lost()) return;
   unsigned long error = platform().write_text(to_error, text);
-  if (!to_error) note_report_write(error);
+  if (!to_error) note_report_write(sink, error);
 }
 }  // namespace
 
 void report(const CommandSink& sink, std::string_view text) { write(sink, false, text); }
 
-void report(std::string_view text) { report(calling_sink(), text); }
-
 void report_error(const CommandSink& sink, const std::string& text) { write(sink, true, text); }
 
-void report_error(const std::string& text) { report_error(calling_sink(), text); }
-
-void note_report_write(unsigned long error) {
+void note_report_write(const CommandSink& sink, unsigned long error) {
   unsigned long none = 0;
   if (error == 0 || !process_state().report_write_error.compare_exchange_strong(none, error)) {
     return;
@@ -65,8 +60,8 @@ void note_report_write(unsigned long error) {
   const std::string why =
       format("ERROR: The report could not be written: %s (0x%lx)",
              platform().error_message(error).c_str(), error);
-  report_error(why + "\n");
-  log_error(why);
+  report_error(sink, why + "\n");
+  log_error(sink, why);
 }
 
 bool report_lost() { return process_state().report_write_error.load() != 0; }
@@ -75,16 +70,12 @@ void progress(const CommandSink& sink, const std::string& text) {
   if (!settings().quiet) report_error(sink, text);
 }
 
-void progress(const std::string& text) { progress(calling_sink(), text); }
-
 void trace(const CommandSink& sink, const std::string& text) {
   if (settings().debug) report_error(sink, "DEBUG: " + text + "\n");
 }
 
-void trace(const std::string& text) { trace(calling_sink(), text); }
-
-void trace(const std::string& label, const std::string& name) {
-  if (settings().debug) report_error("DEBUG: " + label + ": " + name + "\n");
+void trace(const CommandSink& sink, const std::string& label, const std::string& name) {
+  if (settings().debug) report_error(sink, "DEBUG: " + label + ": " + name + "\n");
 }
 
 void flush_all() { std::fflush(nullptr); }

@@ -14,21 +14,19 @@ namespace orvex {
 std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
 // Each writes where the sink's text goes: a lane's files, or our own
-// streams; the forms without one for the calling thread's sink.
-void report(std::string_view text);            // standard output
-void report(const CommandSink& sink, std::string_view text);
-void report_error(const std::string& text);    // standard error, whatever -q says
+// streams.
+void report(const CommandSink& sink, std::string_view text);  // standard output
+// Standard error, whatever -q says.
 void report_error(const CommandSink& sink, const std::string& text);
-void progress(const std::string& text);        // standard error unless -q
-void progress(const CommandSink& sink, const std::string& text);
-void trace(const std::string& text);           // "DEBUG: %s\n" with -d
-void trace(const CommandSink& sink, const std::string& text);
-void trace(const std::string& label, const std::string& name);  // "DEBUG: %s: %s\n"
+void progress(const CommandSink& sink, const std::string& text);  // standard error unless -q
+void trace(const CommandSink& sink, const std::string& text);     // "DEBUG: %s\n" with -d
+// "DEBUG: %s: %s\n" with -d.
+void trace(const CommandSink& sink, const std::string& label, const std::string& name);
 
 // Notes the result of a write to the report (0 or the system's error): the
 // first refused write is said on standard error, with the system's reason,
-// and logged.
-void note_report_write(unsigned long error);
+// and logged, where the sink's text goes.
+void note_report_write(const CommandSink& sink, unsigned long error);
 // A write to the report was refused: the report is incomplete.
 bool report_lost();
 

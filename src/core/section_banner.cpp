@@ -12,8 +12,9 @@ std::string section_banner(const std::string& title, const std::string& subject)
   return line;
 }
 
-void print_section_banner(const std::string& title, const std::string& subject) {
-  report(section_banner(title, subject));
+void print_section_banner(const CommandSink& sink, const std::string& title,
+                          const std::string& subject) {
+  report(sink, section_banner(title, subject));
 }
 
 }  // namespace orvex

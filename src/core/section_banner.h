@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "orvex/command_sink.h"
+
 namespace orvex {
 
 // What stands on both sides of a banner's title.
@@ -14,6 +16,7 @@ constexpr std::string_view kBannerEdge = "=-=-=-=-=-=";
 std::string section_banner(const std::string& title, const std::string& subject);
 
 // The banner into the report.
-void print_section_banner(const std::string& title, const std::string& subject);
+void print_section_banner(const CommandSink& sink, const std::string& title,
+                          const std::string& subject);
 
 }  // namespace orvex

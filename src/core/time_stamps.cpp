@@ -44,7 +44,7 @@ std::string format_gmt_stamp(long long seconds) {
                 static_cast<int>(rest % 60), year);
 }
 
-std::string gmt_stamp() {
+std::string gmt_stamp(const CommandSink& sink) {
   long long now = current_time();
   std::string stamp = format_gmt_stamp(now);
   if (!stamp.empty()) return stamp;
@@ -53,8 +53,8 @@ std::string gmt_stamp() {
   thread_local bool reporting = false;
   if (!reporting) {
     reporting = true;
-    log_error(format("ERROR: Cannot initialize GMT timestamping on %s",
-                     process_state().host_name.c_str()));
+    log_error(sink, format("ERROR: Cannot initialize GMT timestamping on %s",
+                           process_state().host_name.c_str()));
     reporting = false;
   }
   std::time_t t = static_cast<std::time_t>(now);
@@ -64,6 +64,6 @@ std::string gmt_stamp() {
 
 std::string epoch_line() { return format("ORVEX_EPOCH: %lld\n", current_time()); }
 
-void print_epoch() { report(epoch_line()); }
+void print_epoch(const CommandSink& sink) { report(sink, epoch_line()); }
 
 }  // namespace orvex

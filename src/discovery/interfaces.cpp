@@ -20,12 +20,12 @@ std::vector<std::string> vif_names_from_status(const std::vector<std::string>& l
   return names;
 }
 
-MaybeEnd discover_interfaces(ControllerRecord& record) {
-  trace("Locating vifs");
-  CaptureLines status = capture_lines(record, "vif status");
+MaybeEnd discover_interfaces(const CommandSink& sink, ControllerRecord& record) {
+  trace(sink, "Locating vifs");
+  CaptureLines status = capture_lines(sink, record, "vif status");
   if (status.end) return status.end;
   record.vif_names = vif_names_from_status(status.lines);
-  for (const std::string& name : record.vif_names) trace("VIF", name);
+  for (const std::string& name : record.vif_names) trace(sink, "VIF", name);
   return std::nullopt;
 }
 

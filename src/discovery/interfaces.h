@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/run_end.h"
+#include "orvex/command_sink.h"
 #include "orvex/controller.h"
 
 namespace orvex {
@@ -15,6 +16,6 @@ namespace orvex {
 std::vector<std::string> vif_names_from_status(const std::vector<std::string>& lines);
 
 // Fills the record's interface list from the controller.
-MaybeEnd discover_interfaces(ControllerRecord& record);
+MaybeEnd discover_interfaces(const CommandSink& sink, ControllerRecord& record);
 
 }  // namespace orvex

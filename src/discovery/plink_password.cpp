@@ -41,9 +41,9 @@ std::string read_whole(const std::string& path) {
   return text.str();
 }
 
-std::string ask_plink_release() {
+std::string ask_plink_release(const CommandSink& sink) {
   const std::string answer = process_state().temp_dir + "plink-version.out";
-  shell_with_timeout("plink.exe -V > " + command_path(answer) + " 2>&1");
+  shell_with_timeout(sink, "plink.exe -V > " + command_path(answer) + " 2>&1");
   std::string text = read_whole(answer);
   std::remove(answer.c_str());
   return text;
@@ -66,17 +66,17 @@ PlinkRelease plink_release_from(const std::string& version_answer) {
   return {true, ""};
 }
 
-MaybeEnd prepare_plink_password(RunSettings& run) {
+MaybeEnd prepare_plink_password(const CommandSink& sink, RunSettings& run) {
   if (!run.ssh || !run.ssh_password_mode || run.ssh_credential.empty()) return std::nullopt;
-  PlinkRelease release = plink_release_from(ask_plink_release());
-  trace("plink.exe", release.reads_password_file ? "reads -pwfile" : release.described);
+  PlinkRelease release = plink_release_from(ask_plink_release(sink));
+  trace(sink, "plink.exe", release.reads_password_file ? "reads -pwfile" : release.described);
   if (release.reads_password_file) {
     // A Ctrl-C handler that has begun may already have cleaned up: nothing
     // written now would be removed.
     if (process_state().handler_running.load()) return std::nullopt;
     const std::string path = password_file_path();
     if (!write_password_file(path, run.ssh_credential)) {
-      report_error("FATAL: Cannot write the password file \"" + path + "\" for plink.exe\n");
+      report_error(sink, "FATAL: Cannot write the password file \"" + path + "\" for plink.exe\n");
       return RunEnd{1, true};
     }
     run.ssh_password_file = path;
@@ -85,16 +85,18 @@ MaybeEnd prepare_plink_password(RunSettings& run) {
   // cmd expands %NAME% and ends our quotes at a ", and plink's command line
   // is the only way left: no quoting keeps such a password whole.
   if (run.ssh_credential.find_first_of("\"%") != std::string::npos) {
-    report_error("ERROR: The -S pw: password holds \" or %, which plink.exe (" + release.described +
-                 ") could only be given on its command line, where cmd changes it. Upgrade "
-                 "PuTTY's plink to release 0.77 or later, which reads the password from a "
-                 "file (-pwfile).\n");
+    report_error(sink,
+                 "ERROR: The -S pw: password holds \" or %, which plink.exe (" + release.described +
+                     ") could only be given on its command line, where cmd changes it. Upgrade "
+                     "PuTTY's plink to release 0.77 or later, which reads the password from a "
+                     "file (-pwfile).\n");
     return RunEnd{1, true};
   }
-  report_error("WARNING: plink.exe (" + release.described +
-               ") cannot read the password from a file, so the -S pw: password stands on its "
-               "command line, where other programs on this host can read it. Upgrade PuTTY's "
-               "plink to release 0.77 or later, which reads it from a file (-pwfile).\n");
+  report_error(sink,
+               "WARNING: plink.exe (" + release.described +
+                   ") cannot read the password from a file, so the -S pw: password stands on its "
+                   "command line, where other programs on this host can read it. Upgrade PuTTY's "
+                   "plink to release 0.77 or later, which reads it from a file (-pwfile).\n");
   return std::nullopt;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/run_end.h"
+#include "orvex/command_sink.h"
 #include "orvex/run_settings.h"
 
 namespace orvex {
@@ -24,6 +25,6 @@ PlinkRelease plink_release_from(const std::string& version_answer);
 // command line. The end of the run (message reported) when the file cannot
 // be written, or when an old plink would get a password that cmd changes or
 // splits (" or %). Nothing without -S pw: and a password.
-MaybeEnd prepare_plink_password(RunSettings& run);
+MaybeEnd prepare_plink_password(const CommandSink& sink, RunSettings& run);
 
 }  // namespace orvex

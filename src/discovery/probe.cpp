@@ -1,7 +1,6 @@
 #include "discovery/probe.h"
 
 #include "core/error_log.h"
-#include "core/calling_sink.h"
 #include "core/masking.h"
 #include "core/output.h"
 #include "discovery/interfaces.h"
@@ -24,9 +23,10 @@ bool looks_like_version(const std::string& first_line) {
 // What the client said when the check fails: the reason an operator needs.
 constexpr std::size_t kClientReasonLines = 5;
 
-MaybeEnd check_connection(ControllerRecord& record, const RunSettings& run) {
-  const std::string errors = calling_sink().scratch_prefix() + "probe.err";
-  Capture version = capture_output(record, "version", errors);
+MaybeEnd check_connection(const CommandSink& sink, ControllerRecord& record,
+                          const RunSettings& run) {
+  const std::string errors = sink.scratch_prefix() + "probe.err";
+  Capture version = capture_output(sink, record, "version", errors);
   if (version.end) return version.end;
   std::string first_line;
   bool any = read_capture_line(version.stream, &first_line);
@@ -36,17 +36,17 @@ MaybeEnd check_connection(ControllerRecord& record, const RunSettings& run) {
                                  record.name.c_str());
     for (const std::string& line : first_lines(errors, kClientReasonLines)) {
       message += "  " + masked(line) + "\n";
-      log_error(record.name + ": the client said: " + masked(line));
+      log_error(sink, record.name + ": the client said: " + masked(line));
     }
-    report_error(message);
+    report_error(sink, message);
     record.unreachable = true;
     return RunEnd{1, false};
   }
   return std::nullopt;
 }
 
-MaybeEnd choose_wrapping(ControllerRecord& record) {
-  CaptureLines help = capture_lines(record, "help");
+MaybeEnd choose_wrapping(const CommandSink& sink, ControllerRecord& record) {
+  CaptureLines help = capture_lines(sink, record, "help");
   if (help.end) return help.end;
   bool statit = false;
   bool priv = false;
@@ -57,7 +57,7 @@ MaybeEnd choose_wrapping(ControllerRecord& record) {
   PrivWrapping wrapping = choose_priv_wrapping(statit, priv);
   record.priv_prefix = wrapping.prefix;
   record.priv_suffix = wrapping.suffix;
-  trace("Priv command", record.priv_prefix);
+  trace(sink, "Priv command", record.priv_prefix);
   return std::nullopt;
 }
 
@@ -87,29 +87,31 @@ PrivWrapping choose_priv_wrapping(bool lists_statit, bool lists_priv) {
   return {"rc_toggle_basic ;", "; rc_toggle_basic"};
 }
 
-MaybeEnd probe_controller(ControllerRecord& record, const RunSettings& s) {
+MaybeEnd probe_controller(const CommandSink& sink, ControllerRecord& record, const RunSettings& s) {
   record.stats_enabled = false;
   record.remote_prefix = build_remote_prefix(record, s);
-  trace("Using RSH/SSH command", masked(record.remote_prefix));
-  if (MaybeEnd end = check_connection(record, s)) return end;
-  start_sharing(record, s);
-  if (MaybeEnd end = choose_wrapping(record)) return end;
+  trace(sink, "Using RSH/SSH command", masked(record.remote_prefix));
+  if (MaybeEnd end = check_connection(sink, record, s)) return end;
+  start_sharing(sink, record, s);
+  if (MaybeEnd end = choose_wrapping(sink, record)) return end;
   if (!s.config_only) {
-    if (MaybeEnd end = run_end_after(run_process(mem_stats_line(record), &record))) return end;
+    if (MaybeEnd end = run_end_after(run_process(sink, mem_stats_line(record), &record))) {
+      return end;
+    }
   }
-  if (MaybeEnd end = identify_release(record, s)) return end;
+  if (MaybeEnd end = identify_release(sink, record, s)) return end;
   if (s.restricted_mode) {
     record.tanvel_names.clear();
     record.tanvel_paths.clear();
     record.vif_names.clear();
     return std::nullopt;
   }
-  if (MaybeEnd end = discover_tanvels(record)) return end;
+  if (MaybeEnd end = discover_tanvels(sink, record)) return end;
   if (s.skip_vifs) {
     record.vif_names.clear();
     return std::nullopt;
   }
-  return discover_interfaces(record);
+  return discover_interfaces(sink, record);
 }
 
 }  // namespace orvex

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/run_end.h"
+#include "orvex/command_sink.h"
 #include "orvex/controller.h"
 #include "orvex/run_settings.h"
 
@@ -22,6 +23,7 @@ PrivWrapping choose_priv_wrapping(bool lists_statit, bool lists_priv);
 
 // Fills the transport and release fields, discovers tanvels and interfaces;
 // the end of the run when the controller does not answer like a controller.
-MaybeEnd probe_controller(ControllerRecord& record, const RunSettings& run);
+MaybeEnd probe_controller(const CommandSink& sink, ControllerRecord& record,
+                          const RunSettings& run);
 
 }  // namespace orvex

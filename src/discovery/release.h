@@ -7,6 +7,7 @@
 
 #include "core/run_end.h"
 #include "discovery/release_table.h"
+#include "orvex/command_sink.h"
 #include "orvex/controller.h"
 #include "orvex/run_settings.h"
 
@@ -40,7 +41,7 @@ extern const std::size_t kReleaseSwitchTableSize;
 // The release number of a version text (forced: a -O value, read behind
 // "VALDOS"; otherwise read behind "Release"), or 0 with the "Unknown
 // version" notice on standard error unless quiet.
-int parse_release_number(const std::string& text, bool forced);
+int parse_release_number(const CommandSink& sink, const std::string& text, bool forced);
 
 // The label of the greatest table row not above the number; "VALDOS" below it.
 std::string release_label_for(int number);
@@ -54,6 +55,7 @@ StatitMode statit_mode_for(const std::string& label, const RunSettings& run);
 
 // Sets release_label and the stats switches of the record and prints its
 // FILEROS line unless the release was forced.
-MaybeEnd identify_release(ControllerRecord& record, const RunSettings& run);
+MaybeEnd identify_release(const CommandSink& sink, ControllerRecord& record,
+                          const RunSettings& run);
 
 }  // namespace orvex

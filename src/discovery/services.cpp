@@ -48,26 +48,28 @@ std::vector<std::string> split_at_dots(const std::string& line) {
   }
 }
 
-MaybeEnd rebuild_if_wanted(ControllerRecord& record, const ServiceFlags& flags) {
-  if (flags.fennmark != 0 && record.vkx_rebuild) return rebuild_safe_volume_list(record);
+MaybeEnd rebuild_if_wanted(const CommandSink& sink, ControllerRecord& record,
+                           const ServiceFlags& flags) {
+  if (flags.fennmark != 0 && record.vkx_rebuild) return rebuild_safe_volume_list(sink, record);
   return std::nullopt;
 }
 
 }  // namespace
 
-int has_licence(const std::string& name, const std::string& line) {
+int has_licence(const CommandSink& sink, const std::string& name, const std::string& line) {
   if (line.find(name) == std::string::npos || line.find("not") != std::string::npos) return 0;
-  trace("Found license", name);
+  trace(sink, "Found license", name);
   return 1;
 }
 
-LicenceCounts count_licences(const std::vector<std::string>& lines, bool nfs_word_only) {
+LicenceCounts count_licences(const CommandSink& sink, const std::vector<std::string>& lines,
+                             bool nfs_word_only) {
   LicenceCounts counts;
   for (const std::string& line : lines) {
-    counts.nfs += has_licence("nfs", line);
+    counts.nfs += has_licence(sink, "nfs", line);
     if (nfs_word_only) continue;
     for (std::size_t i = 0; i < kLicenceTableSize; ++i) {
-      counts.*kLicenceTable[i].count += has_licence(kLicenceTable[i].service, line);
+      counts.*kLicenceTable[i].count += has_licence(sink, kLicenceTable[i].service, line);
     }
   }
   return counts;
@@ -116,32 +118,33 @@ std::vector<std::string> safe_volumes_from_registry(const std::vector<std::strin
   return volumes;
 }
 
-MaybeEnd detect_services(ControllerRecord& record, const RunSettings& run, ServiceFlags& flags) {
+MaybeEnd detect_services(const CommandSink& sink, ControllerRecord& record, const RunSettings& run,
+                         ServiceFlags& flags) {
   if (record.services_detected) {
     load_service_flags(record, flags);
-    return rebuild_if_wanted(record, flags);
+    return rebuild_if_wanted(sink, record, flags);
   }
   store_counts(record, LicenceCounts{});
   record.nfs_only = false;
   if (run.pretend) return std::nullopt;
 
   bool nfs_word_only = run.restricted_mode_word == kNfsOnlyWord;
-  CaptureLines licences = capture_lines(record, "license");
+  CaptureLines licences = capture_lines(sink, record, "license");
   if (licences.end) return licences.end;
-  LicenceCounts counts = count_licences(licences.lines, nfs_word_only);
+  LicenceCounts counts = count_licences(sink, licences.lines, nfs_word_only);
   if (nfs_word_only && counts.nfs != 0) record.nfs_only = true;
   if (no_protocol_found(counts)) {
-    progress("Failed to detect licensed services. Attempting all services.\n");
+    progress(sink, "Failed to detect licensed services. Attempting all services.\n");
     assume_all_services(counts);
   }
   store_counts(record, counts);
 
-  CaptureLines sysconfig = capture_lines(record, "sysconfig");
+  CaptureLines sysconfig = capture_lines(sink, record, "sysconfig");
   if (sysconfig.end) return sysconfig.end;
   record.processors = processors_from_sysconfig(sysconfig.lines);
   record.services_detected = true;
   load_service_flags(record, flags);
-  return rebuild_if_wanted(record, flags);
+  return rebuild_if_wanted(sink, record, flags);
 }
 
 void load_service_flags(const ControllerRecord& record, ServiceFlags& flags) {
@@ -151,13 +154,13 @@ void load_service_flags(const ControllerRecord& record, ServiceFlags& flags) {
   flags.legacy_mode = record.legacy_mode;
 }
 
-MaybeEnd rebuild_safe_volume_list(ControllerRecord& record) {
-  trace("Rebuilding vkx exclusion list on", record.name);
-  CaptureLines registry = capture_lines(record, "registry walk options.vols");
+MaybeEnd rebuild_safe_volume_list(const CommandSink& sink, ControllerRecord& record) {
+  trace(sink, "Rebuilding vkx exclusion list on", record.name);
+  CaptureLines registry = capture_lines(sink, record, "registry walk options.vols");
   if (registry.end) return registry.end;
   record.safe_volumes = safe_volumes_from_registry(registry.lines);
-  trace("--- Safe volume list ---");
-  for (const std::string& volume : record.safe_volumes) trace(volume);
+  trace(sink, "--- Safe volume list ---");
+  for (const std::string& volume : record.safe_volumes) trace(sink, volume);
   return std::nullopt;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/run_end.h"
+#include "orvex/command_sink.h"
 #include "orvex/controller.h"
 #include "orvex/licence_counts.h"
 #include "orvex/run_settings.h"
@@ -25,10 +26,11 @@ extern const std::size_t kLicenceTableSize;
 
 // 1 when the line names the service and holds no "not" anywhere, else 0;
 // traces "Found license" with the name.
-int has_licence(const std::string& name, const std::string& line);
+int has_licence(const CommandSink& sink, const std::string& name, const std::string& line);
 
 // Counts the license output; nfs_word_only (-M NFS) tests nfs alone.
-LicenceCounts count_licences(const std::vector<std::string>& lines, bool nfs_word_only);
+LicenceCounts count_licences(const CommandSink& sink, const std::vector<std::string>& lines,
+                             bool nfs_word_only);
 
 // True when none of nfs, cifs, fcp and iscsi was found.
 bool no_protocol_found(const LicenceCounts& counts);
@@ -46,12 +48,13 @@ std::vector<std::string> safe_volumes_from_registry(const std::vector<std::strin
 // Detects the controller's services once (never in pretend mode), then loads
 // them into the service flags and rebuilds the safe volume list when the
 // controller asks for it.
-MaybeEnd detect_services(ControllerRecord& record, const RunSettings& run, ServiceFlags& flags);
+MaybeEnd detect_services(const CommandSink& sink, ControllerRecord& record, const RunSettings& run,
+                         ServiceFlags& flags);
 
 // Copies the controller's services and modes into the flags.
 void load_service_flags(const ControllerRecord& record, ServiceFlags& flags);
 
 // Reads the controller's safe volume list afresh.
-MaybeEnd rebuild_safe_volume_list(ControllerRecord& record);
+MaybeEnd rebuild_safe_volume_list(const CommandSink& sink, ControllerRecord& record);
 
 }  // namespace orvex

@@ -99,30 +99,30 @@ TanvelPaths pair_tanvel_paths(const std::vector<std::string>& names,
   return result;
 }
 
-MaybeEnd discover_tanvels(ControllerRecord& record) {
-  trace("Locating tanvels");
+MaybeEnd discover_tanvels(const CommandSink& sink, ControllerRecord& record) {
+  trace(sink, "Locating tanvels");
   record.tanvel_names.clear();
   record.tanvel_paths.clear();
 
-  CaptureLines status = capture_lines(record, "tanvel status");
+  CaptureLines status = capture_lines(sink, record, "tanvel status");
   if (status.end) return status.end;
   std::vector<std::string> names = tanvel_names_from_status(status.lines);
-  for (const std::string& name : names) trace("TANVEL", name);
+  for (const std::string& name : names) trace(sink, "TANVEL", name);
   if (names.empty()) {
-    trace(format("No tanvel detected on %s", record.name.c_str()));
+    trace(sink, format("No tanvel detected on %s", record.name.c_str()));
     return std::nullopt;
   }
 
   // Every tanvel's own line closes the block before it, recorded or not, so
   // the pairing sees the unsafe names too and drops them afterwards.
-  CaptureLines blocks = capture_lines(record, "tanvel status -r");
+  CaptureLines blocks = capture_lines(sink, record, "tanvel status -r");
   if (blocks.end) return blocks.end;
   TanvelPaths found = pair_tanvel_paths(tanvel_candidates_from_status(status.lines), blocks.lines);
-  for (const std::string& path : found.paths) trace("TANVEL PATH", path);
+  for (const std::string& path : found.paths) trace(sink, "TANVEL PATH", path);
   for (const std::string& name : names) {
     if (std::find(found.names.begin(), found.names.end(), name) == found.names.end()) {
-      trace(format("No root path for tanvel %s on %s: no tanvel commands", name.c_str(),
-                   record.name.c_str()));
+      trace(sink, format("No root path for tanvel %s on %s: no tanvel commands", name.c_str(),
+                         record.name.c_str()));
     }
   }
   record.tanvel_names = std::move(found.names);

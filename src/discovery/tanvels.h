@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/run_end.h"
+#include "orvex/command_sink.h"
 #include "orvex/controller.h"
 
 namespace orvex {
@@ -34,6 +35,6 @@ TanvelPaths pair_tanvel_paths(const std::vector<std::string>& names,
 
 // Fills the record's tanvel names and paths from the controller; both stay
 // empty when it has no tanvels.
-MaybeEnd discover_tanvels(ControllerRecord& record);
+MaybeEnd discover_tanvels(const CommandSink& sink, ControllerRecord& record);
 
 }  // namespace orvex

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "core/calling_sink.h"
 #include "core/output.h"
 #include "exec/command_lines.h"
 #include "exec/process_runner.h"
@@ -15,21 +14,21 @@ namespace {
 
 // A capture whose command never started holds no answer of the controller's,
 // and reading its empty file as one would give wrong data: the run ends.
-Capture open_capture(const ControllerRecord& controller, const std::string& what,
-                     const std::string& path, RunOutcome ran) {
+Capture open_capture(const CommandSink& sink, const ControllerRecord& controller,
+                     const std::string& what, const std::string& path, RunOutcome ran) {
   Capture capture;
   capture.end = run_end_after(ran);
   if (capture.end) return capture;
   if (ran == RunOutcome::not_started) {
-    report_error("Fatal: Couldn't start \"" + what + "\" on " + controller.name +
-                 " to read its output.\n");
+    report_error(sink, "Fatal: Couldn't start \"" + what + "\" on " + controller.name +
+                           " to read its output.\n");
     capture.end = RunEnd{1, false};
     return capture;
   }
   // "N": children started while the capture is open must not inherit it.
   capture.stream = std::fopen(path.c_str(), "rN");
   if (capture.stream == nullptr) {
-    report_error("Fatal: Couldn't open " + path + " for reading.\n");
+    report_error(sink, "Fatal: Couldn't open " + path + " for reading.\n");
     capture.end = RunEnd{1, false};
   }
   return capture;
@@ -43,15 +42,14 @@ void empty_file(const std::string& path) {
 
 }  // namespace
 
-Capture capture_output(const ControllerRecord& controller, const std::string& command,
-                       const std::string& error_file) {
-  const CommandSink& sink = calling_sink();
+Capture capture_output(const CommandSink& sink, const ControllerRecord& controller,
+                       const std::string& command, const std::string& error_file) {
   std::string path = sink.scratch_prefix() + "tmp.out";
   empty_file(path);
   if (!error_file.empty()) empty_file(error_file);
-  return open_capture(controller, command, path,
-                      shell_with_timeout(sink, capture_line(controller, command, path, error_file),
-                                         &controller));
+  return open_capture(
+      sink, controller, command, path,
+      shell_with_timeout(sink, capture_line(controller, command, path, error_file), &controller));
 }
 
 std::vector<std::string> first_lines(const std::string& path, std::size_t most) {
@@ -67,12 +65,13 @@ std::vector<std::string> first_lines(const std::string& path, std::size_t most) 
   return lines;
 }
 
-Capture capture_listing(const ControllerRecord& controller, const std::string& path) {
-  const CommandSink& sink = calling_sink();
+Capture capture_listing(const CommandSink& sink, const ControllerRecord& controller,
+                        const std::string& path) {
   std::string listing = sink.scratch_prefix() + "lsout";
   empty_file(listing);
-  return open_capture(controller, "ls " + path, listing,
-                      shell_with_timeout(sink, listing_line(controller, path, listing), &controller));
+  return open_capture(
+      sink, controller, "ls " + path, listing,
+      shell_with_timeout(sink, listing_line(controller, path, listing), &controller));
 }
 
 void close_capture(std::FILE* stream) {
@@ -86,9 +85,10 @@ bool read_capture_line(std::FILE* stream, std::string* line) {
   return true;
 }
 
-CaptureLines capture_lines(const ControllerRecord& controller, const std::string& command) {
+CaptureLines capture_lines(const CommandSink& sink, const ControllerRecord& controller,
+                           const std::string& command) {
   CaptureLines result;
-  Capture capture = capture_output(controller, command);
+  Capture capture = capture_output(sink, controller, command);
   result.end = capture.end;
   if (capture.stream == nullptr) return result;
   std::string line;

@@ -1,5 +1,6 @@
 // Controller output that orvex reads itself, through files in the temp
-// directory. The caller owns the stream until close_capture.
+// directory. The caller owns the stream until close_capture. Each runs for
+// the sink: its scratch files, errors and children are the sink's.
 #pragma once
 
 #include <cstdio>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "core/run_end.h"
+#include "orvex/command_sink.h"
 #include "orvex/controller.h"
 
 namespace orvex {
@@ -20,10 +22,11 @@ struct Capture {
 
 // Runs the command on the controller, its standard output into tmp.out; its
 // standard error into error_file when one is named, else nowhere.
-Capture capture_output(const ControllerRecord& controller, const std::string& command,
-                       const std::string& error_file = "");
+Capture capture_output(const CommandSink& sink, const ControllerRecord& controller,
+                       const std::string& command, const std::string& error_file = "");
 // Runs "ls <path>" on the controller, its standard error into lsout.
-Capture capture_listing(const ControllerRecord& controller, const std::string& path);
+Capture capture_listing(const CommandSink& sink, const ControllerRecord& controller,
+                        const std::string& path);
 void close_capture(std::FILE* stream);
 
 // Reads the next piece of a line of at most 4095 characters, newline kept
@@ -35,7 +38,8 @@ struct CaptureLines {
   std::vector<std::string> lines;
   MaybeEnd end;
 };
-CaptureLines capture_lines(const ControllerRecord& controller, const std::string& command);
+CaptureLines capture_lines(const CommandSink& sink, const ControllerRecord& controller,
+                           const std::string& command);
 
 // The first lines of a file, at most `most`, without their line ends; none
 // when it cannot be read.

@@ -1,6 +1,5 @@
 #include "exec/command_forms.h"
 
-#include "core/calling_sink.h"
 #include "core/output.h"
 #include "core/section_banner.h"
 #include "core/time_stamps.h"
@@ -24,7 +23,7 @@ RunOutcome run_timed(const CommandSink& sink, const std::string& command, const 
   report(sink, format("\nEXE-TIME of: %s : %lld seconds\n", command.c_str(), seconds));
   report(sink, epoch_line());
   report(sink, "\n");
-  note_command_seconds(command, target, seconds);
+  note_command_seconds(sink, command, target, seconds);
   return outcome;
 }
 
@@ -40,16 +39,12 @@ RunOutcome run_controller_command(const CommandSink& sink, const ControllerRecor
                    controller.name, &controller);
 }
 
-RunOutcome run_controller_command(const ControllerRecord& controller, const std::string& command) {
-  return run_controller_command(calling_sink(), controller, command);
-}
-
 HostCommand path_command(const std::string& verb, const std::string& path) {
   return {verb + " " + path, verb + " " + command_path(path)};
 }
 
-RunOutcome run_host_command(const std::string& command) {
-  return run_host_command(HostCommand{command, command});
+RunOutcome run_host_command(const CommandSink& sink, const std::string& command) {
+  return run_host_command(sink, HostCommand{command, command});
 }
 
 RunOutcome run_host_command(const CommandSink& sink, const HostCommand& command) {
@@ -61,10 +56,6 @@ RunOutcome run_host_command(const CommandSink& sink, const HostCommand& command)
   }
   return run_timed(sink, command.shown, host_foreground_line(command.run, sink.error_log()),
                    process_state().host_name, nullptr);
-}
-
-RunOutcome run_host_command(const HostCommand& command) {
-  return run_host_command(calling_sink(), command);
 }
 
 void print_command_banner(const CommandSink& sink, const std::string& command) {

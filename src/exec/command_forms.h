@@ -5,16 +5,15 @@
 #include <string>
 
 #include "exec/process_runner.h"
+#include "orvex/command_sink.h"
 #include "orvex/controller.h"
 
 namespace orvex {
 
 // Runs a command on the controller under the sink's section label, its
-// banner, timing and output where the sink's text goes; the form without a
-// sink for the calling thread's.
+// banner, timing and output where the sink's text goes.
 RunOutcome run_controller_command(const CommandSink& sink, const ControllerRecord& controller,
                                   const std::string& command);
-RunOutcome run_controller_command(const ControllerRecord& controller, const std::string& command);
 
 // A host command as the report shows it and as the interpreter runs it.
 // They differ only where a host path needs quotes to stay one word: the
@@ -29,8 +28,7 @@ HostCommand path_command(const std::string& verb, const std::string& path);
 
 // Runs a command on the local host, as run_controller_command does.
 RunOutcome run_host_command(const CommandSink& sink, const HostCommand& command);
-RunOutcome run_host_command(const HostCommand& command);
-RunOutcome run_host_command(const std::string& command);
+RunOutcome run_host_command(const CommandSink& sink, const std::string& command);
 
 // "=-=-=-=-=-= <label> =-=-=-=-=-= <command>" with the sink's label and the
 // temp directory as "...\".

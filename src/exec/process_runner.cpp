@@ -4,7 +4,6 @@
 #include <functional>
 #include <optional>
 
-#include "core/calling_sink.h"
 #include "core/error_log.h"
 #include "core/lane_output.h"
 #include "core/main_thread_gate.h"
@@ -32,7 +31,7 @@ constexpr unsigned long kKillSettleMs = 500;
 class ChildMark {
  public:
   explicit ChildMark(const CommandSink& sink)
-      : lane_(sink.lane()), main_(lane_ == nullptr && on_main_thread()) {}
+      : sink_(sink), lane_(sink.lane()), main_(lane_ == nullptr && on_main_thread()) {}
   ~ChildMark() {
     if (lane_ != nullptr && lane_pid_ != 0) lane_->child_done(lane_pid_);
     if (marked_main_) mark_main_child(previous_);
@@ -44,7 +43,7 @@ class ChildMark {
     if (lane_ != nullptr) {
       std::optional<ChildStart> started;
       {
-        StartStep step;
+        StartStep step(sink_);
         started = lane_->start_child(start);
       }
       // A frozen lane stops here, once the step has let go.
@@ -52,7 +51,7 @@ class ChildMark {
       if (started->child) lane_pid_ = started->child->pid();
       return std::move(*started);
     }
-    StartStep step;
+    StartStep step(sink_);
     ChildStart started = start();
     if (started.child && main_) {
       if (!marked_main_) previous_ = main_child();
@@ -63,6 +62,7 @@ class ChildMark {
   }
 
  private:
+  const CommandSink& sink_;
   LaneOutput* lane_;
   bool main_;
   unsigned long lane_pid_ = 0;
@@ -174,11 +174,13 @@ RunOutcome start_controller_command(const CommandSink& sink, const ControllerRec
                                     const std::function<ChildStart(const std::string&)>& start,
                                     unsigned long limit_ms) {
   if (controller != nullptr) {
-    if (std::optional<std::string> shared = shared_form(*controller, line)) {
+    if (std::optional<std::string> shared = shared_form(sink, *controller, line)) {
       std::optional<unsigned long> status;
       RunOutcome outcome =
           start_and_wait(sink, [&] { return start(*shared); }, display, true, limit_ms, &status);
-      if (outcome != RunOutcome::completed || !lost_upstream(*controller, status)) return outcome;
+      if (outcome != RunOutcome::completed || !lost_upstream(sink, *controller, status)) {
+        return outcome;
+      }
       std::optional<unsigned long> again = limit_after_interruption(limit_ms);
       if (!again) return not_run_after_interruption(sink, display);
       limit_ms = *again;
@@ -254,7 +256,7 @@ MaybeEnd run_end_after(RunOutcome outcome) {
 void install_stats_command_hook(StatsCommandHook hook) { g_stats_command_hook = hook; }
 
 std::optional<unsigned long> run_for_status(const CommandSink& sink, const std::string& command_line) {
-  pass_gate();
+  pass_gate(sink);
   std::string line = without_line_ends(command_line);
   std::optional<unsigned long> limit =
       limit_after_interruption(command_limit_ms(CommandLimit::ordinary, settings()));
@@ -265,10 +267,6 @@ std::optional<unsigned long> run_for_status(const CommandSink& sink, const std::
                                       masked(line), false, *limit, &status);
   if (outcome != RunOutcome::completed) return std::nullopt;
   return status;
-}
-
-std::optional<unsigned long> run_for_status(const std::string& command_line) {
-  return run_for_status(calling_sink(), command_line);
 }
 
 bool kill_process_tree(const CommandSink& sink, ChildProcess& child) {
@@ -292,7 +290,7 @@ bool kill_process_tree(const CommandSink& sink, ChildProcess& child) {
 // loses its trailing line ends so that both give the same report.
 RunOutcome run_process(const CommandSink& sink, const std::string& command_line,
                        const ControllerRecord* controller) {
-  pass_gate();
+  pass_gate(sink);
   std::string line = without_line_ends(command_line);
   std::string display = masked(line);
 
@@ -308,7 +306,7 @@ RunOutcome run_process(const CommandSink& sink, const std::string& command_line,
   if (controller != nullptr) limit = limit_after_interruption(*limit);
   if (!limit) return not_run_after_interruption(sink, display);
   if (sink.service_flags().legacy_mode) {
-    if (StatsCommandHook hook = g_stats_command_hook.load()) hook(controller, line);
+    if (StatsCommandHook hook = g_stats_command_hook.load()) hook(sink, controller, line);
   }
   log_error(sink, display);
 
@@ -319,37 +317,22 @@ RunOutcome run_process(const CommandSink& sink, const std::string& command_line,
       [&](const std::string& run) { return platform().start_child(run, streams); }, *limit);
 }
 
-RunOutcome run_process(const std::string& command_line, const ControllerRecord* controller) {
-  return run_process(calling_sink(), command_line, controller);
-}
-
 int shell(const CommandSink& sink, const std::string& command_line) {
-  pass_gate();
+  pass_gate(sink);
   flush_all();
   int status = interpret(sink, without_line_ends(command_line));
   flush_all();
   return status;
 }
 
-int shell(const std::string& command_line) { return shell(calling_sink(), command_line); }
-
 RunOutcome shell_with_timeout(const CommandSink& sink, const std::string& command_line,
                               const ControllerRecord* controller) {
   return shell_within(sink, command_line, CommandLimit::ordinary, controller);
 }
 
-RunOutcome shell_with_timeout(const std::string& command_line, const ControllerRecord* controller) {
-  return shell_with_timeout(calling_sink(), command_line, controller);
-}
-
-RunOutcome shell_within(const std::string& command_line, CommandLimit limit,
-                        const ControllerRecord* controller) {
-  return shell_within(calling_sink(), command_line, limit, controller);
-}
-
 RunOutcome shell_within(const CommandSink& sink, const std::string& command_line,
                         CommandLimit limit, const ControllerRecord* controller) {
-  pass_gate();
+  pass_gate(sink);
   std::string line = without_line_ends(command_line);
   std::string display = masked(line);
   std::optional<unsigned long> limit_ms = command_limit_ms(limit, settings());
@@ -368,7 +351,7 @@ RunOutcome shell_within(const CommandSink& sink, const std::string& command_line
   flush_all();
   // A Ctrl-C that ended the command holds the main thread here, before it
   // reads or reports what the command left.
-  pass_gate();
+  pass_gate(sink);
   return outcome;
 }
 

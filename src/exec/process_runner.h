@@ -24,7 +24,7 @@ MaybeEnd run_end_after(RunOutcome outcome);
 
 // Every start below is for a sink: the child writes where the sink's text
 // goes, its errors into the sink's error log, and a lane's child is the
-// lane's to end. The forms without one run for the calling thread's sink.
+// lane's to end.
 
 // Runs a command line as a child that writes into the sink's streams; kills
 // its tree after the command time-out. controller: the record the line is
@@ -33,12 +33,9 @@ MaybeEnd run_end_after(RunOutcome outcome);
 // the interpreter could not start is tried again.
 RunOutcome run_process(const CommandSink& sink, const std::string& command_line,
                        const ControllerRecord* controller = nullptr);
-RunOutcome run_process(const std::string& command_line,
-                       const ControllerRecord* controller = nullptr);
 
 // Hands a line to the command interpreter and waits without limit.
 int shell(const CommandSink& sink, const std::string& command_line);
-int shell(const std::string& command_line);
 
 // How long a command that reaches a controller may run.
 enum class CommandLimit {
@@ -53,12 +50,8 @@ unsigned long command_limit_ms(CommandLimit kind, const RunSettings& run);
 // hold the run. controller: the record the line is for, as for run_process.
 RunOutcome shell_within(const CommandSink& sink, const std::string& command_line,
                         CommandLimit limit, const ControllerRecord* controller = nullptr);
-RunOutcome shell_within(const std::string& command_line, CommandLimit limit,
-                        const ControllerRecord* controller = nullptr);
 // shell_within under the command time-out (captures use it).
 RunOutcome shell_with_timeout(const CommandSink& sink, const std::string& command_line,
-                              const ControllerRecord* controller = nullptr);
-RunOutcome shell_with_timeout(const std::string& command_line,
                               const ControllerRecord* controller = nullptr);
 
 // Called once a Ctrl-C is being handled: from now on every controller
@@ -70,8 +63,8 @@ void begin_interruption_limit();
 // Runs a client line as a child whose streams go to NUL, under the command
 // time-out; its exit status, or nothing when it did not start or was ended
 // at the limit.
-std::optional<unsigned long> run_for_status(const CommandSink& sink, const std::string& command_line);
-std::optional<unsigned long> run_for_status(const std::string& command_line);
+std::optional<unsigned long> run_for_status(const CommandSink& sink,
+                                            const std::string& command_line);
 
 // Kills the tree rooted at a child started for the sink; true when the
 // child is gone.
@@ -89,10 +82,10 @@ bool again_after_unstarted_client(const CommandSink& sink, ChildProcess& child, 
                                   const std::string& display);
 
 // Sees every command line that run_process is about to start in selective
-// stats mode, with the record it is for (null for host commands). The
-// driver installs the catalogue's note_stats_command at start-up; none by
-// default.
-using StatsCommandHook = void (*)(const ControllerRecord* controller,
+// stats mode, with its sink and the record it is for (null for host
+// commands). The driver installs the catalogue's note_stats_command at
+// start-up; none by default.
+using StatsCommandHook = void (*)(const CommandSink& sink, const ControllerRecord* controller,
                                   const std::string& command_line);
 void install_stats_command_hook(StatsCommandHook hook);
 

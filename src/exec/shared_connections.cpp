@@ -1,6 +1,5 @@
 #include "exec/shared_connections.h"
 
-#include "core/calling_sink.h"
 #include "core/error_log.h"
 #include "core/masking.h"
 #include "core/output.h"
@@ -21,13 +20,13 @@ constexpr const char* kClient = "plink.exe ";
 constexpr long long kUpstreamWaitMs = 4000;
 constexpr unsigned long kUpstreamPollMs = 250;
 
-void log_unshared(const ControllerRecord& record, const std::string& why) {
-  log_error(format("WARNING: %s: %s; its commands connect one by one", record.name.c_str(),
-                   why.c_str()));
+void log_unshared(const CommandSink& sink, const ControllerRecord& record, const std::string& why) {
+  log_error(sink, format("WARNING: %s: %s; its commands connect one by one", record.name.c_str(),
+                         why.c_str()));
 }
 
 // The holder ran and the upstream appeared: true. Otherwise the reason.
-bool wait_for_upstream(const ControllerRecord& record, std::string* why) {
+bool wait_for_upstream(const CommandSink& sink, const ControllerRecord& record, std::string* why) {
   const std::string check = plink_prefix_with(record.remote_prefix, "-shareexists");
   const long long deadline = platform().monotonic_ms() + kUpstreamWaitMs;
   for (;;) {
@@ -36,7 +35,7 @@ bool wait_for_upstream(const ControllerRecord& record, std::string* why) {
       *why = "the holding SSH connection ended at its start";
       return false;
     }
-    std::optional<unsigned long> status = run_for_status(check);
+    std::optional<unsigned long> status = run_for_status(sink, check);
     if (status && *status == 0) return true;
     if (platform().monotonic_ms() >= deadline) {
       *why = "no shared SSH connection exists after the holder's start (-shareexists)";
@@ -53,41 +52,45 @@ std::string plink_prefix_with(const std::string& remote_prefix, const std::strin
   return client + words + " " + remote_prefix.substr(client.size());
 }
 
-void start_sharing(const ControllerRecord& record, const RunSettings& run) {
+void start_sharing(const CommandSink& sink, const ControllerRecord& record,
+                   const RunSettings& run) {
   if (!run.ssh || !run.ssh_share || run.pretend) return;
   std::string holder = plink_prefix_with(record.remote_prefix, "-share -N");
   while (!holder.empty() && holder.back() == ' ') holder.pop_back();
   const ChildStreams discarded{"NUL", "NUL"};
   unsigned long error = 0;
   bool held = ssh_shares().hold(record.name, [&] {
-    return start_with_retries(calling_sink(),
+    return start_with_retries(sink,
                               [&] { return platform().start_child(holder, discarded); },
                               masked(holder));
   }, &error);
   if (!held) {
     // Closed: the run is ending, and nothing needs saying.
     if (error != 0) {
-      log_unshared(record, format("the holding SSH connection could not be started (error %lu)",
-                                  error));
+      log_unshared(sink, record,
+                   format("the holding SSH connection could not be started (error %lu)", error));
     }
     return;
   }
   std::string why;
-  if (!wait_for_upstream(record, &why)) {
-    if (ssh_shares().stop(record.name)) log_unshared(record, why);
+  if (!wait_for_upstream(sink, record, &why)) {
+    if (ssh_shares().stop(record.name)) log_unshared(sink, record, why);
     return;
   }
-  log_error(format("%s: sharing one SSH connection for its commands: %s", record.name.c_str(),
-                   masked(holder).c_str()));
-  trace("Holding SSH connection", record.name);
+  log_error(sink, format("%s: sharing one SSH connection for its commands: %s", record.name.c_str(),
+                         masked(holder).c_str()));
+  trace(sink, "Holding SSH connection", record.name);
 }
 
-std::optional<std::string> shared_form(const ControllerRecord& record, const std::string& line) {
+std::optional<std::string> shared_form(const CommandSink& sink, const ControllerRecord& record,
+                                       const std::string& line) {
   if (!ssh_shares().recorded(record.name)) return std::nullopt;
   // A holder that has gone would leave the command to become an upstream
   // itself; it connects on its own instead.
   if (!ssh_shares().running(record.name)) {
-    if (ssh_shares().stop(record.name)) log_unshared(record, "the shared SSH connection has ended");
+    if (ssh_shares().stop(record.name)) {
+      log_unshared(sink, record, "the shared SSH connection has ended");
+    }
     return std::nullopt;
   }
   const std::size_t at = line.find(record.remote_prefix);
@@ -96,29 +99,31 @@ std::optional<std::string> shared_form(const ControllerRecord& record, const std
          line.substr(at + record.remote_prefix.size());
 }
 
-bool lost_upstream(const ControllerRecord& record, std::optional<unsigned long> status) {
+bool lost_upstream(const CommandSink& sink, const ControllerRecord& record,
+                   std::optional<unsigned long> status) {
   const bool failed = !status || *status != 0;
   bool gone = !ssh_shares().running(record.name);
   // A command cut off with its connection ends before the holder is seen
   // to go: a failure asks whether the upstream still stands.
   if (!gone && failed) {
     std::optional<unsigned long> exists =
-        run_for_status(plink_prefix_with(record.remote_prefix, "-shareexists"));
+        run_for_status(sink, plink_prefix_with(record.remote_prefix, "-shareexists"));
     gone = !exists || *exists != 0;
   }
   if (!gone) return false;
   // Say so once, whatever the command came to; only a failed one runs again.
   if (ssh_shares().stop(record.name)) {
-    log_unshared(record, "the shared SSH connection went away");
+    log_unshared(sink, record, "the shared SSH connection went away");
   }
   return failed;
 }
 
 void end_sharing(const ControllerRecord& record) { ssh_shares().stop(record.name); }
 
-void end_all_sharing() {
+void end_all_sharing(const CommandSink& sink) {
   for (unsigned long pid : ssh_shares().end_all()) {
-    log_error(format("WARNING: The holding SSH client, process %lu, could not be ended", pid));
+    log_error(sink,
+              format("WARNING: The holding SSH client, process %lu, could not be ended", pid));
   }
 }
 

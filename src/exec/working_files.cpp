@@ -30,71 +30,72 @@ std::string target_directory(const std::string& name) {
   return process_state().temp_dir + controller_folder_name(name) + "\\";
 }
 
-void recreate_target_directory(const std::string& name, const char* rd_tail) {
-  shell("rd /s /q \"" + target_directory(name) + "\"" + rd_tail);
-  shell("md \"" + target_directory(name) + "\" > NUL");
+void recreate_target_directory(const CommandSink& sink, const std::string& name,
+                               const char* rd_tail) {
+  shell(sink, "rd /s /q \"" + target_directory(name) + "\"" + rd_tail);
+  shell(sink, "md \"" + target_directory(name) + "\" > NUL");
 }
 
 // Profiles carry their iteration in their names, so the folder is emptied
 // once per run and only re-created later if something removed it.
-void prepare_profile_directory() {
+void prepare_profile_directory(const CommandSink& sink) {
   ProcessState& state = process_state();
   // Relative, so a working folder with blanks or & never reaches the line;
   // quoted by the same rule as every other host path all the same.
   const std::string gmon = command_path(".\\gmon\\");
   if (!state.gmon_prepared) {
-    shell("rd /s /q " + gmon + " > NUL 2> NUL");
-    shell("md " + gmon + " > NUL");
+    shell(sink, "rd /s /q " + gmon + " > NUL 2> NUL");
+    shell(sink, "md " + gmon + " > NUL");
     state.gmon_prepared = true;
   } else {
-    shell("if not exist " + gmon + " md " + gmon + " > NUL");
+    shell(sink, "if not exist " + gmon + " md " + gmon + " > NUL");
   }
 }
 
 }  // namespace
 
-MaybeEnd setup_temp_directory() {
+MaybeEnd setup_temp_directory(const CommandSink& sink) {
   ProcessState& state = process_state();
   state.temp_dir = format("%s\\orvex\\%lu\\", temp_base().c_str(), platform().own_pid());
-  trace("Setting temp dir to: \"" + state.temp_dir + "\"");
+  trace(sink, "Setting temp dir to: \"" + state.temp_dir + "\"");
   // The interpreter expands %name% even inside quotes: such a folder would be
   // made, used and removed under another name.
   if (state.temp_dir.find('%') != std::string::npos) {
-    report_error("FATAL: Cannot access temp directory \"" + state.temp_dir +
-                 "\" from host: " + state.host_name);
+    report_error(sink, "FATAL: Cannot access temp directory \"" + state.temp_dir +
+                           "\" from host: " + state.host_name);
     return RunEnd{1, false};
   }
   state.error_log = state.temp_dir + "error.log";
-  trace("Setting error log to: \"" + state.error_log + "\"");
-  remove_temp_directory();
-  shell("md \"" + state.temp_dir + "\" > NUL 2> NUL");
+  trace(sink, "Setting error log to: \"" + state.error_log + "\"");
+  remove_temp_directory(sink);
+  shell(sink, "md \"" + state.temp_dir + "\" > NUL 2> NUL");
   std::FILE* log = std::fopen(state.error_log.c_str(), "wbN");
   if (log == nullptr) {
-    report_error("FATAL: Cannot access temp directory \"" + state.temp_dir +
-                 "\" from host: " + state.host_name);
+    report_error(sink, "FATAL: Cannot access temp directory \"" + state.temp_dir +
+                           "\" from host: " + state.host_name);
     return RunEnd{1, false};
   }
   std::fclose(log);
-  trace("Successfully created temp dir!");
+  trace(sink, "Successfully created temp dir!");
   return std::nullopt;
 }
 
-void create_target_directories() {
+void create_target_directories(const CommandSink& sink) {
   ProcessState& state = process_state();
-  if (settings().debug) progress("Creating TEMP dir: \"" + state.temp_dir + "\"\n");
-  if (settings().host_capture) recreate_target_directory(state.host_name, " > NUL 2> NUL ");
+  if (settings().debug) progress(sink, "Creating TEMP dir: \"" + state.temp_dir + "\"\n");
+  if (settings().host_capture) recreate_target_directory(sink, state.host_name, " > NUL 2> NUL ");
   if (!settings().filer_targets_given) return;
   for (const ControllerRecord& record : state.controllers.records) {
-    recreate_target_directory(record.name, " > NUL 2> NUL");
+    recreate_target_directory(sink, record.name, " > NUL 2> NUL");
   }
-  if (settings().profiles) prepare_profile_directory();
+  if (settings().profiles) prepare_profile_directory(sink);
 }
 
-void remove_temp_directory() {
+void remove_temp_directory(const CommandSink& sink) {
   remove_password_file();
   const std::string& dir = process_state().temp_dir;
-  trace("Destroying TEMP Dir: \"" + dir + "\"");
-  shell("rd /s /q \"" + dir + "\" > NUL 2> NUL ");
+  trace(sink, "Destroying TEMP Dir: \"" + dir + "\"");
+  shell(sink, "rd /s /q \"" + dir + "\" > NUL 2> NUL ");
 }
 
 MaybeEnd dump_temp_files(const CommandSink& sink, const std::string& target) {

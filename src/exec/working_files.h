@@ -10,10 +10,11 @@
 namespace orvex {
 
 // Makes the run's temp directory and empty error log; the end of the run
-// (message reported) when the log cannot be created.
-MaybeEnd setup_temp_directory();
-void create_target_directories();
-void remove_temp_directory();
+// (message reported) when the log cannot be created. Each runs its commands
+// and says what it does for the sink.
+MaybeEnd setup_temp_directory(const CommandSink& sink);
+void create_target_directories(const CommandSink& sink);
+void remove_temp_directory(const CommandSink& sink);
 // Types every listed file of the target's own folder where the sink's text
 // goes.
 MaybeEnd dump_temp_files(const CommandSink& sink, const std::string& target);

@@ -1,7 +1,6 @@
 #include "host/host_commands.h"
 
 #include "background/background_workers.h"
-#include "core/calling_sink.h"
 #include "exec/command_forms.h"
 #include "exec/working_files.h"
 #include "host/host_exports.h"
@@ -28,9 +27,8 @@ bool group_runs(const HostCommandGroup& group, const RunSettings& run) {
   return std::string(group.kind) == "CONFIG" ? !run.perf_only : !run.config_only;
 }
 
-MaybeEnd run_host_phase(HostPhase phase, const RunSettings& run, const std::string& host) {
-  // The host's phases run on the main thread, into the run's own output.
-  CommandSink& sink = calling_sink();
+MaybeEnd run_host_phase(CommandSink& sink, HostPhase phase, const RunSettings& run,
+                        const std::string& host) {
   for (const HostCommandGroup& group : kHostCommandTable) {
     if (group.phase != phase || !group_runs(group, run)) continue;
     sink.set_section_label(host_section_label(group, host));
@@ -55,15 +53,16 @@ constexpr HostMonitorStart kHostMonitorStarts[] = {
 
 }  // namespace
 
-MaybeEnd run_host_prestats(const RunSettings& run, const std::string& host) {
-  return run_host_phase(HostPhase::prestats, run, host);
+MaybeEnd run_host_prestats(CommandSink& sink, const RunSettings& run, const std::string& host) {
+  return run_host_phase(sink, HostPhase::prestats, run, host);
 }
 
-MaybeEnd run_host_poststats(const RunSettings& run, const std::string& host) {
-  return run_host_phase(HostPhase::poststats, run, host);
+MaybeEnd run_host_poststats(CommandSink& sink, const RunSettings& run, const std::string& host) {
+  return run_host_phase(sink, HostPhase::poststats, run, host);
 }
 
-MaybeEnd start_host_background(const RunSettings& run, const std::string& host) {
+MaybeEnd start_host_background(const CommandSink& sink, const RunSettings& run,
+                               const std::string& host) {
   if (run.pretend) return std::nullopt;
   std::vector<HostExport> exports;
   if (!run.perf_only) exports = host_exports(run, host);
@@ -73,14 +72,14 @@ MaybeEnd start_host_background(const RunSettings& run, const std::string& host) 
   for (const HostExport& file : exports) add_temp_file(file.path);
   if (!run.config_only) {
     for (const HostMonitorStart& monitor : kHostMonitorStarts) {
-      if (MaybeEnd end = start_background_worker(WorkerKind::host_monitor, monitor.command,
+      if (MaybeEnd end = start_background_worker(sink, WorkerKind::host_monitor, monitor.command,
                                                  monitor.file, nullptr, run)) {
         return end;
       }
     }
   }
   for (const HostExport& file : exports) {
-    if (MaybeEnd end = write_host_export(file)) return end;
+    if (MaybeEnd end = write_host_export(sink, file)) return end;
   }
   return std::nullopt;
 }

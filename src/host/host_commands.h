@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/run_end.h"
+#include "orvex/command_sink.h"
 #include "orvex/run_settings.h"
 
 namespace orvex {
@@ -27,12 +28,13 @@ std::string host_section_label(const HostCommandGroup& group, const std::string&
 // Runs the phase's groups that the run's modes allow, each under its label.
 // The poststats label stays set for the host's files typed next. The end of
 // the run only when a timed-out command could not be killed.
-MaybeEnd run_host_prestats(const RunSettings& run, const std::string& host);
-MaybeEnd run_host_poststats(const RunSettings& run, const std::string& host);
+MaybeEnd run_host_prestats(CommandSink& sink, const RunSettings& run, const std::string& host);
+MaybeEnd run_host_poststats(CommandSink& sink, const RunSettings& run, const std::string& host);
 
 // Lists the host's export files, starts its two monitors, then writes the
 // exports; nothing in pretend mode. The end of the run when a worker cannot
 // start or a timed-out export could not be killed.
-MaybeEnd start_host_background(const RunSettings& run, const std::string& host);
+MaybeEnd start_host_background(const CommandSink& sink, const RunSettings& run,
+                               const std::string& host);
 
 }  // namespace orvex

@@ -38,12 +38,12 @@ std::vector<HostExport> host_exports(const RunSettings& run, const std::string& 
   return exports;
 }
 
-MaybeEnd write_host_export(const HostExport& file) {
+MaybeEnd write_host_export(const CommandSink& sink, const HostExport& file) {
   if (file.runner == ExportRunner::shell) {
-    shell(file.command);
+    shell(sink, file.command);
     return std::nullopt;
   }
-  return run_end_after(run_process(file.command));
+  return run_end_after(run_process(sink, file.command));
 }
 
 }  // namespace orvex

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/run_end.h"
+#include "orvex/command_sink.h"
 #include "orvex/run_settings.h"
 
 namespace orvex {
@@ -38,6 +39,6 @@ std::vector<HostExport> host_exports(const RunSettings& run, const std::string& 
 
 // Runs one export and waits for it; the end of the run only when a timed-out
 // tool could not be killed.
-MaybeEnd write_host_export(const HostExport& file);
+MaybeEnd write_host_export(const CommandSink& sink, const HostExport& file);
 
 }  // namespace orvex

@@ -128,12 +128,12 @@ struct Expansion {
 
 // The wildcard expanded, with one retry at the size the platform asks for;
 // false after the failure has been reported.
-bool expand_disks(Platform& system, Expansion* out) {
+bool expand_disks(const CommandSink& sink, Platform& system, Expansion* out) {
   std::size_t capacity = kFirstExpansionLength;
   for (int attempt = 0; attempt < 2; ++attempt) {
     out->buffer.reset(new (std::nothrow) char[capacity]);
     if (!out->buffer) {
-      report_error("Perfmon: global alloc failed\n");
+      report_error(sink, "Perfmon: global alloc failed\n");
       return false;
     }
     std::size_t length = capacity;
@@ -145,8 +145,8 @@ bool expand_disks(Platform& system, Expansion* out) {
     // Anything else, not-implemented included, leaves the buffer unfilled.
     if (status != kCounterMoreData || attempt == 1 ||
         length >= std::numeric_limits<std::size_t>::max() - 1) {
-      report_error("Perfmon: Unable to expand the logical disk counters: " + status_text(status) +
-                   "\n");
+      report_error(sink, "Perfmon: Unable to expand the logical disk counters: " +
+                             status_text(status) + "\n");
       return false;
     }
     capacity = length + 1;
@@ -157,14 +157,15 @@ bool expand_disks(Platform& system, Expansion* out) {
 }  // namespace
 
 void run_logical_disk_monitor(BackgroundWorker& worker, Platform& system) {
+  const CommandSink& sink = background_sink();
   long status = 0;
   std::unique_ptr<CounterQuery> query = system.open_counter_query(&status);
   if (!query) {
-    report_error("Perfmon: pdhopenquery failed\n");
+    report_error(sink, "Perfmon: pdhopenquery failed\n");
     return;
   }
   Expansion expansion;
-  if (!expand_disks(system, &expansion)) return;
+  if (!expand_disks(sink, system, &expansion)) return;
   std::vector<std::string_view> paths = split_paths(expansion.buffer.get(), expansion.length);
 
   // Every disk the expansion lists, in the order of its first path; by the
@@ -173,7 +174,7 @@ void run_logical_disk_monitor(BackgroundWorker& worker, Platform& system) {
   for (std::string_view path : paths) {
     DiskPath disk;
     if (!parse_disk_path(path, &disk)) {
-      report_error("Perfmon: ldisk instance name not found: " + std::string(path) + "\n");
+      report_error(sink, "Perfmon: ldisk instance name not found: " + std::string(path) + "\n");
       return;
     }
     bool known = false;
@@ -185,7 +186,7 @@ void run_logical_disk_monitor(BackgroundWorker& worker, Platform& system) {
     }
     if (known) continue;
     if (instances.size() == kMaxDiskInstances) {
-      report_error(kTooMany);
+      report_error(sink, kTooMany);
       return;
     }
     DiskInstance instance;
@@ -200,8 +201,8 @@ void run_logical_disk_monitor(BackgroundWorker& worker, Platform& system) {
       int id = -1;
       long added = query->add_counter(english, &id);
       if (added != 0) {
-        report_error("Perfmon: PdhAddCounter returns " + status_text(added) + "\n");
-        report_error("Perfmon: \"" + english + "\" is not a valid counter path\n");
+        report_error(sink, "Perfmon: PdhAddCounter returns " + status_text(added) + "\n");
+        report_error(sink, "Perfmon: \"" + english + "\" is not a valid counter path\n");
         return;
       }
       instance.ids[c] = id;

@@ -45,14 +45,14 @@ struct SystemSlot {
 // A failed fetch keeps the column's last value: one bad read must not end
 // the table for the rest of the period. The first failure of a column is
 // logged.
-void fetch(CounterQuery& query, SystemSlot& slot) {
+void fetch(const CommandSink& sink, CounterQuery& query, SystemSlot& slot) {
   if (slot.id < 0) return;
   double read = 0;
   long status = query.read_double(slot.id, &read);
   if (status != 0) {
     if (!slot.fetch_logged) {
-      log_error(format("Perfmon: Win error: Unable to format pdh: %s (%s)", slot.path,
-                       status_text(status).c_str()));
+      log_error(sink, format("Perfmon: Win error: Unable to format pdh: %s (%s)", slot.path,
+                             status_text(status).c_str()));
       slot.fetch_logged = true;
     }
     return;
@@ -64,12 +64,13 @@ void fetch(CounterQuery& query, SystemSlot& slot) {
 }  // namespace
 
 void run_system_monitor(BackgroundWorker& worker, Platform& system) {
+  const CommandSink& sink = background_sink();
   long status = 0;
   std::unique_ptr<CounterQuery> query = system.open_counter_query(&status);
   if (!query) return;
   int major = system.os_major_version();
   if (major < 0) {
-    report_error("Perfmon: Unable to get Windows version (the system gave none)\n");
+    report_error(sink, "Perfmon: Unable to get Windows version (the system gave none)\n");
     return;
   }
 
@@ -81,8 +82,8 @@ void run_system_monitor(BackgroundWorker& worker, Platform& system) {
     int id = -1;
     long added = query->add_counter(slot.path, &id);
     if (added != 0) {
-      report("PdhAddCounter returns " + status_text(added) + "\n");
-      report(format("\n\"%s\" is not a valid counter path\n", slot.path));
+      report(sink, "PdhAddCounter returns " + status_text(added) + "\n");
+      report(sink, format("\n\"%s\" is not a valid counter path\n", slot.path));
       continue;
     }
     slot.id = id;
@@ -103,7 +104,7 @@ void run_system_monitor(BackgroundWorker& worker, Platform& system) {
   for (int row = 0; row < run.samples; ++row) {
     if (!schedule.wait_for_row(worker, row)) return;
     if (query->collect() == 0) {
-      for (SystemSlot& slot : slots) fetch(*query, slot);
+      for (SystemSlot& slot : slots) fetch(sink, *query, slot);
     }
     std::string line = format("%d s", run.sample_interval * row);
     for (const SystemSlot& slot : slots) line += format("\t%7lld", slot.value);

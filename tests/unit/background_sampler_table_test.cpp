@@ -146,9 +146,9 @@ TEST_F(SamplerTableTest, StartsThePlanInOrderAndListsEveryFile) {
   RunSettings& run = settings_to_set();
   run.time = 1;
   testing::internal::CaptureStderr();
-  EXPECT_FALSE(start_controller_samplers(c, run, flags).has_value());
+  EXPECT_FALSE(start_controller_samplers(test::run_sink(), c, run, flags).has_value());
   EXPECT_EQ(process_state().workers.size(), 7u);
-  EXPECT_FALSE(wait_for_workers(run).has_value());
+  EXPECT_FALSE(wait_for_workers(test::run_sink(), run).has_value());
   testing::internal::GetCapturedStderr();
   const std::string folder = process_state().temp_dir + "c1\\";
   EXPECT_THAT(process_state().temp_files.all(),
@@ -164,7 +164,7 @@ TEST_F(SamplerTableTest, NothingStartsWithoutBackgroundSamplingOrInPretendMode) 
     RunSettings run;
     run.pretend = pretend;
     run.background_enabled = pretend;  // -t 0, or pretend mode on its own
-    EXPECT_FALSE(start_controller_samplers(c, run, flags).has_value());
+    EXPECT_FALSE(start_controller_samplers(test::run_sink(), c, run, flags).has_value());
   }
   EXPECT_TRUE(fake().thread_events.empty());
   EXPECT_TRUE(process_state().temp_files.all().empty());

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "background/worker_table.h"
+#include "core/lane_output.h"
 #include "core/time_stamps.h"
 #include "exec/command_lines.h"
 #include "support/background_support.h"
@@ -39,9 +40,9 @@ class WorkerFrameworkTest : public test::CoreTest {
   // n workers of kind 10 on c1, files w0.out, w1.out, ...
   void start_workers(int n) {
     for (int i = 0; i < n; ++i) {
-      MaybeEnd end = start_background_worker(WorkerKind::controller_command, "sysstat",
-                                             "w" + std::to_string(i) + ".out", &test::current_record(),
-                                             settings());
+      MaybeEnd end = start_background_worker(test::run_sink(), WorkerKind::controller_command,
+                                             "sysstat", "w" + std::to_string(i) + ".out",
+                                             &test::current_record(), settings());
       ASSERT_FALSE(end.has_value());
     }
   }
@@ -50,7 +51,7 @@ class WorkerFrameworkTest : public test::CoreTest {
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     Waited w;
-    w.end = wait_for_workers(settings());
+    w.end = wait_for_workers(test::run_sink(), settings());
     w.out = testing::internal::GetCapturedStdout();
     w.err = testing::internal::GetCapturedStderr();
     return w;
@@ -119,7 +120,7 @@ TEST_F(WorkerFrameworkTest, AHungWorkersChildTreeIsEndedBeforeItsThread) {
   std::vector<unsigned long> waits;
   FakeChild child(&waits, 4321, ChildProcess::Wait::timed_out, true);
   worker->control.child = &child;  // as a worker waiting on its remote command
-  ASSERT_NE(start_worker_thread(run_controller_command_worker, worker), nullptr);
+  ASSERT_NE(start_worker_thread(test::run_sink(), run_controller_command_worker, worker), nullptr);
   Waited w = wait();
   EXPECT_FALSE(w.end.has_value());
   EXPECT_TRUE(worker->control.stop.load());
@@ -168,7 +169,7 @@ TEST_P(OpenEndedSamplerTest, IsEndedAsPlannedWhenTheCountedOnesAreDone) {
   FakeChild child(&waits, 4321, ChildProcess::Wait::timed_out, true);
   open->control.child = &child;  // as a worker sampling with its remote command
   open->control.sampling = static_cast<int>(SamplingStage::in_command);
-  ASSERT_NE(start_worker_thread(run_controller_command_worker, open), nullptr);
+  ASSERT_NE(start_worker_thread(test::run_sink(), run_controller_command_worker, open), nullptr);
   // Ending its command's tree lets the worker return.
   FakePlatform& platform = fake();
   fake().end_tree_effect = [&platform](unsigned long pid) {
@@ -216,7 +217,7 @@ TEST_F(WorkerFrameworkTest, AnOpenEndedSamplerStillStampingIsEndedInItsSamplingC
   FakeChild stamp(&waits, 1111, ChildProcess::Wait::timed_out, true);
   FakeChild sampler(&waits, 2222, ChildProcess::Wait::timed_out, true);
   open->control.child = &stamp;  // as a worker writing "Begin:"
-  ASSERT_NE(start_worker_thread(run_controller_command_worker, open), nullptr);
+  ASSERT_NE(start_worker_thread(test::run_sink(), run_controller_command_worker, open), nullptr);
   // A few looks later the stamp is written and the sampling command runs.
   int looks = 0;
   fake().sleep_effect = [&](unsigned long) {
@@ -281,8 +282,9 @@ TEST_F(WorkerFrameworkTest, NoWorkerLineRunsOnceTheCtrlCHandlerOwnsTheRun) {
 TEST_F(WorkerFrameworkTest, ARefusedThreadEndsTheRun) {
   test::refuse_threads(fake());
   testing::internal::CaptureStderr();
-  MaybeEnd end = start_background_worker(WorkerKind::controller_command, "sysstat -s -c 58 -x 1",
-                                         "sysstat.out", &test::current_record(), settings());
+  MaybeEnd end = start_background_worker(test::run_sink(), WorkerKind::controller_command,
+                                         "sysstat -s -c 58 -x 1", "sysstat.out",
+                                         &test::current_record(), settings());
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "FATAL: Failed to create background worker thread: sysstat -s -c 58 -x 1");
   ASSERT_TRUE(end.has_value());
@@ -293,8 +295,8 @@ TEST_F(WorkerFrameworkTest, ARefusedThreadEndsTheRun) {
 
 TEST_F(WorkerFrameworkTest, AnUnknownKindEndsTheRun) {
   testing::internal::CaptureStdout();
-  MaybeEnd end = start_background_worker(static_cast<WorkerKind>(40), "x", "x.out",
-                                         &test::current_record(), settings());
+  MaybeEnd end = start_background_worker(test::run_sink(), static_cast<WorkerKind>(40), "x",
+                                         "x.out", &test::current_record(), settings());
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "FATAL: Unrecognized background type???\n");
   ASSERT_TRUE(end.has_value());
   EXPECT_EQ(end->status, 1);
@@ -354,6 +356,32 @@ TEST_F(WorkerFrameworkTest, AFailedWaitIsNeverReadAsAllEnded) {
   // The threads were watched until the limit.
   EXPECT_GE(now_ms() - before, 90000);
   EXPECT_THAT(error_log(), HasSubstr("WARNING: Waiting for the background threads failed"));
+}
+
+// A worker started for a lane says its start in the lane's log, but its
+// thread writes into the run's own streams and log: the lane's files are
+// copied and done with while the worker may still be writing.
+TEST_F(WorkerFrameworkTest, AWorkerStartedForALaneWritesIntoTheRunsOwnOutput) {
+  settings_to_set().debug = 1;
+  LaneOutput lane(process_state().temp_dir + "lane1.", false);
+  ASSERT_TRUE(lane.open());
+  ServiceFlags flags;
+  CommandSink lane_sink(&lane, lane.error_log_path(), lane.prefix(), flags);
+  // Captured from before the start: the worker writes at once.
+  testing::internal::CaptureStderr();
+  MaybeEnd started = start_background_worker(lane_sink, WorkerKind::controller_command, "sysstat",
+                                             "w.out", &test::current_record(), settings());
+  MaybeEnd waited = wait_for_workers(test::run_sink(), settings());
+  const std::string err = testing::internal::GetCapturedStderr();
+  lane.close();
+  ASSERT_FALSE(started || waited);
+  EXPECT_THAT(test::read_file(lane.error_log_path()),
+              HasSubstr("Background worker started: 'sysstat' on c1"));
+  EXPECT_EQ(err, "DEBUG: Start fbackground_thread: sysstat\n"
+                 "DEBUG: End fbackground thread: sysstat\n");
+  EXPECT_EQ(test::read_file(lane.errors_path()), "");
+  EXPECT_EQ(test::read_file(lane.report_path()), "");
+  for (const ChildStreams& streams : fake().started_streams) EXPECT_TRUE(streams.inherited());
 }
 
 TEST_F(WorkerFrameworkTest, ControllerCommandWorkerLines) {

@@ -27,8 +27,8 @@ TEST_F(CaptureTest, CommandLineShapes) {
   ControllerRecord& c = add_controller("c1");
   c.priv_prefix = "rc_toggle_basic ;";
   c.priv_suffix = "; rc_toggle_basic";
-  close_capture(capture_output(c, "version").stream);
-  close_capture(capture_listing(c, "/etc/log").stream);
+  close_capture(capture_output(test::run_sink(), c, "version").stream);
+  close_capture(capture_listing(test::run_sink(), c, "/etc/log").stream);
   const std::string dir = process_state().temp_dir;
   EXPECT_EQ(fake().interpreted,
             (std::vector<std::string>{
@@ -41,25 +41,25 @@ TEST_F(CaptureTest, CommandLineShapes) {
 TEST_F(CaptureTest, EachCaptureSeesOnlyItsOwnAnswer) {
   const ControllerRecord& c = add_controller("c1");
   answer("Quendal Release 7.2.3\nsecond\n");
-  EXPECT_EQ(capture_lines(c, "version").lines,
+  EXPECT_EQ(capture_lines(test::run_sink(), c, "version").lines,
             (std::vector<std::string>{"Quendal Release 7.2.3\n", "second\n"}));
   answer("");
-  EXPECT_TRUE(capture_lines(c, "help").lines.empty());
+  EXPECT_TRUE(capture_lines(test::run_sink(), c, "help").lines.empty());
 }
 
 TEST_F(CaptureTest, CommandThatCannotStartLeavesNothingToRead) {
   const ControllerRecord& c = add_controller("c1");
   answer("stale answer of an earlier command\n");
-  EXPECT_FALSE(capture_lines(c, "version").lines.empty());
+  EXPECT_FALSE(capture_lines(test::run_sink(), c, "version").lines.empty());
   fake().interpreter_start_fails = true;
-  EXPECT_TRUE(capture_lines(c, "help").lines.empty());
+  EXPECT_TRUE(capture_lines(test::run_sink(), c, "help").lines.empty());
 }
 
 TEST_F(CaptureTest, CaptureStartedOnTheThirdAttemptReadsItsAnswer) {
   const ControllerRecord& c = add_controller("c12");
   answer("\tnfs site 1234567\n");
   fake().interpreter_start_failures = 2;
-  CaptureLines licence = capture_lines(c, "license");
+  CaptureLines licence = capture_lines(test::run_sink(), c, "license");
   EXPECT_FALSE(licence.end.has_value());
   EXPECT_EQ(licence.lines, std::vector<std::string>{"\tnfs site 1234567\n"});
   EXPECT_THAT(error_log(), HasSubstr("Failed to create process to execute command rsh.exe c12"));
@@ -71,7 +71,7 @@ TEST_F(CaptureTest, CaptureThatNeverStartsEndsTheRun) {
   answer("\tnfs site 1234567\n");
   fake().interpreter_start_fails = true;
   testing::internal::CaptureStderr();
-  CaptureLines licence = capture_lines(c, "license");
+  CaptureLines licence = capture_lines(test::run_sink(), c, "license");
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "Fatal: Couldn't start \"license\" on c12 to read its output.\n");
   EXPECT_TRUE(licence.lines.empty());
@@ -82,7 +82,7 @@ TEST_F(CaptureTest, CaptureThatNeverStartsEndsTheRun) {
 TEST_F(CaptureTest, LongLinesArriveInPieces) {
   const ControllerRecord& c = add_controller("c1");
   answer(std::string(5000, 'x') + "\n");
-  std::vector<std::string> lines = capture_lines(c, "sysconfig").lines;
+  std::vector<std::string> lines = capture_lines(test::run_sink(), c, "sysconfig").lines;
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0].size(), 4095u);
   EXPECT_EQ(lines[1].size(), 5000u - 4095u + 1u);
@@ -92,7 +92,7 @@ TEST_F(CaptureTest, UnopenableCaptureFileIsFatal) {
   const ControllerRecord& c = add_controller("c1");
   process_state().temp_dir = "/nonexistent/orvex/";
   testing::internal::CaptureStderr();
-  Capture capture = capture_output(c, "version");
+  Capture capture = capture_output(test::run_sink(), c, "version");
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "Fatal: Couldn't open /nonexistent/orvex/tmp.out for reading.\n");
   EXPECT_EQ(capture.stream, nullptr);

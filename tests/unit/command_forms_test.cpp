@@ -149,7 +149,7 @@ TEST_F(CommandFormsTest, ControllerCommandHasBannerOutputTimingAndEpoch) {
     return script;
   };
   testing::internal::CaptureStdout();
-  run_controller_command(test::current_record(), "sysconfig -av");
+  run_controller_command(test::run_sink(), test::current_record(), "sysconfig -av");
   std::string out = testing::internal::GetCapturedStdout();
 
   ASSERT_EQ(fake().started.size(), 1u);
@@ -199,13 +199,13 @@ TEST_F(CommandFormsTest, ACommandWritesWhereItsSinkSays) {
 TEST_F(CommandFormsTest, HostCommandShapeAndPretendEchoes) {
   add_controller("c1");
   testing::internal::CaptureStdout();
-  run_host_command("ipconfig /all");
+  run_host_command(test::run_sink(), "ipconfig /all");
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(fake().started.back(), "cmd /C \"ipconfig /all 2>>" + process_state().error_log + "\"");
 
   settings_to_set().pretend = 1;
-  run_controller_command(test::current_record(), "nis info ");
-  run_host_command("ipconfig /all");
+  run_controller_command(test::run_sink(), test::current_record(), "nis info ");
+  run_host_command(test::run_sink(), "ipconfig /all");
   EXPECT_EQ(fake().interpreted,
             (std::vector<std::string>{"echo Filer: nis info ", "echo Host: ipconfig /all"}));
   EXPECT_EQ(fake().started.size(), 1u);
@@ -224,7 +224,7 @@ TEST_F(CommandFormsTest, ErrorLogPathWithBlanksIsQuoted) {
   add_controller("c1");
   process_state().error_log = scratch_.file("Jane Doe & Co error.log");
   testing::internal::CaptureStdout();
-  run_controller_command(test::current_record(), "version");
+  run_controller_command(test::run_sink(), test::current_record(), "version");
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(fake().started[0], "cmd /C \"rsh.exe c1 -l root -n \" version \" 2>>\"" +
                                    process_state().error_log + "\"\"");
@@ -249,9 +249,9 @@ TEST_F(LongCommandTest, SixtySecondsIsRecordedFiftyNineIsNot) {
     return script;
   };
   testing::internal::CaptureStdout();
-  run_controller_command(test::current_record(), "wafl scan");
+  run_controller_command(test::run_sink(), test::current_record(), "wafl scan");
   next_runtime = 60;
-  run_controller_command(test::current_record(), "sysstat");
+  run_controller_command(test::run_sink(), test::current_record(), "sysstat");
   testing::internal::GetCapturedStdout();
   ASSERT_EQ(process_state().long_commands.size(), 1u);
   const LongCommand entry = process_state().long_commands.all()[0];
@@ -263,8 +263,8 @@ TEST_F(LongCommandTest, SixtySecondsIsRecordedFiftyNineIsNot) {
 
 TEST_F(LongCommandTest, ReportListsEntriesAndFullLogWarnsPerDroppedEntry) {
   fake().clock = 1237298709;
-  record_long_command("cmd", "c1", 1, 61);
-  report_long_commands();
+  record_long_command(test::run_sink(), "cmd", "c1", 1, 61);
+  report_long_commands(test::run_sink());
   const std::string stamp = "Tue Mar 17 14:05:09 GMT 2009 : ";
   EXPECT_EQ(error_log(),
             stamp + "=== Report of Commands that took longer than 60 seconds to execute === \r\n" +
@@ -272,9 +272,9 @@ TEST_F(LongCommandTest, ReportListsEntriesAndFullLogWarnsPerDroppedEntry) {
                 "c1\t\t1\t\t61s\t\tcmd \r\n" + stamp + "=== End Command Report === \r\n");
 
   test::write_file(process_state().error_log, "");
-  for (int i = 1; i < 1024; ++i) record_long_command("cmd", "c1", 1, 61);
-  record_long_command("dropped", "c1", 1, 61);
-  record_long_command("dropped", "c1", 1, 61);
+  for (int i = 1; i < 1024; ++i) record_long_command(test::run_sink(), "cmd", "c1", 1, 61);
+  record_long_command(test::run_sink(), "dropped", "c1", 1, 61);
+  record_long_command(test::run_sink(), "dropped", "c1", 1, 61);
   EXPECT_EQ(process_state().long_commands.size(), 1024u);
   for (const LongCommand& entry : process_state().long_commands.all()) EXPECT_EQ(entry.command, "cmd");
   std::string log = error_log();

@@ -12,6 +12,7 @@
 #include "core/text.h"
 #include "orvex/process_state.h"
 #include "support/fake_scope.h"
+#include "support/test_support.h"
 
 namespace orvex {
 namespace {
@@ -42,8 +43,8 @@ Printed parse(const std::vector<std::string>& args) {
   Args a(args);
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  MaybeEnd end = parse_command_line(a.argc(), a.argv());
-  if (!end) end = check_option_conflicts();
+  MaybeEnd end = parse_command_line(test::run_sink(), a.argc(), a.argv());
+  if (!end) end = check_option_conflicts(test::run_sink());
   EXPECT_FALSE(end.has_value());
   Printed printed;
   printed.out = testing::internal::GetCapturedStdout();
@@ -57,8 +58,8 @@ Printed parse_to_exit(const std::vector<std::string>& args, int code) {
   Args a(args);
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  MaybeEnd end = parse_command_line(a.argc(), a.argv());
-  if (!end) end = check_option_conflicts();
+  MaybeEnd end = parse_command_line(test::run_sink(), a.argc(), a.argv());
+  if (!end) end = check_option_conflicts(test::run_sink());
   Printed printed;
   printed.out = testing::internal::GetCapturedStdout();
   printed.err = testing::internal::GetCapturedStderr();
@@ -73,7 +74,7 @@ Printed parse_to_exit(const std::vector<std::string>& args, int code) {
 std::string usage_text() {
   FakePlatformScope scope;
   testing::internal::CaptureStdout();
-  print_usage();
+  print_usage(test::run_sink());
   return testing::internal::GetCapturedStdout();
 }
 

@@ -40,7 +40,7 @@ class DriverTest : public test::CoreTest {
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     Ran ran;
-    ran.end = run_iterations(rhythm);
+    ran.end = run_iterations(test::run_sink(), rhythm);
     ran.out = testing::internal::GetCapturedStdout();
     ran.err = testing::internal::GetCapturedStderr();
     return ran;
@@ -244,11 +244,11 @@ TEST_F(DriverTest, ReportThatCannotBeWrittenEndsTheRun) {
 
 // An end that would read as success does not, once the report was lost.
 TEST_F(DriverTest, LostReportTurnsASuccessfulEndIntoAFailure) {
-  EXPECT_EQ(finish_run(RunEnd{0, false}), 0);
-  EXPECT_EQ(finish_run(RunEnd{3, false}), 3);
+  EXPECT_EQ(finish_run(test::run_sink(), RunEnd{0, false}), 0);
+  EXPECT_EQ(finish_run(test::run_sink(), RunEnd{3, false}), 3);
   process_state().report_write_error = 112;
-  EXPECT_EQ(finish_run(RunEnd{0, false}), 1);
-  EXPECT_EQ(finish_run(RunEnd{3, false}), 3);
+  EXPECT_EQ(finish_run(test::run_sink(), RunEnd{0, false}), 1);
+  EXPECT_EQ(finish_run(test::run_sink(), RunEnd{3, false}), 3);
 }
 
 }  // namespace

@@ -103,7 +103,7 @@ TEST_F(ErrorLogTest, OneThreadAppendsAtATimeAndNoLineIsLost) {
     for (int t = 0; t < kThreads; ++t) {
       loggers.emplace_back([t] {
         for (int k = 0; k < kLines; ++k) {
-          log_error("T" + std::to_string(t) + " L" + std::to_string(100 + k));
+          log_error(test::run_sink(), "T" + std::to_string(t) + " L" + std::to_string(100 + k));
         }
       });
     }
@@ -129,11 +129,11 @@ TEST_F(ErrorLogTest, OneThreadAppendsAtATimeAndNoLineIsLost) {
 // of the first line the log takes again.
 TEST_F(ErrorLogTest, LinesWaitWhileTheLogRefusesThemAndArriveInOrder) {
   flip_disk(false);
-  for (const char* line : {"first", "second", "third"}) log_error(line);
+  for (const char* line : {"first", "second", "third"}) log_error(test::run_sink(), line);
   EXPECT_FALSE(flush_error_log());
   flip_disk(true);
   EXPECT_FALSE(std::filesystem::exists(process_state().error_log));
-  log_error("fourth");
+  log_error(test::run_sink(), "fourth");
   EXPECT_EQ(messages(read_file(process_state().error_log)),
             (std::vector<std::string>{"first", "second", "third", "fourth"}));
   EXPECT_TRUE(flush_error_log());
@@ -154,9 +154,9 @@ TEST_F(ErrorLogTest, AWriterEndedInItsAppendIsTakenOver) {
                                  std::chrono::steady_clock::now().time_since_epoch())
                                  .count();
   }
-  log_error("soon after");
+  log_error(test::run_sink(), "soon after");
   std::this_thread::sleep_for(std::chrono::milliseconds(60));
-  log_error("later");
+  log_error(test::run_sink(), "later");
   EXPECT_EQ(messages(read_file(process_state().error_log)),
             (std::vector<std::string>{"left by the ended writer", "soon after", "later"}));
   EXPECT_TRUE(flush_error_log());

@@ -54,10 +54,10 @@ TEST_F(HostCommandsTest, EachPhaseRunsTheGroupsItsModeAllows) {
     settings_to_set() = RunSettings{};
     const RunSettings& run = test::settings_after(c.args);
     testing::internal::CaptureStdout();
-    EXPECT_FALSE(run_host_prestats(run, "HOST1").has_value());
+    EXPECT_FALSE(run_host_prestats(test::run_sink(), run, "HOST1").has_value());
     std::string prestats = testing::internal::GetCapturedStdout();
     testing::internal::CaptureStdout();
-    EXPECT_FALSE(run_host_poststats(run, "HOST1").has_value());
+    EXPECT_FALSE(run_host_poststats(test::run_sink(), run, "HOST1").has_value());
     std::string poststats = testing::internal::GetCapturedStdout();
     EXPECT_THAT(banners(prestats), ElementsAreArray(c.prestats));
     EXPECT_THAT(banners(poststats), ElementsAreArray(c.poststats));
@@ -71,8 +71,8 @@ TEST_F(HostCommandsTest, EachPhaseRunsTheGroupsItsModeAllows) {
 TEST_F(HostCommandsTest, PretendOnlyEchoesTheCommandsAndStartsNothing) {
   const RunSettings& run = test::settings_after({"-x"});
   testing::internal::CaptureStdout();
-  run_host_prestats(run, "HOST1");
-  EXPECT_FALSE(start_host_background(run, "HOST1").has_value());
+  run_host_prestats(test::run_sink(), run, "HOST1");
+  EXPECT_FALSE(start_host_background(test::run_sink(), run, "HOST1").has_value());
   testing::internal::GetCapturedStdout();
   EXPECT_THAT(fake().interpreted, ElementsAre("echo Host: ipconfig /all", "echo Host: arp -a",
                                               "echo Host: netstat -rn", "echo Host: driverquery",
@@ -105,7 +105,7 @@ class HostBackgroundTest : public HostCommandsTest {
 TEST_F(HostBackgroundTest, MonitorsStartBeforeTheExportsWhichKeepTheirListOrder) {
   const RunSettings& run = test::settings_after({"-C", "90"});
   testing::internal::CaptureStdout();
-  EXPECT_FALSE(start_host_background(run, "HOST1").has_value());
+  EXPECT_FALSE(start_host_background(test::run_sink(), run, "HOST1").has_value());
   testing::internal::GetCapturedStdout();
   EXPECT_THAT(process_state().temp_files.all(),
               ElementsAre(host_file("TCP_Params.reg"), host_file("msinfo_1.out"),
@@ -144,7 +144,7 @@ TEST_F(HostBackgroundTest, ModesChooseExportsAndMonitors) {
     settings_to_set() = RunSettings{};
     const RunSettings& run = test::settings_after(c.args);
     testing::internal::CaptureStdout();
-    EXPECT_FALSE(start_host_background(run, "HOST1").has_value());
+    EXPECT_FALSE(start_host_background(test::run_sink(), run, "HOST1").has_value());
     testing::internal::GetCapturedStdout();
     std::vector<std::string> files;
     for (const std::string& name : c.files) files.push_back(host_file(name));

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "core/lane_output.h"
 #include "core/main_thread_gate.h"
+#include "core/thread_role.h"
 #include "support/test_support.h"
 
 namespace orvex {
@@ -26,6 +28,41 @@ TEST_F(InterruptionTest, KillsProcessesWhoseBaseNameBeginsWithTheClient) {
   EXPECT_TRUE(fake().terminated.empty());
 }
 
+// Who the gate holds once the handler owns the run is asked of the sink a
+// thread writes through: a lane's own say, else whether it is the main
+// thread. Before that it holds nobody.
+TEST_F(InterruptionTest, TheGateHoldsTheMainThreadAndItsLanesOnceTheHandlerOwnsTheRun) {
+  LaneOutput main_lane(scratch_.file("lane1."), true);
+  LaneOutput handler_lane(scratch_.file("lane2."), false);
+  ServiceFlags flags;
+  const CommandSink of_main(&main_lane, main_lane.error_log_path(), main_lane.prefix(), flags);
+  const CommandSink of_handler(&handler_lane, handler_lane.error_log_path(),
+                               handler_lane.prefix(), flags);
+  struct Case {
+    const char* what;
+    const CommandSink* sink;
+    bool main_thread;
+    bool held;
+  };
+  const Case cases[] = {
+      {"the main thread", &test::run_sink(), true, true},
+      {"a worker or the handler", &test::run_sink(), false, false},
+      {"a lane of the main thread's phase", &of_main, false, true},
+      {"that lane's body run on the main thread", &of_main, true, true},
+      {"a lane the handler started", &of_handler, false, false},
+      {"the handler's lane body run on the main thread", &of_handler, true, false},
+  };
+  for (const Case& c : cases) {
+    mark_main_thread(c.main_thread);
+    process_state().handler_running = false;
+    EXPECT_FALSE(held_when_interrupted(*c.sink)) << c.what;
+    process_state().handler_running = true;
+    EXPECT_EQ(held_when_interrupted(*c.sink), c.held) << c.what;
+  }
+  mark_main_thread(false);
+  process_state().handler_running = false;
+}
+
 // taskkill cannot end our own tree when the process is still here after it:
 // the FATAL line on both streams and exit status -1 (255 as a status byte).
 TEST_F(InterruptionTest, OwnTreeThatSurvivesTaskkillEndsWithMinusOne) {
@@ -36,7 +73,7 @@ TEST_F(InterruptionTest, OwnTreeThatSurvivesTaskkillEndsWithMinusOne) {
   EXPECT_EXIT(
       {
         std::freopen(out_path.c_str(), "w", stdout);
-        kill_own_process_tree();
+        kill_own_process_tree(test::run_sink());
       },
       ::testing::ExitedWithCode(255), "^" + fatal + "$");
   EXPECT_EQ(test::read_file(out_path), "Killing main process tree at PID: 812...\n" + fatal);

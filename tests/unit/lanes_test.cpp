@@ -8,7 +8,6 @@
 #include <thread>
 
 #include "app/lanes.h"
-#include "core/calling_sink.h"
 #include "core/lane_output.h"
 #include "core/main_thread_gate.h"
 #include "core/output.h"
@@ -28,8 +27,7 @@ class LanesTest : public test::CoreTest {
     // A child writes into whatever standard output it was given.
     fake().child_script = [](const std::string& line) {
       FakePlatform::ChildScript script;
-      script.effect = [line] {
-        ChildStreams streams = child_streams(calling_sink());
+      script.writes = [line](const ChildStreams& streams) {
         std::string text = "child: " + line + "\n";
         if (streams.output_file.empty()) {
           std::fputs(text.c_str(), stdout);
@@ -51,7 +49,7 @@ class LanesTest : public test::CoreTest {
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     Printed printed;
-    printed.end = for_each_controller(body);
+    printed.end = for_each_controller(test::run_sink(), body);
     printed.out = testing::internal::GetCapturedStdout();
     printed.err = testing::internal::GetCapturedStderr();
     return printed;
@@ -129,7 +127,7 @@ TEST_F(LanesTest, TheFirstEndInTableOrderEndsTheRun) {
       return end;
     }
     while (finished.load() < 4) platform().sleep_ms(1);
-    report_error("c2 is unreachable\n");
+    report_error(sink, "c2 is unreachable\n");
     return RunEnd{7, false};
   });
   ASSERT_TRUE(printed.end);
@@ -141,7 +139,7 @@ TEST_F(LanesTest, TheFirstEndInTableOrderEndsTheRun) {
   // clients for it nor copies what the later controllers wrote.
   fake().processes = {{40, "rsh.exe"}};
   testing::internal::CaptureStdout();
-  stop_lanes_and_copy();
+  stop_lanes_and_copy(test::run_sink());
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   EXPECT_TRUE(fake().terminated.empty());
 }
@@ -163,7 +161,7 @@ TEST_F(LanesTest, ACtrlCCopiesEachLaneNotYetCopiedOnce) {
   std::thread handler;
   fake().stdout_effect = [&](std::string_view text) {
     if (text.rfind("before c2", 0) != 0 || stepped_in.exchange(true)) return;
-    handler = std::thread([] { stop_lanes_and_copy(); });
+    handler = std::thread([] { stop_lanes_and_copy(test::run_sink()); });
     // The handler ends the clients once it holds the set: from then on the
     // run cannot leave it before the handler is through. Bounded, so that a
     // handler that never gets there fails the test rather than hangs it.
@@ -196,12 +194,12 @@ int g_copier_passes = 0;
 bool g_handler_kept_waiting = false;
 std::thread g_handler;
 
-bool ctrl_c_at_the_second_pass() {
+bool ctrl_c_at_the_second_pass(const CommandSink&) {
   if (std::this_thread::get_id() != g_copier || ++g_copier_passes != 2) return false;
   auto through = std::make_shared<std::promise<void>>();
   std::future<void> done = through->get_future();
   g_handler = std::thread([through] {
-    stop_lanes_and_copy();
+    stop_lanes_and_copy(test::run_sink());
     through->set_value();
   });
   // Joined after the run: a handler kept waiting gets through only once
@@ -253,9 +251,9 @@ TEST_F(LanesTest, AnEndDuringAChildStartEndsThatChildsTree) {
   };
   std::atomic<bool> c2_done{false};
   Printed printed = run([&](ControllerRecord& record, ServiceFlags&, TanvelCommandLists&,
-                            CommandSink&) -> MaybeEnd {
+                            CommandSink& sink) -> MaybeEnd {
     if (record.name == "c2") {
-      run_process("rsh.exe c2 version", &record);
+      run_process(sink, "rsh.exe c2 version", &record);
       c2_done = true;
       return std::nullopt;
     }

@@ -50,14 +50,14 @@ TEST_F(LogsTest, OnlyTheLastIterationReadsAndDotEntriesAreNeverRead) {
       "con  file 2\np%path%q  file 1\ntrail.  file 4\nx..y  file 5\nz\"q  file 1\n";
   for (int iteration = 1; iteration <= 2; ++iteration) {
     process_state().current_iteration = iteration;
-    ASSERT_FALSE(capture_controller_logs(c, run));
+    ASSERT_FALSE(capture_controller_logs(test::run_sink(), c, run));
   }
   EXPECT_TRUE(fake().interpreted.empty());
   EXPECT_TRUE(reads().empty());
   process_state().current_iteration = 3;
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  ASSERT_FALSE(capture_controller_logs(c, run));
+  ASSERT_FALSE(capture_controller_logs(test::run_sink(), c, run));
   std::string out = testing::internal::GetCapturedStdout();
   std::string err = testing::internal::GetCapturedStderr();
   // A sub-directory name is read like a file. Names no Windows file could
@@ -82,7 +82,7 @@ TEST_F(LogsTest, AtMostAHundredReadLastFirstWithTheNote) {
     fake().started.clear();
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    ASSERT_FALSE(capture_controller_logs(c, run));
+    ASSERT_FALSE(capture_controller_logs(test::run_sink(), c, run));
     testing::internal::GetCapturedStdout();
     std::string err = testing::internal::GetCapturedStderr();
     std::vector<std::string> read = reads();
@@ -95,7 +95,7 @@ TEST_F(LogsTest, AtMostAHundredReadLastFirstWithTheNote) {
   fake().started.clear();
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  ASSERT_FALSE(capture_controller_logs(c, run));
+  ASSERT_FALSE(capture_controller_logs(test::run_sink(), c, run));
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(reads().size(), 99u);
@@ -112,7 +112,7 @@ TEST_F(LogsTest, SkippedNamesDoNotCountTowardTheHundred) {
     fake().started.clear();
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    ASSERT_FALSE(capture_controller_logs(c, run));
+    ASSERT_FALSE(capture_controller_logs(test::run_sink(), c, run));
     testing::internal::GetCapturedStdout();
     std::string err = testing::internal::GetCapturedStderr();
     std::vector<std::string> read = reads();

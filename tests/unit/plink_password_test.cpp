@@ -68,7 +68,7 @@ class PlinkPasswordTest : public CoreTest {
     settings_to_set().ssh_credential = password;
     settings_to_set().mask_pattern = password;
     testing::internal::CaptureStderr();
-    MaybeEnd end = prepare_plink_password(settings_to_set());
+    MaybeEnd end = prepare_plink_password(test::run_sink(), settings_to_set());
     err = testing::internal::GetCapturedStderr();
     return end;
   }
@@ -158,13 +158,13 @@ TEST_F(PlinkPasswordTest, ThePasswordFileGoesOnEveryWayOut) {
     ASSERT_FALSE(prepare("Orvex-Pw1").has_value());
     ASSERT_TRUE(password_file_exists());
     testing::internal::CaptureStderr();
-    EXPECT_EQ(finish_run(RunEnd{1, remove_temp}), 1);
+    EXPECT_EQ(finish_run(test::run_sink(), RunEnd{1, remove_temp}), 1);
     testing::internal::GetCapturedStderr();
     EXPECT_FALSE(password_file_exists()) << remove_temp;
   }
   ASSERT_FALSE(prepare("Orvex-Pw1").has_value());
   testing::internal::CaptureStderr();
-  remove_temp_directory();
+  remove_temp_directory(test::run_sink());
   testing::internal::GetCapturedStderr();
   EXPECT_FALSE(password_file_exists());
 }

@@ -31,7 +31,7 @@ class ProbeTest : public CoreTest {
     ControllerRecord& record = add_controller("c1");
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    end_ = probe_controller(record, settings());
+    end_ = probe_controller(test::run_sink(), record, settings());
     testing::internal::GetCapturedStdout();
     testing::internal::GetCapturedStderr();
     return record;
@@ -88,7 +88,7 @@ TEST_F(ProbeTest, ControllerThatDoesNotAnswerEndsTheRun) {
   controller_.set("version", "rsh: unknown host\n");
   testing::internal::CaptureStderr();
   ControllerRecord& record = add_controller("c1");
-  MaybeEnd end = probe_controller(record, settings());
+  MaybeEnd end = probe_controller(test::run_sink(), record, settings());
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "RSH to filer c1 fails! Quitting.\n");
   ASSERT_TRUE(end.has_value());
   EXPECT_EQ(end->status, 1);

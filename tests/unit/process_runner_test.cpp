@@ -16,7 +16,8 @@ class ProcessRunnerTest : public CoreTest {};
 TEST_F(ProcessRunnerTest, StartsTheUnmaskedLineAndLogsTheMaskedOne) {
   settings_to_set().mask_pattern = "s3cret";
   testing::internal::CaptureStdout();
-  RunOutcome outcome = run_process("rsh.exe c1 -l root:s3cret -n \" version \"\n");
+  RunOutcome outcome =
+      run_process(test::run_sink(), "rsh.exe c1 -l root:s3cret -n \" version \"\n");
   std::string out = testing::internal::GetCapturedStdout();
 
   EXPECT_EQ(outcome, RunOutcome::completed);
@@ -44,7 +45,7 @@ TEST_P(ExclusionTest, SubstringOfTheWholeLineExcludes) {
   settings_to_set().exclusions = c.exclusions;
   settings_to_set().exclude = 1;
   testing::internal::CaptureStdout();
-  RunOutcome outcome = run_process(c.line);
+  RunOutcome outcome = run_process(test::run_sink(), c.line);
   std::string out = testing::internal::GetCapturedStdout();
   if (c.excluded) {
     EXPECT_EQ(outcome, RunOutcome::excluded);
@@ -73,7 +74,7 @@ TEST_F(ProcessRunnerTest, ExcludedLineIsShownMasked) {
   settings_to_set().mask_pattern = "pw";
   settings_to_set().exclusions = {"c1"};
   testing::internal::CaptureStdout();
-  run_process("rsh.exe c1 -l root:pw -n \" x \"");
+  run_process(test::run_sink(), "rsh.exe c1 -l root:pw -n \" x \"");
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "Excluded: rsh.exe c1 -l root:** -n \" x \"\n");
 }
 
@@ -85,7 +86,7 @@ TEST_F(ProcessRunnerTest, ChildThatCannotStartIsLoggedWithItsErrorCode) {
     return script;
   };
   testing::internal::CaptureStdout();
-  RunOutcome outcome = run_process("nosuch.exe a");
+  RunOutcome outcome = run_process(test::run_sink(), "nosuch.exe a");
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   EXPECT_EQ(outcome, RunOutcome::not_started);
   EXPECT_THAT(error_log(),
@@ -123,7 +124,7 @@ TEST_F(ProcessRunnerTest, RefusedStartIsRetriedWithBackOff) {
       script.error = 1359;
       return script;
     };
-    EXPECT_EQ(run_process("rsh.exe c12 -l root -n \" license \""), c.outcome);
+    EXPECT_EQ(run_process(test::run_sink(), "rsh.exe c12 -l root -n \" license \""), c.outcome);
     EXPECT_EQ(attempts, c.starts);
     EXPECT_EQ(fake().sleeps, c.sleeps);
     EXPECT_EQ(count_of(error_log(), "ERROR (1359): Failed to create process to execute command "
@@ -160,7 +161,8 @@ TEST_F(ProcessRunnerTest, ClientTheInterpreterCouldNotStartIsRetriedForControlle
       script.exit_code = ++attempts <= c.unstarted ? 9009 : 0;
       return script;
     };
-    EXPECT_EQ(run_process("cmd /C \"rsh.exe c1 -l root -n \" license \"\"", c.controller),
+    EXPECT_EQ(run_process(test::run_sink(), "cmd /C \"rsh.exe c1 -l root -n \" license \"\"",
+                          c.controller),
               c.outcome);
     EXPECT_EQ(attempts, c.starts);
     EXPECT_EQ(fake().sleeps, c.sleeps);
@@ -177,7 +179,7 @@ TEST_F(ProcessRunnerTest, TimedOutChildIsKilledWithItsTree) {
     return script;
   };
   testing::internal::CaptureStdout();
-  RunOutcome outcome = run_process("rsh.exe c1 -l root -n \" hang \"");
+  RunOutcome outcome = run_process(test::run_sink(), "rsh.exe c1 -l root -n \" hang \"");
   std::string out = testing::internal::GetCapturedStdout();
 
   EXPECT_EQ(outcome, RunOutcome::timed_out_killed);
@@ -196,7 +198,7 @@ TEST_F(ProcessRunnerTest, TimeOutWarningIsADebugLine) {
   };
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  run_process("slow.exe");
+  run_process(test::run_sink(), "slow.exe");
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "DEBUG: WARNING: Timed out on command: slow.exe. Terminating the command process...\n");
@@ -211,7 +213,7 @@ TEST_F(ProcessRunnerTest, UnkillableChildEndsTheRun) {
   };
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  RunOutcome outcome = run_process("stuck.exe");
+  RunOutcome outcome = run_process(test::run_sink(), "stuck.exe");
   std::string out = testing::internal::GetCapturedStdout();
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(outcome, RunOutcome::kill_failed);
@@ -229,7 +231,8 @@ TEST_F(ProcessRunnerTest, UnkillableChildEndsTheRun) {
 TEST_F(ProcessRunnerTest, CaptureCommandThatHangsIsKilledAtTheTimeOut) {
   fake().interpreter_child_outcome = ChildProcess::Wait::timed_out;
   testing::internal::CaptureStdout();
-  RunOutcome outcome = shell_with_timeout("rsh.exe c1 -l root -n \" version \" > \"x\" 2> NUL");
+  RunOutcome outcome =
+      shell_with_timeout(test::run_sink(), "rsh.exe c1 -l root -n \" version \" > \"x\" 2> NUL");
   std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(outcome, RunOutcome::timed_out_killed);
   EXPECT_THAT(out, HasSubstr("Killing process tree at PID: "));
@@ -273,8 +276,9 @@ TEST_F(ProcessRunnerTest, ShellWithinAGrowingLimitWaitsItAndGoesOnAfterTheKill) 
   settings_to_set().time = 1;
   fake().interpreter_child_outcome = ChildProcess::Wait::timed_out;
   testing::internal::CaptureStdout();
-  RunOutcome outcome = shell_within("rsh.exe c1 -l root -n \" rdfile /gmon.out \" > x",
-                                    CommandLimit::growing_copy);
+  RunOutcome outcome =
+      shell_within(test::run_sink(), "rsh.exe c1 -l root -n \" rdfile /gmon.out \" > x",
+                   CommandLimit::growing_copy);
   std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(outcome, RunOutcome::timed_out_killed);
   EXPECT_FALSE(run_end_after(outcome).has_value());
@@ -297,18 +301,20 @@ TEST_F(ProcessRunnerTest, AfterACtrlCControllerCommandsShareTheLongestLimit) {
   const std::string copy = "rsh.exe c1 -l root -n \" rdfile /gmon.out \" > x";
   testing::internal::CaptureStdout();
   begin_interruption_limit();
-  EXPECT_EQ(run_process(command, &c1), RunOutcome::completed);
+  EXPECT_EQ(run_process(test::run_sink(), command, &c1), RunOutcome::completed);
   fake().clock += 17;
   begin_interruption_limit();  // a second Ctrl-C does not move it on
-  EXPECT_EQ(shell_within(copy, CommandLimit::growing_copy, &c1), RunOutcome::completed);
-  EXPECT_EQ(run_process(command, &c1), RunOutcome::completed);
+  EXPECT_EQ(shell_within(test::run_sink(), copy, CommandLimit::growing_copy, &c1),
+            RunOutcome::completed);
+  EXPECT_EQ(run_process(test::run_sink(), command, &c1), RunOutcome::completed);
   EXPECT_EQ(fake().wait_limits, (std::vector<unsigned long>{5000, 3000, 3000}));
   fake().clock += 3;
   const std::size_t started = fake().started.size() + fake().interpreted.size();
-  EXPECT_EQ(run_process(command, &c1), RunOutcome::timed_out_killed);
-  EXPECT_EQ(shell_within(copy, CommandLimit::growing_copy, &c1), RunOutcome::timed_out_killed);
+  EXPECT_EQ(run_process(test::run_sink(), command, &c1), RunOutcome::timed_out_killed);
+  EXPECT_EQ(shell_within(test::run_sink(), copy, CommandLimit::growing_copy, &c1),
+            RunOutcome::timed_out_killed);
   EXPECT_EQ(fake().started.size() + fake().interpreted.size(), started);
-  EXPECT_EQ(run_process("cmd /C \"type error.log\""), RunOutcome::completed);
+  EXPECT_EQ(run_process(test::run_sink(), "cmd /C \"type error.log\""), RunOutcome::completed);
   std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(fake().wait_limits, (std::vector<unsigned long>{5000, 3000, 3000, 5000}));
   EXPECT_EQ(count_of(error_log(), "WARNING: Not run, the interrupted run's time is up: rsh.exe c1 "), 2);
@@ -317,7 +323,7 @@ TEST_F(ProcessRunnerTest, AfterACtrlCControllerCommandsShareTheLongestLimit) {
 
 // The gate of this test notes each pass among the interpreter's lines.
 std::vector<std::string>* g_gate_events = nullptr;
-bool noting_gate() {
+bool noting_gate(const CommandSink&) {
   if (g_gate_events != nullptr) g_gate_events->push_back("gate");
   return false;
 }
@@ -332,7 +338,8 @@ TEST_F(ProcessRunnerTest, ShellWithinPassesTheGateBeforeAndAfterTheCommand) {
     events.push_back(line);
     return 0;
   };
-  shell_within("rsh.exe c1 -l root -n \" rdfile /gmon.out \" > x", CommandLimit::growing_copy);
+  shell_within(test::run_sink(), "rsh.exe c1 -l root -n \" rdfile /gmon.out \" > x",
+               CommandLimit::growing_copy);
   install_gate(nullptr);
   g_gate_events = nullptr;
   // Before the command, again in the start's own step, and after it.
@@ -341,15 +348,15 @@ TEST_F(ProcessRunnerTest, ShellWithinPassesTheGateBeforeAndAfterTheCommand) {
 }
 
 TEST_F(ProcessRunnerTest, ShellStripsLineEndsAndDoesNotLog) {
-  shell("echo Sleep: 2 \n");
+  shell(test::run_sink(), "echo Sleep: 2 \n");
   EXPECT_EQ(fake().interpreted, std::vector<std::string>{"echo Sleep: 2 "});
   EXPECT_EQ(error_log(), "");
 }
 
 TEST_F(ProcessRunnerTest, ErrorLogLinesAreStampedAndEndInCrLf) {
   fake().clock = 1237298709;
-  log_error("first");
-  log_error("%CommonProgramFiles%\\x %s %d");
+  log_error(test::run_sink(), "first");
+  log_error(test::run_sink(), "%CommonProgramFiles%\\x %s %d");
   EXPECT_EQ(error_log(),
             "Tue Mar 17 14:05:09 GMT 2009 : first \r\n"
             "Tue Mar 17 14:05:09 GMT 2009 : %CommonProgramFiles%\\x %s %d \r\n");
@@ -357,7 +364,7 @@ TEST_F(ProcessRunnerTest, ErrorLogLinesAreStampedAndEndInCrLf) {
 
 TEST_F(ProcessRunnerTest, UnreadableClockIsReportedOncePerLine) {
   fake().clock = -1;
-  log_error("hello");
+  log_error(test::run_sink(), "hello");
   std::string log = error_log();
   const std::string notice = "ERROR: Cannot initialize GMT timestamping on HOST1";
   ASSERT_NE(log.find(notice), std::string::npos) << log;

@@ -176,7 +176,7 @@ TEST_F(ProfileTraceTest, CollectionStopsTheProfilerCopiesLastFirstAndSkipsHostil
       "gmon.kahuna.out  file 5\ngmon&calc.exe  file 1\nCON.gmon  file 1\n"
       "..\\..\\gmon  file 1\ngmon%PATH%  file 1\n";
   testing::internal::CaptureStderr();
-  ASSERT_FALSE(collect_profiles(c, run));
+  ASSERT_FALSE(collect_profiles(test::run_sink(), c, run));
   std::string err = testing::internal::GetCapturedStderr();
   const std::vector<std::string>& events = fake().events;
   auto off = std::find_if(events.begin(), events.end(), [](const std::string& e) {
@@ -231,7 +231,7 @@ TEST_F(ProfileTraceTest, TraceCollectionWithoutTraceFilesStillMakesTheFolderAndL
   process_state().current_iteration = 1;
   listings["/etc/log"] = ".  directory\n..  directory\nmessages  file 4\n";
   testing::internal::CaptureStderr();
-  ASSERT_FALSE(collect_trace(c, run));
+  ASSERT_FALSE(collect_trace(test::run_sink(), c, run));
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(lines_with("md \".\\c1_ITR_1_").size(), 1u);
   EXPECT_EQ(lines_with("trace stop").size(), 1u);
@@ -281,7 +281,8 @@ TEST_P(CollectionHangTest, TheHungCommandEndsAtItsLimitAndTheStepGoesOn) {
   };
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  MaybeEnd end = c.profiles ? collect_profiles(c1, run) : collect_trace(c1, run);
+  MaybeEnd end = c.profiles ? collect_profiles(test::run_sink(), c1, run)
+                            : collect_trace(test::run_sink(), c1, run);
   std::string out = testing::internal::GetCapturedStdout();
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_FALSE(end.has_value());
@@ -327,9 +328,9 @@ TEST(ProfileTraceGate, NothingRunsInPretendConfigOnlyWithoutSamplingOrUnasked) {
     ControllerRecord c = record();
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(start_profile_worker(c, run));
-    EXPECT_FALSE(start_trace_worker(c, run));
-    EXPECT_FALSE(finish_controller_background(c, run));
+    EXPECT_FALSE(start_profile_worker(test::run_sink(), c, run));
+    EXPECT_FALSE(start_trace_worker(test::run_sink(), c, run));
+    EXPECT_FALSE(finish_controller_background(test::run_sink(), c, run));
     testing::internal::GetCapturedStdout();
     testing::internal::GetCapturedStderr();
     const std::string name = testing::PrintToString(args);
@@ -350,7 +351,7 @@ TEST_F(ProfileTraceTest, ProfileStarterRemovesOldDataLastFirstThenStartsItsWorke
   };
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  ASSERT_FALSE(start_profile_worker(c, run));
+  ASSERT_FALSE(start_profile_worker(test::run_sink(), c, run));
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "Capturing profiles: c1:flat,kahuna\n"
@@ -372,14 +373,14 @@ TEST_F(ProfileTraceTest, RefusedThreadsEndTheRunWithTheirOwnMessages) {
   ControllerRecord& c = add_controller("c1");
   test::refuse_threads(fake());
   struct Case {
-    MaybeEnd (*starter)(ControllerRecord&, const RunSettings&);
+    MaybeEnd (*starter)(const CommandSink&, ControllerRecord&, const RunSettings&);
     const char* message;
   };
   for (const Case& k : {Case{start_profile_worker, "FATAL: Failed to create thread to do profiling work!"},
                         Case{start_trace_worker, "FATAL: Failed to create thread to do sktrace work!"}}) {
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    MaybeEnd end = k.starter(c, run);
+    MaybeEnd end = k.starter(test::run_sink(), c, run);
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), k.message);
     ASSERT_TRUE(end.has_value());

@@ -29,7 +29,7 @@ class ReleaseParseTest : public ::testing::TestWithParam<ParseCase> {
 TEST_P(ReleaseParseTest, ReadsTheReleaseNumber) {
   const ParseCase& c = GetParam();
   testing::internal::CaptureStderr();
-  int number = parse_release_number(c.text, c.forced);
+  int number = parse_release_number(test::run_sink(), c.text, c.forced);
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(number, c.number);
   // The notice comes exactly when the text was not recognised.
@@ -81,7 +81,7 @@ TEST(ReleaseParseQuiet, NoNoticeWhenQuiet) {
   FakePlatformScope scope;
   settings_to_set().quiet = 1;
   testing::internal::CaptureStderr();
-  EXPECT_EQ(parse_release_number("garbage", false), 0);
+  EXPECT_EQ(parse_release_number(test::run_sink(), "garbage", false), 0);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
@@ -136,13 +136,13 @@ TEST_P(ReleaseSwitchTest, SetsTheStatsSwitchesAndLogsThem) {
   record.vkx_rebuild = 1;
   settings_to_set().forced_os = c.forced;
   testing::internal::CaptureStderr();  // an unrecognised text is reported there
-  int number = parse_release_number(c.forced, true);
+  int number = parse_release_number(test::run_sink(), c.forced, true);
   testing::internal::GetCapturedStderr();
   ASSERT_EQ(number, c.number);
 
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  identify_release(record, settings());
+  identify_release(test::run_sink(), record, settings());
   std::string out = testing::internal::GetCapturedStdout();
   testing::internal::GetCapturedStderr();
 
@@ -190,7 +190,7 @@ TEST_F(ReleaseIdentifyTest, VersionLineGivesLabelAndFilerosLine) {
 
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  identify_release(record, settings());
+  identify_release(test::run_sink(), record, settings());
   std::string out = testing::internal::GetCapturedStdout();
   std::string err = testing::internal::GetCapturedStderr();
 
@@ -209,7 +209,7 @@ TEST_F(ReleaseIdentifyTest, EmptyVersionOutputIsUnrecognised) {
 
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  identify_release(record, settings());
+  identify_release(test::run_sink(), record, settings());
   std::string out = testing::internal::GetCapturedStdout();
   std::string err = testing::internal::GetCapturedStderr();
 
@@ -228,7 +228,7 @@ TEST_F(ReleaseIdentifyTest, ValidReleaseBelowTheTableKeepsTheBareLabelQuietly) {
 
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  identify_release(record, settings());
+  identify_release(test::run_sink(), record, settings());
   std::string out = testing::internal::GetCapturedStdout();
   std::string err = testing::internal::GetCapturedStderr();
 
@@ -276,7 +276,7 @@ TEST_F(ReleaseIdentifyTest, LongForcedRunDisablesStatitWithNotice) {
     settings_to_set().quiet = quiet;
 
     testing::internal::CaptureStderr();
-    identify_release(record, settings());
+    identify_release(test::run_sink(), record, settings());
     std::string err = testing::internal::GetCapturedStderr();
 
     EXPECT_EQ(record.statit_mode, StatitMode::none);

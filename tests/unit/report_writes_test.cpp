@@ -7,7 +7,6 @@
 #include <functional>
 #include <string>
 
-#include "core/calling_sink.h"
 #include "core/lane_output.h"
 #include "core/output.h"
 #include "support/test_support.h"
@@ -27,9 +26,11 @@ TEST_F(ReportWritesTest, FirstRefusedWriteIsSaidOnceAndEndsTheReport) {
     std::function<void(const std::string&)> write;
   };
   const Case cases[] = {
-      {"our own text", [](const std::string& text) { report(text); }},
+      {"our own text", [](const std::string& text) { report(test::run_sink(), text); }},
       {"a lane's file",
-       [&](const std::string&) { EXPECT_TRUE(copy_file_to_stream(lane_file, false)); }},
+       [&](const std::string&) {
+         EXPECT_TRUE(copy_file_to_stream(test::run_sink(), lane_file, false));
+       }},
   };
   const std::string why = "ERROR: The report could not be written: system message 39 (0x27)";
   for (const Case& c : cases) {
@@ -45,8 +46,8 @@ TEST_F(ReportWritesTest, FirstRefusedWriteIsSaidOnceAndEndsTheReport) {
     EXPECT_TRUE(report_lost());
     fake().stdout_room = 1000;  // the device has room again: the report stays cut
     c.write("more\n");
-    report("after\n");
-    report_error("still on standard error\n");
+    report(test::run_sink(), "after\n");
+    report_error(test::run_sink(), "still on standard error\n");
     const std::string out = testing::internal::GetCapturedStdout();
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(out, "lane text ");
@@ -64,11 +65,8 @@ TEST_F(ReportWritesTest, LaneWhoseReportFileIsRefusedLosesTheReport) {
   fake().last_error_value = 112;
   ServiceFlags flags;
   CommandSink sink(&lane, lane.error_log_path(), lane.prefix(), flags);
-  {
-    SinkScope scope(sink);
-    report("lane text\n");
-    report_error("lane progress\n");
-  }
+  report(sink, "lane text\n");
+  report_error(sink, "lane progress\n");
   lane.close();
   EXPECT_TRUE(report_lost());
   const std::string why = "ERROR: The report could not be written: system message 112 (0x70)";

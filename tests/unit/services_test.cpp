@@ -32,7 +32,8 @@ TEST(ServicesLicence, PlainSubstringTestsWithoutNot) {
       {"fcp", "\n", 0},
   };
   for (const LicenceLineCase& c : cases) {
-    EXPECT_EQ(has_licence(c.service, c.line), c.found) << c.service << " in " << c.line;
+    EXPECT_EQ(has_licence(test::run_sink(), c.service, c.line), c.found)
+        << c.service << " in " << c.line;
   }
 }
 
@@ -40,8 +41,8 @@ TEST(ServicesLicence, FoundLicenceIsTracedInDebugMode) {
   FakePlatformScope scope;
   settings_to_set().debug = 1;
   testing::internal::CaptureStderr();
-  has_licence("a_sis", "a_sis site Q\n");
-  has_licence("cifs", "cifs not licensed\n");
+  has_licence(test::run_sink(), "a_sis", "a_sis site Q\n");
+  has_licence(test::run_sink(), "cifs", "cifs not licensed\n");
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "DEBUG: Found license: a_sis\n");
 }
 
@@ -54,7 +55,7 @@ const std::vector<std::string> kLicenceOutput = {
 
 TEST(ServicesLicence, CountsEveryServiceALineNames) {
   FakePlatformScope scope;
-  LicenceCounts counts = count_licences(kLicenceOutput, false);
+  LicenceCounts counts = count_licences(test::run_sink(), kLicenceOutput, false);
   EXPECT_EQ(counts.nfs, 1);
   EXPECT_EQ(counts.cifs, 1);  // only from the fcp line
   EXPECT_EQ(counts.fcp, 1);
@@ -70,7 +71,7 @@ TEST(ServicesLicence, CountsEveryServiceALineNames) {
 
 TEST(ServicesLicence, NfsWordCountsNfsAlone) {
   FakePlatformScope scope;
-  LicenceCounts counts = count_licences(kLicenceOutput, true);
+  LicenceCounts counts = count_licences(test::run_sink(), kLicenceOutput, true);
   EXPECT_EQ(counts.nfs, 1);
   EXPECT_EQ(counts.cifs + counts.fcp + counts.iscsi + counts.zenthary + counts.hv +
                 counts.fennmark + counts.dafs + counts.cob_brel + counts.a_sis + counts.cluster,
@@ -133,7 +134,8 @@ class ServicesDetectTest : public CoreTest {
   // Runs detect_services and returns what it wrote on standard error.
   std::string detect() {
     testing::internal::CaptureStderr();
-    detect_services(test::current_record(), settings(), process_state().service_flags);
+    detect_services(test::run_sink(), test::current_record(), settings(),
+                    process_state().service_flags);
     return testing::internal::GetCapturedStderr();
   }
   ControllerRecord* record_ = nullptr;

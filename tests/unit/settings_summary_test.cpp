@@ -7,6 +7,7 @@
 
 #include "orvex/process_state.h"
 #include "support/fake_scope.h"
+#include "support/test_support.h"
 #include "app/command_line.h"
 
 namespace orvex {
@@ -23,11 +24,11 @@ std::string summary_for(const Strings& args) {
   argv.push_back(nullptr);
   const int argc = static_cast<int>(storage.size());
   testing::internal::CaptureStderr();
-  parse_command_line(argc, argv.data());
-  check_option_conflicts();
+  parse_command_line(test::run_sink(), argc, argv.data());
+  check_option_conflicts(test::run_sink());
   testing::internal::GetCapturedStderr();
   testing::internal::CaptureStdout();
-  print_settings_summary(argc, argv.data());
+  print_settings_summary(test::run_sink(), argc, argv.data());
   return testing::internal::GetCapturedStdout();
 }
 

@@ -59,15 +59,15 @@ class SshShareTest : public CoreTest {
 
   void start() {
     testing::internal::CaptureStderr();
-    start_sharing(*record_, settings());
+    start_sharing(test::run_sink(), *record_, settings());
     testing::internal::GetCapturedStderr();
   }
 
   // A foreground command and a capture, as the phases run them.
   void run_commands() {
     testing::internal::CaptureStdout();
-    run_controller_command(*record_, "sysstat -x 1");
-    CaptureLines help = capture_lines(*record_, "help");
+    run_controller_command(test::run_sink(), *record_, "sysstat -x 1");
+    CaptureLines help = capture_lines(test::run_sink(), *record_, "help");
     testing::internal::GetCapturedStdout();
     EXPECT_FALSE(help.end.has_value());
   }
@@ -119,7 +119,7 @@ TEST_F(SshShareTest, HolderCarriesTheForegroundCommands) {
   EXPECT_EQ(count_in_log("c1: sharing one SSH connection"), 1);
   EXPECT_THAT(error_log(), Not(HasSubstr(kShared)));
 
-  end_all_sharing();
+  end_all_sharing(test::run_sink());
   EXPECT_TRUE(fake().tree_ended(4000));
   run_commands();
   EXPECT_EQ(count_started(kPlain), 1);
@@ -172,8 +172,8 @@ TEST_F(SshShareTest, ACommandCutOffWithItsConnectionRunsOnceMoreOnItsOwn) {
     start();
     drop_on_shared_ = true;
     testing::internal::CaptureStdout();
-    run_controller_command(*record_, "sysstat -x 1");
-    run_controller_command(*record_, "ifstat -a");
+    run_controller_command(test::run_sink(), *record_, "sysstat -x 1");
+    run_controller_command(test::run_sink(), *record_, "ifstat -a");
     testing::internal::GetCapturedStdout();
     drop_on_shared_ = false;
     EXPECT_EQ(count_started(kShared), 1);
@@ -189,7 +189,7 @@ TEST_F(SshShareTest, AFailedCommandOverAStandingConnectionRunsOnce) {
   start();
   shared_fails_ = true;
   testing::internal::CaptureStdout();
-  run_controller_command(*record_, "sysstat -x 1");
+  run_controller_command(test::run_sink(), *record_, "sysstat -x 1");
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(count_started(kShared), 1);
   EXPECT_EQ(count_started(kPlain), 0);
@@ -206,7 +206,7 @@ TEST_F(SshShareTest, AHolderGoneBetweenCommandsLeavesTheNextOneUnshared) {
 }
 
 TEST_F(SshShareTest, NoHolderStartsOnceTheRunIsEnding) {
-  end_all_sharing();
+  end_all_sharing(test::run_sink());
   start();
   EXPECT_EQ(count_started(kHolder), 0);
   EXPECT_EQ(count_in_log("connect one by one"), 0);

@@ -39,7 +39,7 @@ class StatsDumpTest : public CoreTest {
   std::string reformat_file(const std::string& dump, MaybeEnd* end = nullptr) {
     test::write_file(stats_dump_path(controller()), dump);
     testing::internal::CaptureStdout();
-    MaybeEnd ended = reformat_stats_dump(controller());
+    MaybeEnd ended = reformat_stats_dump(test::run_sink(), controller());
     if (end != nullptr) *end = ended;
     return testing::internal::GetCapturedStdout();
   }
@@ -48,7 +48,7 @@ class StatsDumpTest : public CoreTest {
                               StatsDumpReformatter::Loop loop = StatsDumpReformatter::Loop::kFastest) {
     testing::internal::CaptureStdout();
     {
-      StatsDumpReformatter reformatter(controller(), kStop - kStart, loop);
+      StatsDumpReformatter reformatter(test::run_sink(), controller(), kStop - kStart, loop);
       for (std::size_t at = 0; at < dump.size(); at += piece) {
         reformatter.feed(&dump[at], std::min(piece, dump.size() - at));
       }
@@ -289,7 +289,7 @@ TEST_F(StatsDumpTest, UnreadableDumpEndsTheRunAfterAFatalLine) {
   controller();
   const std::string path = stats_dump_path(controller());
   testing::internal::CaptureStdout();
-  MaybeEnd end = reformat_stats_dump(controller());
+  MaybeEnd end = reformat_stats_dump(test::run_sink(), controller());
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   ASSERT_TRUE(end.has_value());
   EXPECT_EQ(end->status, 1);
@@ -320,7 +320,7 @@ TEST_F(StatsDumpTest, SectionHeadLabels) {
       {"nfsv3x", "orvex_nfsv3x"}, {"volumes", "orvex_volumes"}};
   for (const auto& [object, label] : cases) {
     testing::internal::CaptureStdout();
-    print_stats_section_head(controller(), object, 303);
+    print_stats_section_head(test::run_sink(), controller(), object, 303);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), head(label)) << object;
   }
 }

@@ -50,7 +50,7 @@ class SelectiveStatsTest : public CoreTest {
     testing::internal::CaptureStdout();
     for (const auto& [command, seconds] : commands) {
       next_runtime_ = seconds;
-      run_controller_command(c1_, command);
+      run_controller_command(test::run_sink(), c1_, command);
     }
     return testing::internal::GetCapturedStdout();
   }
@@ -145,9 +145,9 @@ class MainStatsTest : public CoreTest {
 
 TEST_F(MainStatsTest, StartThenStopReformatsTheDumpAndListsIt) {
   testing::internal::CaptureStdout();
-  ASSERT_FALSE(stats_action(StatsAction::start, c1_).has_value());
+  ASSERT_FALSE(stats_action(test::run_sink(), StatsAction::start, c1_).has_value());
   fake().clock = kT0 + 300;
-  ASSERT_FALSE(stats_action(StatsAction::stop, c1_).has_value());
+  ASSERT_FALSE(stats_action(test::run_sink(), StatsAction::stop, c1_).has_value());
   std::string out = testing::internal::GetCapturedStdout();
 
   EXPECT_EQ(c1_.stats_instance_name, "orvex_stats_1000000000");
@@ -175,11 +175,11 @@ TEST_F(MainStatsTest, StartThenStopReformatsTheDumpAndListsIt) {
 TEST_F(MainStatsTest, AStopOfSixtySecondsIsALongCommand) {
   process_state().current_iteration = 3;
   testing::internal::CaptureStdout();
-  stats_action(StatsAction::start, c1_);
+  stats_action(test::run_sink(), StatsAction::start, c1_);
   stop_seconds_ = 59;
-  stats_action(StatsAction::stop, c1_);
+  stats_action(test::run_sink(), StatsAction::stop, c1_);
   stop_seconds_ = 60;
-  stats_action(StatsAction::stop, c1_);
+  stats_action(test::run_sink(), StatsAction::stop, c1_);
   testing::internal::GetCapturedStdout();
   ASSERT_EQ(process_state().long_commands.size(), 1u);
   const LongCommand entry = process_state().long_commands.all()[0];
@@ -192,8 +192,8 @@ TEST_F(MainStatsTest, AStopOfSixtySecondsIsALongCommand) {
 TEST_F(MainStatsTest, PretendModeEchoesStartAndStopAndTouchesNoController) {
   settings_to_set().pretend = 1;
   testing::internal::CaptureStdout();
-  stats_action(StatsAction::start, c1_);
-  stats_action(StatsAction::stop, c1_);
+  stats_action(test::run_sink(), StatsAction::start, c1_);
+  stats_action(test::run_sink(), StatsAction::stop, c1_);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   EXPECT_EQ(fake().interpreted,
             (std::vector<std::string>{"echo Filer: stats start -I orvex_stats_1000000000",
@@ -217,8 +217,8 @@ TEST_F(MainStatsTest, AHungStopIsEndedAtTheCopyLimitAndWhatCameIsReformatted) {
     return 0;
   };
   testing::internal::CaptureStdout();
-  ASSERT_FALSE(stats_action(StatsAction::start, c1_).has_value());
-  MaybeEnd end = stats_action(StatsAction::stop, c1_);
+  ASSERT_FALSE(stats_action(test::run_sink(), StatsAction::start, c1_).has_value());
+  MaybeEnd end = stats_action(test::run_sink(), StatsAction::stop, c1_);
   std::string out = testing::internal::GetCapturedStdout();
   EXPECT_FALSE(end.has_value());
   // The start ran as a foreground command under the time-out; the stop under
@@ -237,8 +237,8 @@ TEST_F(MainStatsTest, AHungStopIsEndedAtTheCopyLimitAndWhatCameIsReformatted) {
 TEST_F(MainStatsTest, AStopWithoutADumpEndsTheRun) {
   fake().interpreter_script = [](const std::string&) { return 0; };
   testing::internal::CaptureStdout();
-  stats_action(StatsAction::start, c1_);
-  MaybeEnd end = stats_action(StatsAction::stop, c1_);
+  stats_action(test::run_sink(), StatsAction::start, c1_);
+  MaybeEnd end = stats_action(test::run_sink(), StatsAction::stop, c1_);
   testing::internal::GetCapturedStdout();
   ASSERT_TRUE(end.has_value());
   EXPECT_EQ(end->status, 1);
@@ -248,9 +248,9 @@ TEST_F(MainStatsTest, AStopWithoutADumpEndsTheRun) {
 TEST_F(MainStatsTest, AnotherActionIsRefusedWithAMessage) {
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  EXPECT_FALSE(stats_action(static_cast<StatsAction>(3), c1_).has_value());
+  EXPECT_FALSE(stats_action(test::run_sink(), static_cast<StatsAction>(3), c1_).has_value());
   settings_to_set().quiet = true;
-  stats_action(static_cast<StatsAction>(0), c1_);
+  stats_action(test::run_sink(), static_cast<StatsAction>(0), c1_);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "ERROR: Illegal stats action: 3");
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   EXPECT_TRUE(fake().interpreted.empty());

@@ -33,8 +33,8 @@ TEST(StatusLine, ReplacedInPlaceAndErasedBeforeAnyMessage) {
   testing::internal::CaptureStderr();
   show_status("Sampling: 10:00");
   show_status("Sampling: 9");
-  report_error("WARNING: x\n");
-  report_error("after\n");
+  report_error(test::run_sink(), "WARNING: x\n");
+  report_error(test::run_sink(), "after\n");
   erase_status();
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "\rSampling: 10:00\rSampling: 9    \r           \rWARNING: x\nafter\n");

@@ -26,7 +26,7 @@ std::vector<std::string> lines_of(const std::string& text) {
 std::string usage_on_stdout() {
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  print_usage();
+  print_usage(test::run_sink());
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   return testing::internal::GetCapturedStdout();
 }
@@ -71,7 +71,7 @@ TEST(Usage, VersionLineOnStandardErrorUnlessQuiet) {
     settings_to_set().quiet = quiet;
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    print_version_line();
+    print_version_line(test::run_sink());
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), quiet ? "" : "Orvex v7.33_p1 (3-2009)\n");
   }

@@ -18,7 +18,7 @@ TEST_F(WorkingFilesTest, TempDirectoryIsNamedAfterTmpAndThePid) {
   const std::string tmp = scratch_.path() + "/t";
   fake().env["tmp"] = tmp;
   fake().pid = 812;
-  setup_temp_directory();
+  setup_temp_directory(test::run_sink());
   EXPECT_EQ(process_state().temp_dir, tmp + "\\orvex\\812\\");
   EXPECT_EQ(process_state().error_log, tmp + "\\orvex\\812\\error.log");
   EXPECT_EQ(fake().interpreted,
@@ -30,10 +30,10 @@ TEST_F(WorkingFilesTest, TmpFallsBackToTempThenToTheSystemPath) {
   fake().pid = 5;
   fake().temp = scratch_.path() + "/sys";
   fake().env["temp"] = scratch_.path() + "/t";
-  setup_temp_directory();
+  setup_temp_directory(test::run_sink());
   EXPECT_EQ(process_state().temp_dir, scratch_.path() + "/t\\orvex\\5\\");
   fake().env.erase("temp");
-  setup_temp_directory();
+  setup_temp_directory(test::run_sink());
   EXPECT_EQ(process_state().temp_dir, scratch_.path() + "/sys\\orvex\\5\\");
 }
 
@@ -42,7 +42,7 @@ TEST_F(WorkingFilesTest, UnwritableTempDirectoryIsFatal) {
   fake().pid = 812;
   process_state().host_name = "HOST1";
   testing::internal::CaptureStderr();
-  MaybeEnd end = setup_temp_directory();
+  MaybeEnd end = setup_temp_directory(test::run_sink());
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "FATAL: Cannot access temp directory \"/nonexistent/orvex-test\\orvex\\812\\\" "
             "from host: HOST1");
@@ -54,7 +54,7 @@ TEST_F(WorkingFilesTest, TempPathThatTheInterpreterWouldExpandIsRefusedBeforeAny
   fake().env["tmp"] = "C:\\t%os%x";
   fake().pid = 812;
   testing::internal::CaptureStderr();
-  MaybeEnd end = setup_temp_directory();
+  MaybeEnd end = setup_temp_directory(test::run_sink());
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "FATAL: Cannot access temp directory \"C:\\t%os%x\\orvex\\812\\\" from host: HOST1");
   ASSERT_TRUE(end.has_value());
@@ -67,8 +67,8 @@ TEST_F(WorkingFilesTest, TargetsGetFreshFoldersAndProfilesAreClearedOncePerRun) 
   settings_to_set().filer_targets_given = 1;
   settings_to_set().profiles = 1;
   add_controller("c1");
-  create_target_directories();
-  create_target_directories();
+  create_target_directories(test::run_sink());
+  create_target_directories(test::run_sink());
   EXPECT_EQ(fake().interpreted,
             (std::vector<std::string>{
                 "rd /s /q \"C:\\T\\orvex\\1\\HOST1\\\" > NUL 2> NUL ",

@@ -48,12 +48,12 @@ TEST_F(ErrorLogWin32Test, LinesWaitWhileTheLogIsHeldAndArriveInOrder) {
   HANDLE held = CreateFileA(log_.path().c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                             OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
-  log_error("first");
-  log_error("second");
+  log_error(process_state().run_output, "first");
+  log_error(process_state().run_output, "second");
   EXPECT_EQ(log_.contents(), "");
   EXPECT_FALSE(flush_error_log());
   CloseHandle(held);
-  log_error("third");
+  log_error(process_state().run_output, "third");
   EXPECT_EQ(messages(), "first |second |third |");
   EXPECT_TRUE(flush_error_log());
 }
@@ -73,7 +73,7 @@ TEST_F(ErrorLogWin32Test, LinesLoggedDuringAForegroundCommandAreKept) {
         return probe == nullptr;
       },
       10000));
-  log_error("while the command runs");
+  log_error(process_state().run_output, "while the command runs");
   ASSERT_TRUE(start.child->still_active());
   platform().run_interpreter("taskkill /PID " + std::to_string(start.child->pid()) + " /T /F");
   EXPECT_EQ(start.child->wait(10000), ChildProcess::Wait::ended);

@@ -58,7 +58,7 @@ TEST_F(ProcessRunnerWin32Test, EachKindOfCommand) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     StdoutCapture capture;
-    EXPECT_EQ(run_process(c.line), c.outcome);
+    EXPECT_EQ(run_process(process_state().run_output, c.line), c.outcome);
     EXPECT_NE(log().find(" : " + c.logged + " \r\n"), std::string::npos) << log();
     if (!c.output.empty()) {
       EXPECT_NE(capture.text().find(c.output), std::string::npos);
@@ -73,7 +73,8 @@ TEST_F(ProcessRunnerWin32Test, EachKindOfCommand) {
 TEST_F(ProcessRunnerWin32Test, ChildOutlivingTheTimeOutIsKilledWithItsTree) {
   settings_to_set().cmd_timeout = 1000;
   TempFile pid_file("runner-grandchild");
-  RunOutcome outcome = run_process(child_command("grandchild \"" + pid_file.path() + "\""));
+  RunOutcome outcome = run_process(process_state().run_output,
+                                   child_command("grandchild \"" + pid_file.path() + "\""));
   EXPECT_EQ(outcome, RunOutcome::timed_out_killed);
   EXPECT_NE(log().find(" : Successfully killed process tree at root PID: "), std::string::npos)
       << log();
@@ -90,7 +91,8 @@ TEST_F(ProcessRunnerWin32Test, CaptureThatHangsIsKilledAtTheTimeOut) {
   // Not starting with a quote: the interpreter would strip it (captures start
   // with the client's name).
   RunOutcome outcome =
-      shell_with_timeout("type NUL > NUL & " + child_command("sleep") + " > \"" + out.path() + "\" 2> NUL");
+      shell_with_timeout(process_state().run_output, "type NUL > NUL & " + child_command("sleep") +
+                                                         " > \"" + out.path() + "\" 2> NUL");
   EXPECT_EQ(outcome, RunOutcome::timed_out_killed);
   EXPECT_NE(log().find("WARNING: Timed out on command: "), std::string::npos) << log();
 }

@@ -40,6 +40,7 @@ ChildStart FakePlatform::start_child(const std::string& command_line,
     return result;
   }
   if (script.effect) script.effect();
+  if (script.writes) script.writes(streams);
   Lock hold(mutex_);
   clock += script.runs_seconds;
   auto child = std::make_unique<FakeChild>(&wait_limits, next_child_pid++, script.outcome,

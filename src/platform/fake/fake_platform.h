@@ -71,6 +71,9 @@ class FakePlatform : public Platform {
     long long runs_seconds = 0;         // the clock moves on by this much
     unsigned long exit_code = 0;        // once ended
     std::function<void()> effect;       // e.g. write to stdout like a child would
+    // Runs at the start with the streams the child was given, to write
+    // where the child would.
+    std::function<void(const ChildStreams& streams)> writes;
     // Runs in each wait with the child's pid, e.g. to block as a running
     // child does until it is ended.
     std::function<void(unsigned long pid)> waiting;

@@ -23,8 +23,8 @@ inline RunSettings& settings_after(const std::vector<std::string>& args) {
   argv.push_back(nullptr);
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  MaybeEnd end = parse_command_line(static_cast<int>(storage.size()), argv.data());
-  if (!end) end = check_option_conflicts();
+  MaybeEnd end = parse_command_line(run_sink(), static_cast<int>(storage.size()), argv.data());
+  if (!end) end = check_option_conflicts(run_sink());
   testing::internal::GetCapturedStdout();
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_FALSE(end.has_value()) << err;

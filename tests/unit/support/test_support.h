@@ -49,6 +49,10 @@ inline void write_file(const std::string& path, const std::string& text) {
   out << text;
 }
 
+// The main run's sink: what the product writes outside a lane, and what a
+// test's own calls write to.
+inline CommandSink& run_sink() { return process_state().run_output; }
+
 // The controller a test added last with add_controller; the product's
 // lower floors have no current controller, their tests hand it in.
 inline ControllerRecord& current_record() { return process_state().controllers.records.back(); }
