@@ -49,7 +49,7 @@ bool read_line_file(const std::wstring& path, std::string* line) {
 }
 
 DWORD poll_pause_ms(unsigned idle) {
-  // 1, 2, 4, 8 ms, then 8 ms for about a second, then 50 ms.
+  // 1, 2 and 4 ms, then 8 ms for about a second, then 50 ms.
   if (idle < 3) return 1u << idle;
   return idle < 130 ? 8 : 50;
 }

@@ -42,7 +42,7 @@ bool read_line_file(const std::wstring& path, std::string* line);
 
 // How long to pause in a poll that has seen nothing new for `idle` rounds:
 // a command's end is seen within a few milliseconds, a client that stays
-// (a holder) is asked a few times a second.
+// (a holder) is asked every 50 ms after its first second.
 DWORD poll_pause_ms(unsigned idle);
 
 // A file of the job's folder.
