@@ -74,18 +74,23 @@ run() {
   awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.1f", b - a }'
 }
 
-# Seconds between the error log's BEGIN and END PRESTATS stamps.
-prestats() {
-  awk '
+# Seconds between two of the error log's stamps of iteration 1: BEGIN and
+# END PRESTATS by default; "END PRESTATS" "BEGIN POSTSTATS" is the sampling
+# period, "BEGIN POSTSTATS" "END POSTSTATS" the poststats phase.
+phase() {
+  awk -v from="=== ${2:-BEGIN PRESTATS} FOR ITERATION 1 AT" -v to="=== ${3:-END PRESTATS} FOR ITERATION 1 AT" '
     function seconds(line,   t) {
       match(line, /[0-9][0-9]:[0-9][0-9]:[0-9][0-9]/)
       split(substr(line, RSTART, 8), t, ":")
       return t[1] * 3600 + t[2] * 60 + t[3]
     }
-    /=== BEGIN PRESTATS FOR ITERATION 1 AT/ { sub(/.* AT /, ""); begin = seconds($0) }
-    /=== END PRESTATS FOR ITERATION 1 AT/ { sub(/.* AT /, ""); end = seconds($0) }
+    index($0, from) { sub(/.* AT /, ""); begin = seconds($0) }
+    index($0, to) { sub(/.* AT /, ""); end = seconds($0) }
     END { d = end - begin; if (d < 0) d += 86400; print d }' "$1"
 }
+prestats() { phase "$1"; }
+sampling() { phase "$1" "END PRESTATS" "BEGIN POSTSTATS"; }
+poststats() { phase "$1" "BEGIN POSTSTATS" "END POSTSTATS"; }
 commands() { grep -c '^EXE-TIME of: ' "$1" || true; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
 
@@ -112,6 +117,8 @@ measure() {
   echo "-c run over plink: $(commands c_plain.out) foreground commands; ${c_plain} s without sharing, ${c_shared} s with (ratio $(ratio "$c_shared" "$c_plain"))"
   echo "-t 1 run: over plink ${t_plain} s without sharing, ${t_shared} s with; over the simulator ${t_sim} s"
   echo "  prestats phase: ${p_plain} s without sharing, ${p_shared} s with, ${p_sim} s over the simulator"
+  echo "  sampling period: $(sampling t_plain.out) s, $(sampling t_shared.out) s, $(sampling t_sim.out) s;" \
+    "poststats: $(poststats t_plain.out) s, $(poststats t_shared.out) s, $(poststats t_sim.out) s"
   echo "  prestats with / without sharing: $(ratio "$p_shared" "$p_plain")x (goal: at most 0.6x)"
   echo "  shared -t 1 run / simulator tier: $(ratio "$t_shared" "$t_sim")x (goal: at most 1.5x; unshared: $(ratio "$t_plain" "$t_sim")x)"
 }
@@ -141,6 +148,59 @@ plink -share -N "${plink_args[@]}" < /dev/null > /dev/null 2>&1 &
 holder=$!
 for _ in $(seq 50); do plink -shareexists "${plink_args[@]}" < /dev/null > /dev/null 2>&1 && break; sleep 0.1; done
 shared_ms=$(time_commands -share)
+shareexists_ms=$(time_commands -shareexists)
+
+# Where a foreground command's time goes under Wine: each piece started
+# $rounds times by one cmd's loop (one Wine start for them all), less the
+# empty loop's time: the command interpreter that orvex starts for every
+# foreground command, the simulator's plink.exe (its whole command), the
+# bridge's plink.exe (a Wine process, the wrapper and the Linux plink)
+# over the holder above and on a fresh connection, and the server's forced
+# command alone (sshd's session start is the rest of the Linux plink's).
+pw_windows=$(winpath "$work/pw")
+win_args="-ssh -x -a -batch -pwfile $pw_windows -l $login $host version"
+sim_plink="$(winpath "$build/simbin")\\plink.exe"
+bridge_plink="$(winpath "$build/plinkbridge")\\plink.exe"
+loop_ms() {
+  local t0 t1
+  t0=$(date +%s%N)
+  ORVEX_PLINK_BRIDGE="$work/remote/client" "${pin[@]}" wine cmd /c \
+    "for /L %i in (1,1,$rounds) do @$1 > NUL 2>&1" < /dev/null > /dev/null 2>&1
+  t1=$(date +%s%N)
+  echo $(( (t1 - t0) / rounds / 1000000 ))
+}
+server_ms() {
+  local t0 t1
+  t0=$(date +%s%N)
+  for _ in $(seq "$rounds"); do
+    runuser -u "$login" -- env SSH_ORIGINAL_COMMAND=" version " "$work/remote/server/serve-controller.sh" \
+      < /dev/null > /dev/null 2>&1
+  done
+  t1=$(date +%s%N)
+  echo $(( (t1 - t0) / rounds / 1000000 ))
+}
+pieces() {
+  local empty cmd_ms sim_ms shared_bridge_ms fresh_bridge_ms exists_bridge_ms forced_ms
+  wineserver -k > /dev/null 2>&1 || true
+  "${pin[@]}" wine cmd /c exit < /dev/null > /dev/null 2>&1
+  empty=$(loop_ms "rem")
+  cmd_ms=$(( $(loop_ms "cmd /c exit") - empty ))
+  sim_ms=$(( $(loop_ms "$sim_plink $win_args") - empty ))
+  shared_bridge_ms=$(( $(loop_ms "$bridge_plink -share $win_args") - empty ))
+  fresh_bridge_ms=$(( $(loop_ms "$bridge_plink $win_args") - empty ))
+  exists_bridge_ms=$(( $(loop_ms "$bridge_plink -shareexists ${win_args% version}") - empty ))
+  forced_ms=$(server_ms)
+  echo "A command's pieces, $rounds of each, $1: command interpreter ${cmd_ms} ms;" \
+    "simulator's plink.exe ${sim_ms} ms; bridge over a shared connection ${shared_bridge_ms} ms," \
+    "on a fresh one ${fresh_bridge_ms} ms, -shareexists ${exists_bridge_ms} ms; the server's forced command alone ${forced_ms} ms"
+}
+pin=()
+pieces "spread"
+pin=(taskset -c "$core")
+if [ -n "$core" ] && "${pin[@]}" true 2> /dev/null; then
+  pieces "on one processor"
+fi
+pin=()
 kill "$holder" 2> /dev/null || true
 wait "$holder" 2> /dev/null || true
-echo "Linux plink alone, $rounds commands each: ${fresh_ms} ms a command on a fresh connection, ${shared_ms} ms over a shared one ($(ratio "$shared_ms" "$fresh_ms")x)"
+echo "Linux plink alone, $rounds commands each: ${fresh_ms} ms a command on a fresh connection, ${shared_ms} ms over a shared one ($(ratio "$shared_ms" "$fresh_ms")x), -shareexists ${shareexists_ms} ms"

@@ -1,5 +1,7 @@
 #include "exec/shared_connections.h"
 
+#include <algorithm>
+
 #include "core/error_log.h"
 #include "core/masking.h"
 #include "core/output.h"
@@ -14,11 +16,14 @@ namespace {
 
 constexpr const char* kClient = "plink.exe ";
 
-// How long a new holder has to become the upstream, and how often it is
-// asked. The upstream listens once the holder has started, well before
-// this on a loaded host.
+// How long a new holder has to become the upstream, and the pauses between
+// asking. plink listens as the upstream as soon as it runs, before its
+// handshake, so it is asked early; each question is a client start of its
+// own, so the pauses grow, and a holder that never serves costs a few.
 constexpr long long kUpstreamWaitMs = 4000;
-constexpr unsigned long kUpstreamPollMs = 250;
+constexpr unsigned long kUpstreamFirstPollMs = 50;
+constexpr unsigned long kUpstreamPollStepMs = 50;
+constexpr unsigned long kUpstreamLongestPollMs = 250;
 
 void log_unshared(const CommandSink& sink, const ControllerRecord& record, const std::string& why) {
   log_error(sink, format("WARNING: %s: %s; its commands connect one by one", record.name.c_str(),
@@ -29,8 +34,9 @@ void log_unshared(const CommandSink& sink, const ControllerRecord& record, const
 bool wait_for_upstream(const CommandSink& sink, const ControllerRecord& record, std::string* why) {
   const std::string check = plink_prefix_with(record.remote_prefix, "-shareexists");
   const long long deadline = platform().monotonic_ms() + kUpstreamWaitMs;
-  for (;;) {
-    platform().sleep_ms(kUpstreamPollMs);
+  for (unsigned long pause = kUpstreamFirstPollMs;;
+       pause = std::min(pause + kUpstreamPollStepMs, kUpstreamLongestPollMs)) {
+    platform().sleep_ms(pause);
     if (!ssh_shares().running(record.name)) {
       *why = "the holding SSH connection ended at its start";
       return false;

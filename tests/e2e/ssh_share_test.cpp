@@ -46,8 +46,10 @@ std::vector<std::string> comparable(const std::string& out) {
   for (const std::string& line : e2e::lines(out)) {
     if (line.find("SSH connection") != std::string::npos) continue;
     if (line.rfind("COMMAND_LINE,", 0) == 0) continue;
-    // A start the loaded host refused for a moment, and tried again.
+    // A start the loaded host refused for a moment, and tried again: the
+    // retry's log line, and Wine's cmd saying it could not start the client.
     if (line.find("Failed to create process to execute command") != std::string::npos) continue;
+    if (line.find("as an internal or external command") != std::string::npos) continue;
     kept.push_back(std::regex_replace(line, kFigures, "N"));
   }
   return kept;

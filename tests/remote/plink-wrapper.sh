@@ -5,7 +5,9 @@
 # soon as the bridge is gone.
 set -u
 job=$1
-here=$(cd "$(dirname "$0")" && pwd)
+# The bridge names this script by its absolute path; no process is started
+# for what bash can do itself, a command's start waits for each.
+here=${0%/*}
 export PATH=/usr/bin:/bin:$PATH
 export HOME=$here/home
 # Debian's putty-tools: the plink the tests look for.
@@ -24,14 +26,15 @@ plink_pid=$!
   [ -e "$job/alive" ] || kill -TERM "$plink_pid" 2> /dev/null
 ) &
 watcher=$!
-echo "$$" > "$job/started.tmp" && mv "$job/started.tmp" "$job/started"
+# One write each, with a line end: the bridge reads a file without one again.
+echo "$$" > "$job/started"
 
 wait "$plink_pid"
 status=$?
 kill "$watcher" 2> /dev/null
 wait "$watcher" 2> /dev/null
 if [ -e "$job/alive" ]; then
-  echo "$status" > "$job/status.tmp" && mv "$job/status.tmp" "$job/status"
+  echo "$status" > "$job/status"
 else
   rm -rf "$job"
 fi

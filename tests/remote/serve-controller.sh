@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # sshd's forced command: hands the remote command to the controller
 # simulator, which answers as the controller named in serve.env.
-here=$(cd "$(dirname "$0")" && pwd)
+# sshd names this script by its absolute path (ForceCommand): no process
+# started on every session for its folder.
+here=${0%/*}
 . "$here/serve.env"
 export HOME=$SERVER_HOME WINEPREFIX=$SERVER_PREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 export ORVEX_CTLSIM_ROOT ORVEX_CTLSIM_TIME_SCALE

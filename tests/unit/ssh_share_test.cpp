@@ -41,7 +41,8 @@ class SshShareTest : public CoreTest {
           return holder_runs_ && !fake().tree_ended(pid);
         };
       } else if (line.find("-shareexists") != std::string::npos) {
-        script.exit_code = upstream_exists_ ? 0 : 1;
+        const bool up = upstream_exists_ && fake().monotonic_ms() >= upstream_from_ms_;
+        script.exit_code = up ? 0 : 1;
       } else if (line.find(kShared) != std::string::npos && drop_on_shared_) {
         // The connection goes while the command runs: plink's fatal status.
         // The holder is seen to end a moment later, or at once.
@@ -96,6 +97,7 @@ class SshShareTest : public CoreTest {
   ControllerRecord* record_ = nullptr;
   test::ScriptedController controller_{fake()};
   bool upstream_exists_ = true;
+  long long upstream_from_ms_ = 0;  // on the fake clock
   bool holder_runs_ = true;
   bool holder_start_fails_ = false;
   bool drop_on_shared_ = false;
@@ -159,6 +161,27 @@ TEST_F(SshShareTest, CommandsGoUnsharedWhenTheHolderDoesNotServe) {
     // A holder left running is ended, not forgotten.
     EXPECT_EQ(fake().ended_trees.empty(), !c.runs || c.start_fails);
   }
+}
+
+// plink listens as the upstream as soon as it runs: the holder is asked
+// early and found soon after; one that never serves is asked a bounded
+// number of times before its commands go unshared.
+TEST_F(SshShareTest, TheUpstreamIsFoundSoonAndAskedForSparingly) {
+  const long long appears_after_ms = 120;
+  upstream_from_ms_ = fake().monotonic_ms() + appears_after_ms;
+  const long long began = fake().monotonic_ms();
+  start();
+  EXPECT_EQ(count_in_log("c1: sharing one SSH connection"), 1);
+  EXPECT_LE(fake().monotonic_ms() - began, appears_after_ms + 100);
+
+  ssh_shares().reset();
+  fake().started.clear();
+  upstream_exists_ = false;
+  const long long again = fake().monotonic_ms();
+  start();
+  EXPECT_EQ(count_in_log("no shared SSH connection exists"), 1);
+  EXPECT_GE(fake().monotonic_ms() - again, 4000);
+  EXPECT_LE(count_started("-shareexists"), 20);
 }
 
 TEST_F(SshShareTest, ACommandCutOffWithItsConnectionRunsOnceMoreOnItsOwn) {

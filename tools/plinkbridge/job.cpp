@@ -44,6 +44,16 @@ std::string unique_name() {
 
 }  // namespace
 
+bool read_line_file(const std::wstring& path, std::string* line) {
+  return read_whole_file(path, line) && !line->empty() && line->back() == '\n';
+}
+
+DWORD poll_pause_ms(unsigned idle) {
+  // 1, 2 and 4 ms, then 8 ms for about a second, then 50 ms.
+  if (idle < 3) return 1u << idle;
+  return idle < 130 ? 8 : 50;
+}
+
 std::wstring job_file(const Job& job, const wchar_t* name) { return job.folder + L"\\" + name; }
 
 bool create_job(const std::string& bridge_folder, const std::vector<std::string>& args, Job* job,
@@ -95,13 +105,13 @@ bool start_wrapper(const std::string& bridge_folder, Job* job, std::string* erro
   if (process.hThread != nullptr) CloseHandle(process.hThread);
   const std::wstring started = job_file(*job, L"started");
   std::string pid;
-  for (DWORD waited = 0; waited < kStartLimit; waited += 5) {
-    // The wrapper renames the file into place whole.
-    if (read_whole_file(started, &pid)) {
+  const ULONGLONG deadline = GetTickCount64() + kStartLimit;
+  for (unsigned idle = 0; GetTickCount64() < deadline; ++idle) {
+    if (read_line_file(started, &pid)) {
       job->wrapper_pid = strtoul(pid.c_str(), nullptr, 10);
       return true;
     }
-    Sleep(5);
+    Sleep(poll_pause_ms(idle));
   }
   *error = "the wrapper did not start: " + line;
   return false;

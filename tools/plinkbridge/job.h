@@ -4,9 +4,12 @@
 //   args     the arguments, each ended by a NUL byte (written here)
 //   alive    held open here with delete-on-close: it goes when Wine ends
 //            this process, however it ends, and the wrapper then ends plink
-//   started  the wrapper's Unix process id: it runs, out and err exist
+//   started  the wrapper's Unix process id and a line end: it runs, out
+//            and err exist
 //   out, err plink's standard output and standard error, as they grow
-//   status   plink's exit status, written last
+//   status   plink's exit status and a line end, written last
+// The wrapper writes started and status with one write each; a file read
+// before its line end is there is read again.
 #pragma once
 
 #include <windows.h>
@@ -33,6 +36,14 @@ bool start_wrapper(const std::string& bridge_folder, Job* job, std::string* erro
 
 // False once the wrapper's process has ended (a zombie counts as ended).
 bool wrapper_running(const Job& job);
+
+// The file holds a whole line (its line end included); its text.
+bool read_line_file(const std::wstring& path, std::string* line);
+
+// How long to pause in a poll that has seen nothing new for `idle` rounds:
+// a command's end is seen within a few milliseconds, a client that stays
+// (a holder) is asked every 50 ms after its first second.
+DWORD poll_pause_ms(unsigned idle);
 
 // A file of the job's folder.
 std::wstring job_file(const Job& job, const wchar_t* name);

@@ -55,17 +55,14 @@ class Stream {
 };
 
 bool read_status(const std::wstring& path, int* status) {
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  char text[32] = {};
-  DWORD got = 0;
-  BOOL ok = ReadFile(file, text, sizeof text - 1, &got, nullptr);
-  CloseHandle(file);
-  if (!ok || got == 0) return false;
-  *status = atoi(text);
+  std::string text;
+  if (!read_line_file(path, &text)) return false;
+  *status = atoi(text.c_str());
   return true;
 }
+
+// How often to ask whether a wrapper without a status still runs.
+const ULONGLONG kWrapperCheckMs = 500;
 
 }  // namespace
 
@@ -73,23 +70,31 @@ int relay_until_done(const Job& job) {
   Stream out(job_file(job, L"out"), STD_OUTPUT_HANDLE);
   Stream err(job_file(job, L"err"), STD_ERROR_HANDLE);
   const std::wstring status_file = job_file(job, L"status");
-  auto ended = [&] { return GetFileAttributesW(status_file.c_str()) != INVALID_FILE_ATTRIBUTES; };
-  for (unsigned round = 1;; ++round) {
+  ULONGLONG next_check = GetTickCount64() + kWrapperCheckMs;
+  for (unsigned idle = 0;;) {
     bool moved = out.pump();
     moved = err.pump() || moved;
-    // The wrapper renames the status into place after plink has ended, so
-    // what follows is the rest of both streams. A wrapper that died
-    // without one (killed, disk full) must not leave the bridge waiting.
-    bool wrapper_gone = !ended() && round % 50 == 0 && !wrapper_running(job);
-    if (ended() || wrapper_gone) {
+    // The wrapper writes the status after plink has ended, so what follows
+    // is the rest of both streams. A wrapper that died without one
+    // (killed, disk full) must not leave the bridge waiting.
+    int status = 1;
+    bool ended = read_status(status_file, &status);
+    bool wrapper_gone = false;
+    if (!ended && GetTickCount64() >= next_check) {
+      next_check = GetTickCount64() + kWrapperCheckMs;
+      wrapper_gone = !wrapper_running(job);
+      // It may have written its status just before it ended.
+      ended = wrapper_gone && read_status(status_file, &status);
+    }
+    if (ended || wrapper_gone) {
       while (out.pump() || err.pump()) {
       }
-      int status = 1;
-      if (ended() && read_status(status_file, &status)) return status;
+      if (ended) return status;
       fprintf(stderr, "plink bridge: the wrapper ended without plink's exit status\n");
       return 1;
     }
-    if (!moved) Sleep(10);
+    idle = moved ? 0 : idle + 1;
+    if (!moved) Sleep(poll_pause_ms(idle));
   }
 }
 
