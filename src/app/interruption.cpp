@@ -75,8 +75,10 @@ void kill_own_process_tree(const CommandSink& sink) {
 bool handle_console_event(ConsoleEvent event) {
   if (event != ConsoleEvent::ctrl_c) return false;
   ProcessState& state = process_state();
-  // The handler's thread is no lane: it writes into the run's own output.
-  CommandSink& sink = state.run_output;
+  // The handler's thread is no lane: it writes into the run's own output,
+  // through a sink of its own, since the main thread may still be setting
+  // the section label of the run's sink when the handler sets its own.
+  CommandSink sink(nullptr, state.error_log, state.temp_dir, state.service_flags);
   // A second Ctrl-C while the first is being handled is swallowed, so that
   // the default handling cannot cut the clean-up short. From here on no
   // child of the main thread starts.

@@ -123,11 +123,15 @@ TEST_F(InterruptionTest, CtrlCInTheSamplingWaitCollectsThePoststats) {
   settings_to_set().host_capture = 1;
   process_state().current_iteration = 2;
   process_state().in_sampling_wait = true;
+  // The main thread's label is its own, even while the handler walks the
+  // poststats under labels of its own.
+  process_state().run_output.set_section_label("CONFIG c1 PRESTATS");
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
   handle_console_event(ConsoleEvent::ctrl_c);
   std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(process_state().run_output.section_label(), "CONFIG c1 PRESTATS");
   EXPECT_THAT(out, HasSubstr("=-=-=-=-=-= BEGIN POSTSTATS =-=-=-=-=-= HOST1\n"));
   EXPECT_THAT(out, HasSubstr("=-=-=-=-=-= PERF HOST1 POSTSTATS =-=-=-=-=-= date\n"));
   EXPECT_THAT(out, HasSubstr("\nORVEX_EPOCH: "));
