@@ -145,6 +145,19 @@ MaybeEnd sampling_period(const CommandSink& sink, int iteration) {
   return end;
 }
 
+// A phase between its BEGIN and END lines in the error log; a report that
+// can no longer be written ends the run before the END line.
+MaybeEnd marked_phase(CommandSink& sink, const char* name, int iteration,
+                      MaybeEnd (*phase)(CommandSink&)) {
+  log_error(sink, format("=== BEGIN %s FOR ITERATION %d AT %s", name, iteration,
+                         gmt_stamp(sink).c_str()));
+  if (MaybeEnd end = phase(sink)) return end;
+  if (MaybeEnd end = stop_if_report_lost(sink)) return end;
+  log_error(sink,
+            format("=== END %s FOR ITERATION %d AT %s", name, iteration, gmt_stamp(sink).c_str()));
+  return std::nullopt;
+}
+
 MaybeEnd run_iteration(CommandSink& sink, int iteration, ConfigRhythm& rhythm) {
   ProcessState& state = process_state();
   const RunSettings& s = settings();
@@ -155,12 +168,7 @@ MaybeEnd run_iteration(CommandSink& sink, int iteration, ConfigRhythm& rhythm) {
   }
   settings_to_set().perf_only = rhythm.perf_only_for(iteration, s.perf_only);
 
-  log_error(sink, format("=== BEGIN PRESTATS FOR ITERATION %d AT %s", iteration,
-                         gmt_stamp(sink).c_str()));
-  if (MaybeEnd end = prestats_phase(sink)) return end;
-  if (MaybeEnd end = stop_if_report_lost(sink)) return end;
-  log_error(sink,
-            format("=== END PRESTATS FOR ITERATION %d AT %s", iteration, gmt_stamp(sink).c_str()));
+  if (MaybeEnd end = marked_phase(sink, "PRESTATS", iteration, prestats_phase)) return end;
 
   progress(sink, format("Sleep for %d minutes...\n", s.time));
   trace(sink, "Main thread sleeping");
@@ -169,12 +177,7 @@ MaybeEnd run_iteration(CommandSink& sink, int iteration, ConfigRhythm& rhythm) {
   trace(sink, "Main thread woke");
   log_error(sink, format("Itr: %d Main thread woke!", iteration));
 
-  log_error(sink, format("=== BEGIN POSTSTATS FOR ITERATION %d AT %s", iteration,
-                         gmt_stamp(sink).c_str()));
-  if (MaybeEnd end = poststats_phase(sink)) return end;
-  if (MaybeEnd end = stop_if_report_lost(sink)) return end;
-  log_error(sink,
-            format("=== END POSTSTATS FOR ITERATION %d AT %s", iteration, gmt_stamp(sink).c_str()));
+  if (MaybeEnd end = marked_phase(sink, "POSTSTATS", iteration, poststats_phase)) return end;
 
   if (s.iterations > 1) {
     progress(sink, format("End Iteration %d\n", iteration));

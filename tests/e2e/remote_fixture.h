@@ -89,6 +89,17 @@ class RemoteShell {
     return o;
   }
 
+  // The same for a run the test interrupts: started directly, not through a
+  // batch file, so that Ctrl-C goes to orvex itself, and on a prefix of its
+  // own, since the handler ends every plink.exe on the host.
+  e2e::RunOptions interruptible_options(std::vector<std::string> args,
+                                        const std::string& prefix_name) const {
+    e2e::RunOptions o = options(std::move(args));
+    o.env["WINEPREFIX"] = e2e::isolated_wine_prefix(prefix_name);
+    o.windows_env.clear();
+    return o;
+  }
+
   // The authorised key, in a folder without and with a blank (Windows paths).
   std::string key_file() const { return e2e::windows_path(scratch_ + "/keys/id.ppk"); }
   std::string key_file_with_blank() const { return e2e::windows_path(scratch_ + "/keys/key folder/id.ppk"); }

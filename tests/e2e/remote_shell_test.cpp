@@ -359,11 +359,9 @@ TEST(RemoteShell, CtrlCDuringARunOverPlink) {
   // Real-time sampling on the server: the samplers still talk when Ctrl-C comes.
   RemoteShell shell(ws, "c1", true, "1");
   START_REMOTE_SHELL(shell);
-  e2e::RunOptions o =
-      shell.options({"-f", "c1", "-l", kLogin, "-S", std::string("pw:") + kPassword, "-p", "-t", "5", "-F", "-d"});
-  o.env["WINEPREFIX"] = e2e::isolated_wine_prefix("remote-ctrl-c");
-  // Started directly, not through a batch file: Ctrl-C goes to orvex itself.
-  o.windows_env.clear();
+  e2e::RunOptions o = shell.interruptible_options(
+      {"-f", "c1", "-l", kLogin, "-S", std::string("pw:") + kPassword, "-p", "-t", "5", "-F", "-d"},
+      "remote-ctrl-c");
   o.timeout_seconds = 500;
   e2e::RunningProgram program = e2e::start(ws, o);
   ASSERT_TRUE(program.wait_for_err("DEBUG: Main thread sleeping", 300)) << program.err_so_far();

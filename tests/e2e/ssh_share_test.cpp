@@ -255,10 +255,8 @@ TEST(RemoteShellShare, CtrlCInPrestatsLeavesNoPlink) {
   ws.controller("shi1");
   RemoteShell shell(ws, "shi1");
   START_REMOTE_SHELL(shell);
-  e2e::RunOptions o = shell.options(with_word(login_args("shi1", {"-c", "-F"})));
-  o.env["WINEPREFIX"] = e2e::isolated_wine_prefix("remote-share-ctrl-c");
-  // Started directly, not through a batch file: Ctrl-C goes to orvex itself.
-  o.windows_env.clear();
+  e2e::RunOptions o = shell.interruptible_options(with_word(login_args("shi1", {"-c", "-F"})),
+                                                  "remote-share-ctrl-c");
   o.timeout_seconds = 300;
   e2e::RunningProgram program = e2e::start(ws, o);
   ASSERT_TRUE(program.wait_for_err("Prestats on shi1", 200)) << program.err_so_far();
