@@ -33,6 +33,28 @@ struct TanvelCommandLists {
   std::vector<std::string> perf;
 };
 
+// Data the run lost on the way, named for the summary; added to from any
+// thread, read once the run's threads are done.
+class LossList {
+ public:
+  void add(std::string what) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    items_.push_back(std::move(what));
+  }
+  std::vector<std::string> items() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return items_;
+  }
+  bool empty() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return items_.empty();
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::string> items_;
+};
+
 // What the run met, for its closing summary; counted from any thread.
 struct RunTally {
   std::atomic<int> iterations_run{0};
@@ -40,6 +62,10 @@ struct RunTally {
   std::atomic<int> commands_timed_out{0};  // ended at their limit
   std::atomic<int> commands_excluded{0};
   std::atomic<int> workers_ended{0};       // counted workers ended at the wait's limit
+  // What the report should hold and does not, each named once ("sampler
+  // vif stat on c1 ended before its period"); a run with any ends with
+  // status 1 however far it got.
+  LossList losses;
 };
 
 // The error log's lines on their way in, appended by one thread at a time;

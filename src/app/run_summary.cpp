@@ -39,6 +39,11 @@ std::string run_summary_text(const RunSettings& run, const RunTally& tally, int 
   if (!run.config_only) {
     text += format("  Background workers ended at the limit: %d\n", tally.workers_ended.load());
   }
+  const std::vector<std::string> losses = tally.losses.items();
+  if (!losses.empty()) {
+    text += format("  Data lost: %d\n", static_cast<int>(losses.size()));
+    for (const std::string& what : losses) text += "    " + what + "\n";
+  }
   text += report_bytes ? format("  Report: %lld bytes\n", *report_bytes)
                        : std::string("  Report: not a file, size unknown\n");
   return text;
@@ -53,7 +58,9 @@ void print_run_summary(const CommandSink& sink) {
 }
 
 int completed_run_status() {
-  return process_state().left_out.empty() ? kExitComplete : kExitControllersLeftOut;
+  const ProcessState& state = process_state();
+  if (!state.tally.losses.empty()) return kExitFailed;
+  return state.left_out.empty() ? kExitComplete : kExitControllersLeftOut;
 }
 
 }  // namespace orvex

@@ -18,6 +18,7 @@ struct SummaryCase {
   std::optional<long long> bytes;
   std::vector<std::string> left_out;
   const char* text;
+  std::vector<std::string> losses = {};
 };
 
 void PrintTo(const SummaryCase& k, std::ostream* os) { *os << k.name; }
@@ -36,6 +37,7 @@ TEST_P(RunSummaryTest, SaysWhatTheRunMet) {
   tally.commands_timed_out = k.timed_out;
   tally.commands_excluded = k.excluded;
   tally.workers_ended = k.workers_ended;
+  for (const std::string& what : k.losses) tally.losses.add(what);
   EXPECT_EQ(run_summary_text(run, tally, 3, k.left_out, 97, k.bytes), k.text);
 }
 
@@ -61,7 +63,19 @@ INSTANTIATE_TEST_SUITE_P(
                     "Summary: configuration only, in 97 seconds\n"
                     "  Controllers collected: 3\n"
                     "  Commands: 0 not started, 0 timed out, 1 excluded\n"
-                    "  Report: 20 bytes\n"}),
+                    "  Report: 20 bytes\n"},
+        SummaryCase{"LostData", false, 1, 1, 0, 0, 0, 0, 7000LL, {},
+                    "Summary: 1 of 1 iteration in 97 seconds (sampling time asked: 1 minute an "
+                    "iteration)\n"
+                    "  Controllers collected: 3\n"
+                    "  Commands: 0 not started, 0 timed out, 0 excluded\n"
+                    "  Background workers ended at the limit: 0\n"
+                    "  Data lost: 2\n"
+                    "    sampler sysstat on c1 ended before its period\n"
+                    "    c2 statit.out has no closing stamp\n"
+                    "  Report: 7000 bytes\n",
+                    {"sampler sysstat on c1 ended before its period",
+                     "c2 statit.out has no closing stamp"}}),
     [](const testing::TestParamInfo<SummaryCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
