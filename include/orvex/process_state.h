@@ -90,7 +90,8 @@ struct ProcessState {
   std::string host_name;
   ControllerTable controllers;
   ServiceFlags service_flags;
-  int current_iteration = 0;
+  // Written by the main thread, read by workers and the Ctrl-C handler.
+  std::atomic<int> current_iteration{0};
 
   std::string temp_dir;                 // ends in a backslash
   std::string error_log;

@@ -18,9 +18,24 @@ namespace dump_path = dump_portable;
 #endif
 
 // A second build of the reader's loop for newer processors, chosen when it
-// runs (where the processor says it has their instructions).
+// runs (where the processor says it has their instructions). The portable
+// build has neither choice.
 #if (defined(__x86_64__) || defined(__i386__)) && !defined(ORVEX_PORTABLE_DUMP)
 #define ORVEX_DUMP_WIDE_LOOP 1
 #else
 #define ORVEX_DUMP_WIDE_LOOP 0
 #endif
+
+namespace orvex {
+
+// Whether this processor runs the wide loop.
+inline bool processor_runs_wide_dump_loop() {
+#if ORVEX_DUMP_WIDE_LOOP
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2") &&
+         __builtin_cpu_supports("popcnt");
+#else
+  return false;
+#endif
+}
+
+}  // namespace orvex

@@ -136,22 +136,12 @@ void print_stats_section_head(const CommandSink& sink, const ControllerRecord& c
   report(sink, stats_section_head(controller, object, elapsed));
 }
 
-namespace {
-bool processor_runs_wide_loop() {
-#if ORVEX_DUMP_WIDE_LOOP
-  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
-#else
-  return false;
-#endif
-}
-}  // namespace
-
 StatsDumpReformatter::StatsDumpReformatter(const CommandSink& sink,
                                            const ControllerRecord& controller, long long elapsed,
                                            Loop loop)
     : controller_(controller),
       elapsed_(elapsed),
-      wide_(loop == Loop::kFastest && processor_runs_wide_loop()),
+      wide_(loop == Loop::kFastest && processor_runs_wide_dump_loop()),
       // Where standard output stands, for writes of whole pages; 0 when it
       // cannot tell (a pipe, a console).
       start_offset_(std::max(0L, std::ftell(stdout))),

@@ -66,7 +66,7 @@ TEST_F(DriverTest, EachIterationWaitsThePeriodAndPausesBeforeTheNext) {
   EXPECT_EQ(interpreted_with("echo =-=-=-=-=-= END Iteration 3 "), 1);
   EXPECT_THAT(ran.err, HasSubstr("Begin Iteration 1\nSleep for 1 minutes...\nEnd Iteration 1\n"
                                  "Sleeping 10 seconds\nBegin Iteration 2\n"));
-  EXPECT_EQ(process_state().current_iteration, 3);
+  EXPECT_EQ(process_state().current_iteration.load(), 3);
 }
 
 TEST_F(DriverTest, PauseIsTheIntervalInMinutes) {
