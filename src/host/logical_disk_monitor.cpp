@@ -154,6 +154,83 @@ bool expand_disks(const CommandSink& sink, Platform& system, Expansion* out) {
   return false;
 }
 
+// Every disk the expansion lists, in the order of its first path; by the
+// whole name, so that HarddiskVolume1 is not HarddiskVolume10. False after
+// the failure has been reported.
+bool list_disk_instances(const CommandSink& sink, const std::vector<std::string_view>& paths,
+                         std::vector<DiskInstance>* instances) {
+  for (std::string_view path : paths) {
+    DiskPath disk;
+    if (!parse_disk_path(path, &disk)) {
+      report_error(sink, "Perfmon: ldisk instance name not found: " + std::string(path) + "\n");
+      return false;
+    }
+    bool known = false;
+    for (const DiskInstance& instance : *instances) {
+      if (instance.path.instance == disk.instance) {
+        known = true;
+        break;
+      }
+    }
+    if (known) continue;
+    if (instances->size() == kMaxDiskInstances) {
+      report_error(sink, kTooMany);
+      return false;
+    }
+    DiskInstance instance;
+    instance.path = disk;
+    instance.ids.fill(-1);
+    instances->push_back(instance);
+  }
+  return true;
+}
+
+// Every column of every disk into the query; false after the first refusal
+// has been reported.
+bool add_disk_counters(const CommandSink& sink, CounterQuery& query,
+                       std::vector<DiskInstance>& instances) {
+  for (DiskInstance& instance : instances) {
+    for (std::size_t c = 0; c < kDiskColumns; ++c) {
+      std::string english = english_disk_path(instance.path, kDiskTable[c].counter);
+      int id = -1;
+      long added = query.add_counter(english, &id);
+      if (added != 0) {
+        report_error(sink, "Perfmon: PdhAddCounter returns " + status_text(added) + "\n");
+        report_error(sink, "Perfmon: \"" + english + "\" is not a valid counter path\n");
+        return false;
+      }
+      instance.ids[c] = id;
+    }
+  }
+  return true;
+}
+
+// A failed collection keeps the values of the last one.
+void read_disk_values(CounterQuery& query, const std::array<double, kDiskColumns>& conversions,
+                      std::vector<DiskInstance>& instances) {
+  if (query.collect() != 0) return;
+  for (DiskInstance& instance : instances) {
+    for (std::size_t c = 0; c < kDiskColumns; ++c) {
+      double value = 0;
+      int id = instance.ids[c];
+      if (id < 0 || query.read_double(id, &value) != 0) value = 0;
+      instance.values[c] = value * conversions[c];
+    }
+  }
+}
+
+std::string disk_row(const DiskInstance& instance,
+                     const std::array<DiskFormat, kDiskColumns>& formats, int offset_seconds) {
+  std::string name(instance.path.instance.substr(0, kDiskInstanceName));
+  // Padded before escaping, so that carets do not eat into the width.
+  std::string padded = name.size() < 8 ? std::string(8 - name.size(), ' ') + name : name;
+  std::string line = echo_safe(padded) + format(" %ds", offset_seconds);
+  for (std::size_t c = 0; c < kDiskColumns; ++c) {
+    line += format_disk_value(formats[c], instance.values[c]);
+  }
+  return line;
+}
+
 }  // namespace
 
 void run_logical_disk_monitor(BackgroundWorker& worker, Platform& system) {
@@ -166,55 +243,18 @@ void run_logical_disk_monitor(BackgroundWorker& worker, Platform& system) {
   }
   Expansion expansion;
   if (!expand_disks(sink, system, &expansion)) return;
-  std::vector<std::string_view> paths = split_paths(expansion.buffer.get(), expansion.length);
-
-  // Every disk the expansion lists, in the order of its first path; by the
-  // whole name, so that HarddiskVolume1 is not HarddiskVolume10.
   std::vector<DiskInstance> instances;
-  for (std::string_view path : paths) {
-    DiskPath disk;
-    if (!parse_disk_path(path, &disk)) {
-      report_error(sink, "Perfmon: ldisk instance name not found: " + std::string(path) + "\n");
-      return;
-    }
-    bool known = false;
-    for (const DiskInstance& instance : instances) {
-      if (instance.path.instance == disk.instance) {
-        known = true;
-        break;
-      }
-    }
-    if (known) continue;
-    if (instances.size() == kMaxDiskInstances) {
-      report_error(sink, kTooMany);
-      return;
-    }
-    DiskInstance instance;
-    instance.path = disk;
-    instance.ids.fill(-1);
-    instances.push_back(instance);
-  }
-
-  for (DiskInstance& instance : instances) {
-    for (std::size_t c = 0; c < kDiskColumns; ++c) {
-      std::string english = english_disk_path(instance.path, kDiskTable[c].counter);
-      int id = -1;
-      long added = query->add_counter(english, &id);
-      if (added != 0) {
-        report_error(sink, "Perfmon: PdhAddCounter returns " + status_text(added) + "\n");
-        report_error(sink, "Perfmon: \"" + english + "\" is not a valid counter path\n");
-        return;
-      }
-      instance.ids[c] = id;
-    }
-  }
+  std::vector<std::string_view> paths = split_paths(expansion.buffer.get(), expansion.length);
+  if (!list_disk_instances(sink, paths, &instances)) return;
+  if (!add_disk_counters(sink, *query, instances)) return;
 
   query->collect();
   const RunSettings& run = *worker.run;
   RowSchedule schedule(system, run.sample_interval);
 
   for (const DiskColumn& column : kDiskTable) {
-    if (!append_monitor_line(worker, std::string(column.heading) + " \t== " + column.counter)) return;
+    std::string legend = std::string(column.heading) + " \t== " + column.counter;
+    if (!append_monitor_line(worker, legend)) return;
   }
   std::string header(16, ' ');
   for (const DiskColumn& column : kDiskTable) header += format("%-8s", column.heading);
@@ -229,25 +269,10 @@ void run_logical_disk_monitor(BackgroundWorker& worker, Platform& system) {
   for (int sample = 0; sample < run.samples; ++sample) {
     if (!append_monitor_line(worker, header)) return;
     if (!schedule.wait_for_row(worker, sample)) return;
-    if (query->collect() == 0) {
-      for (DiskInstance& instance : instances) {
-        for (std::size_t c = 0; c < kDiskColumns; ++c) {
-          double value = 0;
-          int id = instance.ids[c];
-          if (id < 0 || query->read_double(id, &value) != 0) value = 0;
-          instance.values[c] = value * conversions[c];
-        }
-      }
-    }
+    read_disk_values(*query, conversions, instances);
     for (const DiskInstance& instance : instances) {
-      std::string name(instance.path.instance.substr(0, kDiskInstanceName));
-      // Padded before escaping, so that carets do not eat into the width.
-      std::string padded = name.size() < 8 ? std::string(8 - name.size(), ' ') + name : name;
-      std::string line = echo_safe(padded) + format(" %ds", run.sample_interval * sample);
-      for (std::size_t c = 0; c < kDiskColumns; ++c) {
-        line += format_disk_value(formats[c], instance.values[c]);
-      }
-      if (!append_monitor_line(worker, line)) return;
+      std::string row = disk_row(instance, formats, run.sample_interval * sample);
+      if (!append_monitor_line(worker, row)) return;
     }
   }
 }
