@@ -49,8 +49,8 @@ void Collector::note_time(long long t) {
   if (!report_.run.end || t > *report_.run.end) report_.run.end = t;
 }
 
-void Collector::line(std::string_view l) {
-  ++line_no_;
+void Collector::line(std::string_view l, long long number) {
+  line_no_ = number;
   if (!l.empty() && l[0] == '=') {
     Banner b = parse_banner(l);
     if (b.kind != BannerKind::kNone) {

@@ -29,7 +29,8 @@ class Collector {
   // Also keeps the controllers' configuration outputs (for a comparison).
   void keep_config() { keep_config_ = true; }
 
-  void line(std::string_view line);
+  // number: the line's own in the report, from 1 (lines passed over count).
+  void line(std::string_view line, long long number);
   // False while the lines up to the next banner matter to nobody (a long
   // output that is neither sampled, compared nor summarised).
   bool wants_body() const;

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "report_names.h"
+
 namespace orvex_view {
 
 const char* const kViewUsage =
@@ -10,7 +12,8 @@ const char* const kViewUsage =
     "       orvex-view -o DIR REPORT REPORT...\n"
     "       orvex-view BASE NEW --compare [-o DIR]\n"
     "       orvex-view --version\n"
-    "  REPORT  an orvex report (orvex.out), or - for standard input\n"
+    "  REPORT  an orvex report (orvex.out), a pattern (reports\\*.out), a folder (its *.out),\n"
+    "          or - for standard input\n"
     "  -o DIR  write the outputs into DIR instead of beside the report\n"
     "Writes <name>.html (summary and plots), <name>.json and the folder <name>-csv/\n"
     "(one CSV file per series) for the report <name>.out. With --compare, writes\n"
@@ -40,6 +43,9 @@ std::string parse_view_command_line(const std::vector<std::string>& args, ViewOp
     have_input = true;
   }
   if (!have_input) return "no report given";
+  o->names_problem = expand_report_names(&inputs);
+  if (!o->names_problem.empty()) return "";
+  o->input = inputs.back();
   o->inputs = inputs;
   if (!o->compare && inputs.size() > 1) {
     for (const std::string& i : inputs) {

@@ -28,10 +28,14 @@ Report read_report(std::FILE* in, bool keep_config) {
   if (keep_config) collector.keep_config();
   std::string_view line;
   while (reader.next(&line)) {
-    collector.line(line);
+    collector.line(line, reader.lines_read());
     if (!collector.wants_body()) reader.skip_to_banner();
   }
-  return collector.finish(reader.bytes_read(), reader.lines_read(), reader.read_error());
+  Report report = collector.finish(reader.bytes_read(), reader.lines_read(), reader.read_error());
+  report.run.lines_cut = reader.lines_cut();
+  report.run.first_cut_line = reader.first_cut_line();
+  report.run.line_cap = reader.max_line();
+  return report;
 }
 
 namespace {
@@ -127,6 +131,10 @@ int run_viewer(const std::vector<std::string>& args, std::FILE* out, std::FILE* 
     std::fprintf(err, "orvex-view: %s\n%s", problem.c_str(), kViewUsage);
     return 1;
   }
+  if (!o.names_problem.empty()) {
+    std::fprintf(err, "orvex-view: %s\n", o.names_problem.c_str());
+    return 1;
+  }
   if (o.compare) return run_compare(o, err);
   if (o.inputs.size() <= 1) return convert_one(o, err, nullptr);
 
@@ -210,8 +218,10 @@ int convert_one(const ViewOptions& o, std::FILE* err, IndexEntry* entry) {
     for (const Series& s : report.series) written.push_back(s.id + ".csv");
     remove_stale_csv_files(csv_folder, earlier, written);
     if (entry) *entry = index_entry(report, o.input, o.stem + ".html");
-    std::fprintf(err, "orvex-view: %s %zu series in %zu charts, %zu files not plotted; wrote %s.html, %s.json, %s-csv/\n",
-                 report.run.verdict().c_str(), report.series.size(), chart_count(report), report.not_plotted.size(),
+    std::fprintf(err,
+                 "orvex-view: %s %zu series in %zu charts, %zu files not plotted or not wholly; wrote %s.html, %s.json, "
+                 "%s-csv/\n",
+                 report.run.verdict().c_str(), report.series.size(), chart_count(report), files_not_plotted(report),
                  base.c_str(), base.c_str(), base.c_str());
   } catch (const std::bad_alloc&) {
     if (in && in != stdin) std::fclose(in);

@@ -262,7 +262,7 @@ TEST(Viewer, SeveralReportsGiveTheirPagesAndAnIndexInTimeOrder) {
   std::vector<std::size_t> order;
   // Each link reads as the report it was made of.
   auto link = [&](const char* page, const fs::path& report) {
-    return std::string("<a href=\"") + page + "\">" + report.string() + "</a>";
+    return std::string("<a href=\"./") + page + "\">" + report.string() + "</a>";
   };
   for (const std::string& row : {"<tr><td>2026-12-22T08:00:00Z</td><td>" + link("early.html", dir / "early.out"),
                                  "<tr><td>2026-12-22T12:00:00Z</td><td>" +
@@ -275,6 +275,7 @@ TEST(Viewer, SeveralReportsGiveTheirPagesAndAnIndexInTimeOrder) {
   EXPECT_TRUE(std::is_sorted(order.begin(), order.end())) << index;
   EXPECT_THAT(index, HasSubstr("junk.out</td><td>-</td><td>not converted"));
   EXPECT_THAT(index, HasSubstr("<td>c1</td><td>completed</td><td>3 s</td><td>0 failed"));
+  EXPECT_THAT(index, HasSubstr("0 workers ended, 0 files not plotted or not wholly</td>"));
 }
 
 TEST(Viewer, CsvHeadingsCarryTheirUnits) {
