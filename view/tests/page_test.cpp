@@ -22,9 +22,12 @@ using orvex_view_test::dump_dom;
 // Marks the page when it runs: the mark must never appear.
 const std::string kPayload = "<img src=x onerror=document.body.setAttribute('data-injected','1')>";
 
-// Host, target, file, instance, column and unit group all carry markup.
+// Host, target, file, instance, column, unit group and a command of each
+// table of problems all carry markup.
 std::string hostile_report() {
   const std::string& p = kPayload;
+  const std::string at = "Tue Dec 22 11:00:03 GMT 2026 : ";
+  const std::string rsh = "cmd /C \"rsh.exe c1 -l root -n \" ";
   return "*------------- Orvex v7.33_p1 -------------*\n"
          "SOURCE_HOST_NAME,    " + p + "\n"
          "SAMPLE_INTERVAL,    1\n"
@@ -35,7 +38,17 @@ std::string hostile_report() {
          "\t" + p + "\tkB/s\n" +
          p + "\t10\t20\n" + p + "\t11\t21\n"
          "Begin: Tue Dec 22 11:00:02 GMT 2026 \n"
-         "=-=-=-=-=-= CONFIG WINHOST POSTSTATS =-=-=-=-=-= ERROR LOG\n"
+         "=-=-=-=-=-= CONFIG WINHOST POSTSTATS =-=-=-=-=-= ERROR LOG\n" +
+         // failed: its standard error follows it
+         at + rsh + "df " + p + " \" 2>>err\" \n" + "df: " + p + " not found\n" +
+         at + "Command excluded: " + rsh + "vol " + p + " \" 2>>err\" \n" +
+         // timed out
+         at + rsh + "hangs " + p + " \" 2>>err\" \n" + at + "WARNING: Timed out on command: hangs \n" + at +
+         "Successfully killed process tree at root PID: 77 " + p + " \n" +
+         at + "=== Report of Commands that took longer than 60 seconds to execute === \n" + at +
+         "Host\t\tIteration\t\tTotal_Time\t\tCommand \n" + at + "c1\t\t1\t\t70s\t\tslow " + p + " \n" + at +
+         "=== End Command Report === \n" +
+         at + "Ended the process tree of a hung background command at PID 9 ('stat " + p + "' on c1" + p + ") \n" +
          "=-=-= Orvex Execution Statistics -=-=-=-=\n  Total Running Time: 3 seconds\n";
 }
 
@@ -50,6 +63,9 @@ TEST(Page, MarkupInAReportStaysText) {
   ASSERT_EQ(run_viewer({(dir / "hostile.out").string()}, out, err), 0);
   std::fclose(out);
   std::fclose(err);
+  // Not one copy of the markup as it stands, even where no script runs it.
+  const std::string html = orvex_view_test::slurp(dir / "hostile.html");
+  EXPECT_EQ(html.find(kPayload), std::string::npos);
 
   orvex_view_test::Dom d = dump_dom(dir / "hostile.html", dir / "browser");
   ASSERT_EQ(d.status, 0) << d.console;
@@ -64,6 +80,16 @@ TEST(Page, MarkupInAReportStaysText) {
   // The chart's own title and axis label carry the text, as text.
   EXPECT_NE(d.dom.find("dygraph-title\">c1&lt;img src=x onerror="), std::string::npos);
   EXPECT_NE(d.dom.find("dygraph-ylabel\">&lt;img src=x onerror="), std::string::npos);
+  // Each table of problems lists its command, as text.
+  const std::pair<const char*, const char*> tables[] = {
+      {"failed", "df"}, {"excluded", "vol"}, {"timed-out", "hangs"}, {"long-running", "slow"}, {"workers-ended", "stat"}};
+  for (const auto& [table, command] : tables) {
+    const std::size_t begin = d.dom.find(std::string("<details id=\"") + table + "\"");
+    ASSERT_NE(begin, std::string::npos) << table;
+    const std::string part = d.dom.substr(begin, d.dom.find("</details>", begin) - begin);
+    EXPECT_NE(part.find(": 1</summary>"), std::string::npos) << part;
+    EXPECT_NE(part.find(std::string("<td>") + command + " &lt;img src=x onerror="), std::string::npos) << part;
+  }
   fs::remove_all(dir);
 }
 
