@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "csv_writer.h"
+#include "line_reader.h"
 #include "viewer.h"
 
 namespace orvex_view {
@@ -233,6 +234,41 @@ TEST(Viewer, AShortageOfMemoryEndsWithAMessageAndNothingUnderTheFinalNames) {
   for (const auto& entry : fs::recursive_directory_iterator(dir / "out")) {
     EXPECT_EQ(entry.path().filename(), "big.html");
   }
+}
+
+// One line far longer than the cap, between two rows of a sampler file:
+// read up to the cap only, so that it fits a memory limit a fraction of its
+// size; the rows around it are plotted and the verdict says what was cut.
+TEST(Viewer, AHugeLineIsCutToTheCapSaidAndHeldNoLonger) {
+  FreshFolder folder("long_line");
+  const fs::path& dir = folder.path;
+  const std::size_t huge = 256u << 20;
+  {
+    std::string r = kReport;
+    const std::size_t rows = r.find("  50%  25%\n");
+    std::ofstream f(dir / "long.out", std::ios::binary);
+    f << r.substr(0, rows);
+    const std::string block(1 << 20, 'x');
+    for (std::size_t n = 0; n < huge; n += block.size()) f << block;
+    f << "\n" << r.substr(rows);
+  }
+  const std::string said = "Line 9 is longer than " + std::to_string(LineReader::kMaxLine) +
+                           " bytes: only its first " + std::to_string(LineReader::kMaxLine) + " were read.";
+#if defined(__SANITIZE_ADDRESS__)
+  const std::string limit;  // the address sanitizer cannot start under one
+#else
+  const std::string limit = "ulimit -v 200000 && ";
+#endif
+  std::string cmd = limit + "'" ORVEX_VIEW_BINARY "' -o '" + (dir / "out").string() + "' '" + (dir / "long.out").string() +
+                    "' 2> '" + (dir / "err.txt").string() + "'";
+  int status = std::system(("bash -c \"" + cmd + "\"").c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << read(dir / "err.txt");
+  EXPECT_THAT(read(dir / "err.txt"), HasSubstr("The run completed. " + said));
+  EXPECT_NE(read(dir / "out" / "long.html").find("<p class=\"verdict\" id=\"verdict\">The run completed. " + said),
+            std::string::npos);
+  EXPECT_EQ(read(dir / "out" / "long-csv" / "c1_sysstatM.csv"),
+            "time,ANY_pct,AVG_pct\n2026-12-22T11:00:01Z,40,20\n2026-12-22T11:00:02Z,50,25\n");
 }
 
 TEST(Viewer, SeveralReportsGiveTheirPagesAndAnIndexInTimeOrder) {
