@@ -7,7 +7,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "browser.h"
 #include "viewer.h"
@@ -145,6 +148,58 @@ TEST(Page, ContentsSummaryLegendsAndFiguresOfEachChart) {
   EXPECT_EQ(dom.find("class=\"dygraph-legend\""), std::string::npos);  // the floating one over the plot
   EXPECT_LT(chart, legend);
   EXPECT_NE(dom.find("ANY", legend), std::string::npos);
+  fs::remove_all(dir);
+}
+
+// Report files whose names read as a scheme, a fragment or an escape: each
+// link of the index, as the browser resolves it, is a file and opens that
+// report's own page.
+TEST(Page, IndexLinksOfHostileFileNamesOpenTheirPages) {
+  if (!orvex_view_test::have_chromium()) GTEST_SKIP() << "chromium is not installed";
+  const fs::path dir = fs::temp_directory_path() / ("orvex_view_links_" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "reports");
+  const std::vector<std::pair<std::string, std::string>> reports = {
+      {"javascript:alert(1).out", "HOSTJS"}, {"run#1.out", "HOSTHASH"}, {"run%41.out", "HOSTPERCENT"}};
+  for (const auto& [name, host] : reports) {
+    std::string text = kTwoTargets;
+    text.replace(text.find("WINHOST"), 7, host);
+    std::ofstream(dir / "reports" / name, std::ios::binary) << text;
+  }
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  // The folder stands for its reports.
+  ASSERT_EQ(run_viewer({"-o", (dir / "pages").string(), (dir / "reports").string()}, out, err), 0);
+  std::fclose(out);
+  std::fclose(err);
+
+  // The index as the browser reads it, with a script added to a copy of it
+  // that writes down where each link leads.
+  std::string index = orvex_view_test::slurp(dir / "pages" / "index.html");
+  index.insert(index.rfind("</body>"),
+               "<script>for (const a of document.querySelectorAll('#runs a')) { const p = document.createElement('p');"
+               " p.className = 'resolved'; p.setAttribute('data-protocol', a.protocol);"
+               " p.setAttribute('data-report', a.textContent); p.textContent = a.href; document.body.append(p); }"
+               "</script>");
+  std::ofstream(dir / "pages" / "links.html", std::ios::binary) << index;
+  orvex_view_test::Dom d = dump_dom(dir / "pages" / "links.html", dir / "browser");
+  ASSERT_EQ(d.status, 0) << d.console;
+  const std::regex resolved("<p class=\"resolved\" data-protocol=\"([^\"]*)\" data-report=\"([^\"]*)\">([^<]*)</p>");
+  std::size_t links = 0;
+  for (std::sregex_iterator m(d.dom.begin(), d.dom.end(), resolved), end; m != end; ++m, ++links) {
+    const std::string report = (*m)[2];
+    EXPECT_EQ((*m)[1], "file:") << report;
+    const std::string url = (*m)[3];
+    std::string host;
+    for (const auto& [name, h] : reports) {
+      if (report == (dir / "reports" / name).string()) host = h;
+    }
+    ASSERT_FALSE(host.empty()) << report;
+    orvex_view_test::Dom page = orvex_view_test::dump_dom_url(url, dir / ("browser-" + host));
+    EXPECT_EQ(page.status, 0) << page.console;
+    EXPECT_NE(page.dom.find("<title>orvex: " + host + ", "), std::string::npos) << url << "\n" << page.dom.substr(0, 300);
+  }
+  EXPECT_EQ(links, reports.size()) << d.dom.substr(0, 3000);
   fs::remove_all(dir);
 }
 

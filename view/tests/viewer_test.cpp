@@ -294,6 +294,11 @@ TEST(Viewer, SeveralReportsGiveTheirPagesAndAnIndexInTimeOrder) {
     EXPECT_TRUE(fs::exists(dir / "pages" / page)) << page;
   }
   EXPECT_FALSE(fs::exists(dir / "pages" / "junk.html"));
+  // Two runs of one host, told apart by their titles.
+  EXPECT_NE(read(dir / "pages" / "early.html").find("<title>orvex: WINHOST, 2026-12-22T08:00:00Z</title>"),
+            std::string::npos);
+  EXPECT_NE(read(dir / "pages" / "early_2.html").find("<h1>orvex report: WINHOST, 2026-12-22T12:00:00Z</h1>"),
+            std::string::npos);
   const std::string index = read(dir / "pages" / "index.html");
   std::vector<std::size_t> order;
   // Each link reads as the report it was made of.
