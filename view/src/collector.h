@@ -29,8 +29,9 @@ class Collector {
   // Also keeps the controllers' configuration outputs (for a comparison).
   void keep_config() { keep_config_ = true; }
 
-  // number: the line's own in the report, from 1 (lines passed over count).
-  void line(std::string_view line, long long number);
+  // number: the line's own in the report, from 1 (lines passed over count);
+  // cut: only the reader's cap of it is given.
+  void line(std::string_view line, long long number, bool cut = false);
   // False while the lines up to the next banner matter to nobody (a long
   // output that is neither sampled, compared nor summarised).
   bool wants_body() const;
@@ -69,6 +70,7 @@ class Collector {
   // The sampler file being read.
   bool in_sampler_ = false;
   bool sampler_over_ = false;
+  long long sampler_cut_lines_ = 0;
   std::string sampler_target_;
   std::string sampler_file_;
   TextLines sampler_lines_;

@@ -140,6 +140,7 @@ bool LineReader::fill() {
 }
 
 void LineReader::cut_here() {
+  last_cut_ = true;
   ++lines_cut_;
   if (first_cut_line_ == 0) first_cut_line_ = lines_;
 }
@@ -162,6 +163,7 @@ bool LineReader::drop_rest_of_line() {
 }
 
 bool LineReader::next(std::string_view* line) {
+  last_cut_ = false;
   if (dropping_ && !drop_rest_of_line()) return false;
   for (;;) {
     const char* start = buffer_.data() + begin_;

@@ -31,6 +31,8 @@ class LineReader {
   // Lines cut to max_line bytes, and the number of the first (from 1).
   long long lines_cut() const { return lines_cut_; }
   long long first_cut_line() const { return first_cut_line_; }
+  // Whether the line next() gave last was cut.
+  bool last_cut() const { return last_cut_; }
 
   static constexpr std::size_t kMaxLine = 1 << 20;
   static constexpr int kKeptLines = 6;
@@ -51,6 +53,7 @@ class LineReader {
   long long bytes_ = 0;
   long long lines_ = 0;
   bool dropping_ = false;  // the rest of a cut line is still to pass over
+  bool last_cut_ = false;
   long long lines_cut_ = 0;
   long long first_cut_line_ = 0;
 };

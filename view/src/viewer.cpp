@@ -28,7 +28,7 @@ Report read_report(std::FILE* in, bool keep_config) {
   if (keep_config) collector.keep_config();
   std::string_view line;
   while (reader.next(&line)) {
-    collector.line(line, reader.lines_read());
+    collector.line(line, reader.lines_read(), reader.last_cut());
     if (!collector.wants_body()) reader.skip_to_banner();
   }
   Report report = collector.finish(reader.bytes_read(), reader.lines_read(), reader.read_error());

@@ -265,8 +265,10 @@ TEST(Viewer, AHugeLineIsCutToTheCapSaidAndHeldNoLonger) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << read(dir / "err.txt");
   EXPECT_THAT(read(dir / "err.txt"), HasSubstr("The run completed. " + said));
-  EXPECT_NE(read(dir / "out" / "long.html").find("<p class=\"verdict\" id=\"verdict\">The run completed. " + said),
-            std::string::npos);
+  const std::string html = read(dir / "out" / "long.html");
+  EXPECT_NE(html.find("<p class=\"verdict\" id=\"verdict\">The run completed. " + said), std::string::npos);
+  // Its head is no row: the file is named among those not wholly plotted.
+  EXPECT_NE(html.find("<td>not plotted: 1 line longer than 1048576 bytes was left out</td>"), std::string::npos);
   EXPECT_EQ(read(dir / "out" / "long-csv" / "c1_sysstatM.csv"),
             "time,ANY_pct,AVG_pct\n2026-12-22T11:00:01Z,40,20\n2026-12-22T11:00:02Z,50,25\n");
 }
