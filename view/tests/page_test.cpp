@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -184,12 +183,21 @@ TEST(Page, IndexLinksOfHostileFileNamesOpenTheirPages) {
   std::ofstream(dir / "pages" / "links.html", std::ios::binary) << index;
   orvex_view_test::Dom d = dump_dom(dir / "pages" / "links.html", dir / "browser");
   ASSERT_EQ(d.status, 0) << d.console;
-  const std::regex resolved("<p class=\"resolved\" data-protocol=\"([^\"]*)\" data-report=\"([^\"]*)\">([^<]*)</p>");
+  // <p class="resolved" data-protocol="P" data-report="R">URL</p>
+  auto between = [&](std::size_t* at, const std::string& before, const std::string& after) {
+    std::size_t begin = d.dom.find(before, *at);
+    if (begin == std::string::npos) return std::string();
+    begin += before.size();
+    *at = d.dom.find(after, begin);
+    return d.dom.substr(begin, *at - begin);
+  };
   std::size_t links = 0;
-  for (std::sregex_iterator m(d.dom.begin(), d.dom.end(), resolved), end; m != end; ++m, ++links) {
-    const std::string report = (*m)[2];
-    EXPECT_EQ((*m)[1], "file:") << report;
-    const std::string url = (*m)[3];
+  for (std::size_t at = d.dom.find("<p class=\"resolved\""); at != std::string::npos;
+       at = d.dom.find("<p class=\"resolved\"", at), ++links) {
+    const std::string protocol = between(&at, "data-protocol=\"", "\"");
+    const std::string report = between(&at, "data-report=\"", "\"");
+    const std::string url = between(&at, ">", "</p>");
+    EXPECT_EQ(protocol, "file:") << report;
     std::string host;
     for (const auto& [name, h] : reports) {
       if (report == (dir / "reports" / name).string()) host = h;
