@@ -273,6 +273,25 @@ TEST(Viewer, AHugeLineIsCutToTheCapSaidAndHeldNoLonger) {
             "time,ANY_pct,AVG_pct\n2026-12-22T11:00:01Z,40,20\n2026-12-22T11:00:02Z,50,25\n");
 }
 
+// A file with two reasons (a row of another width, a cut line) and one not
+// plotted at all: two files, on the console, the page and the index alike.
+TEST(Viewer, FilesNotPlottedAreCountedOneWayEverywhere) {
+  FreshFolder folder("not_plotted");
+  const fs::path& dir = folder.path;
+  std::string r = kReport;
+  r.insert(r.find("  50%  25%\n"), "  1  2  3\n" + std::string(LineReader::kMaxLine + 1, '9') + "\n");
+  r.insert(r.find("=-=-=-=-=-= CONFIG WINHOST"), "=-=-=-=-=-= PERF c1 POSTSTATS =-=-=-=-=-= type ...\\c1\\statit.out\n");
+  write(dir / "a.out", r);
+  write(dir / "b.out", kReport);
+  std::string err;
+  ASSERT_EQ(run({"-o", (dir / "out").string(), (dir / "a.out").string(), (dir / "b.out").string()}, &err), 0) << err;
+  EXPECT_THAT(err, HasSubstr("1 series in 1 charts, 2 files not plotted or not wholly; wrote"));
+  const std::string page = read(dir / "out" / "a.html");
+  EXPECT_NE(page.find("<p id=\"summary-line\">1 controller, 2 sampler files, 1 chart; 2 files not plotted or not wholly</p>"),
+            std::string::npos);
+  EXPECT_THAT(read(dir / "out" / "index.html"), HasSubstr("0 workers ended, 2 files not plotted or not wholly</td>"));
+}
+
 TEST(Viewer, SeveralReportsGiveTheirPagesAndAnIndexInTimeOrder) {
   FreshFolder folder("index");
   const fs::path& dir = folder.path;
