@@ -360,7 +360,11 @@ TEST(ViewWindows, PatternsAndFoldersNameTheReportsAndEveryLinkLeadsToItsPage) {
       "=-=-=-=-=-= BEGIN Iteration 1 =-=-=-=-=-= Tue Dec 22 08:00:00 GMT 2026\r\n"
       "=-=-=-=-=-= CONFIG WINHOST POSTSTATS =-=-=-=-=-= ERROR LOG\r\n"
       "=-=-= Orvex Execution Statistics -=-=-=-=\r\n  Total Running Time: 3 seconds\r\n";
-  for (const char* name : {"run#1.out", "run%41.out", "Plain.OUT"}) ws.write_file(std::string("reports/") + name, report);
+  // Prüfung in UTF-8, as Linux names the file; Windows programs see it in
+  // their ANSI code page.
+  for (const char* name : {"run#1.out", "run%41.out", "Plain.OUT", "Pr\xc3\xbc" "fung.out"}) {
+    ws.write_file(std::string("reports/") + name, report);
+  }
   ws.write_file("reports/notes.txt", "not a report");
   ws.write_file("empty/.keep", "");
   auto view = [&](std::vector<std::string> args) {
@@ -375,12 +379,15 @@ TEST(ViewWindows, PatternsAndFoldersNameTheReportsAndEveryLinkLeadsToItsPage) {
     e2e::RunResult r = view({"-o", out, reports});
     ASSERT_FALSE(r.timed_out);
     EXPECT_EQ(r.exit_code, 0) << reports << "\n" << r.err;
-    EXPECT_THAT(r.err, HasSubstr("orvex-view: 3 reports; wrote " + out + "/index.html")) << reports;
-    for (const char* page : {"run#1.html", "run%41.html", "Plain.html"}) EXPECT_TRUE(ws.exists(out + "/" + page)) << page;
+    EXPECT_THAT(r.err, HasSubstr("orvex-view: 4 reports; wrote " + out + "/index.html")) << reports;
+    for (const char* page : {"run#1.html", "run%41.html", "Plain.html", "Pr\xc3\xbc" "fung.html"}) {
+      EXPECT_TRUE(ws.exists(out + "/" + page)) << page;
+    }
     const std::string index = ws.read_file(out + "/index.html");
     EXPECT_THAT(index, HasSubstr("<a href=\"./run%231.html\">reports\\run#1.out</a>"));
     EXPECT_THAT(index, HasSubstr("<a href=\"./run%2541.html\">reports\\run%41.out</a>"));
     EXPECT_THAT(index, HasSubstr("<a href=\"./Plain.html\">reports\\Plain.OUT</a>"));
+    EXPECT_THAT(index, HasSubstr("<a href=\"./Pr%C3%BCfung.html\">reports\\Pr\xc3\xbc" "fung.out</a>"));
     EXPECT_THAT(index, Not(HasSubstr("notes")));
   }
   struct Refused {

@@ -1,6 +1,5 @@
 #include "command_line.h"
 
-#include <filesystem>
 #include <vector>
 
 #include "report_names.h"
@@ -64,11 +63,11 @@ std::string parse_view_command_line(const std::vector<std::string>& args, ViewOp
     o->stem = "orvex";
     if (o->out_folder.empty()) o->out_folder = ".";
   } else {
-    std::filesystem::path p(o->input);
-    o->stem = o->compare ? "compare" : p.stem().string();
+    const NameParts p = name_parts(o->input);
+    o->stem = o->compare ? "compare" : p.stem;
     if (o->stem.empty()) o->stem = "orvex";
     if (o->out_folder.empty()) {
-      o->out_folder = p.parent_path().string();
+      o->out_folder = p.folder;
       if (o->out_folder.empty()) o->out_folder = ".";
     }
   }

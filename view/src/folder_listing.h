@@ -24,4 +24,8 @@ bool path_exists(const std::string& path);
 // themselves, take \ and / as separators and ignore case.
 bool windows_names();
 
+// A name as argv and fopen take it (the ANSI code page on Windows), in
+// UTF-8 for a page and its links.
+std::string utf8_of_native(const std::string& name);
+
 }  // namespace orvex_view

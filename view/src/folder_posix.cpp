@@ -32,4 +32,6 @@ bool path_exists(const std::string& path) {
 
 bool windows_names() { return false; }
 
+std::string utf8_of_native(const std::string& name) { return name; }
+
 }  // namespace orvex_view

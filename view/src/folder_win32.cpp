@@ -35,4 +35,18 @@ bool path_exists(const std::string& path) { return GetFileAttributesA(path.c_str
 
 bool windows_names() { return true; }
 
+std::string utf8_of_native(const std::string& name) {
+  if (name.empty()) return name;
+  const int size = static_cast<int>(name.size());
+  int wide = MultiByteToWideChar(CP_ACP, 0, name.data(), size, nullptr, 0);
+  if (wide <= 0) return name;
+  std::wstring w(static_cast<std::size_t>(wide), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, name.data(), size, &w[0], wide);
+  int bytes = WideCharToMultiByte(CP_UTF8, 0, w.data(), wide, nullptr, 0, nullptr, nullptr);
+  if (bytes <= 0) return name;
+  std::string out(static_cast<std::size_t>(bytes), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, w.data(), wide, &out[0], bytes, nullptr, nullptr);
+  return out;
+}
+
 }  // namespace orvex_view

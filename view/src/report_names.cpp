@@ -40,6 +40,20 @@ bool matching_files(const std::string& folder, std::string_view pattern, bool wi
 
 }  // namespace
 
+NameParts name_parts(const std::string& name, bool windows) {
+  const std::size_t at = last_component(name, windows);
+  NameParts parts;
+  parts.folder = name.substr(0, at);
+  // One separator goes, unless it is the root ("/", "C:\\") or a drive's "C:".
+  const bool drive = windows && at == 2 && name[1] == ':';
+  const bool root = at == 1 || (windows && at == 3 && name[1] == ':');
+  if (!parts.folder.empty() && !drive && !root) parts.folder.pop_back();
+  const std::string last = name.substr(at);
+  const std::size_t dot = last.rfind('.');
+  parts.stem = dot == std::string::npos || dot == 0 || last == ".." ? last : last.substr(0, dot);
+  return parts;
+}
+
 bool wildcard_match(std::string_view pattern, std::string_view name, bool ignore_case) {
   // The last * seen and where the name stood then: one step back suffices.
   std::size_t p = 0, n = 0, star = std::string_view::npos, resume = 0;

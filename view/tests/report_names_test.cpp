@@ -41,6 +41,32 @@ TEST(ReportNames, PatternsMatchAsWindowsAndPosixNamesDo) {
   }
 }
 
+// Folder and stem as std::filesystem gives them, in the name's own bytes.
+TEST(ReportNames, FolderAndStemOfAName) {
+  struct Case {
+    const char* name;
+    bool windows;
+    const char* folder;
+    const char* stem;
+  };
+  const Case cases[] = {
+      {"run.out", false, "", "run"},
+      {"reports/run.1.out", false, "reports", "run.1"},
+      {"/run.out", false, "/", "run"},
+      {"reports\\run.out", false, "", "reports\\run"},
+      {"reports\\Pr\xfc" "fung.out", true, "reports", "Pr\xfc" "fung"},
+      {"C:\\run.out", true, "C:\\", "run"},
+      {"C:run.out", true, "C:", "run"},
+      {"a/.hidden", false, "a", ".hidden"},
+      {"noext", false, "", "noext"},
+  };
+  for (const Case& c : cases) {
+    const NameParts p = name_parts(c.name, c.windows);
+    EXPECT_EQ(p.folder, c.folder) << c.name;
+    EXPECT_EQ(p.stem, c.stem) << c.name;
+  }
+}
+
 TEST(ReportNames, FoldersAndPatternsStandForTheReportsTheyHold) {
   const fs::path root = fs::temp_directory_path() / ("orvex_view_names_" + std::to_string(getpid()));
   fs::remove_all(root);
