@@ -253,7 +253,7 @@ void Collector::on_section_line(std::string_view l) {
     }
     std::string heading, path;
     if (counter_legend_line(l, &heading, &path)) sampler_legend_[heading] = path;
-    if (sampler_lines_.size() >= kMaxSamplerLines) {
+    if (sampler_lines_.size() >= kMaxSamplerLines || sampler_lines_.bytes() + l.size() > kMaxSamplerBytes) {
       sampler_over_ = true;
       sampler_lines_.clear();
       return;
@@ -305,7 +305,8 @@ void Collector::finish_sampler() {
     return;
   }
   if (sampler_over_) {
-    np.reason = "more than " + std::to_string(kMaxSamplerLines) + " lines";
+    np.reason = "more than " + std::to_string(kMaxSamplerLines) + " lines or " + std::to_string(kMaxSamplerBytes) +
+                " bytes";
     report_.not_plotted.push_back(np);
     return;
   }

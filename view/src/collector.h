@@ -38,7 +38,10 @@ class Collector {
   // Ends the walk and hands over the result.
   Report finish(long long bytes, long long lines, bool read_error);
 
+  // What one sampler file may hold while it is read: its lines, and their
+  // bytes, since each line may be as long as the reader's cap.
   static constexpr std::size_t kMaxSamplerLines = 2000000;
+  static constexpr std::size_t kMaxSamplerBytes = 128u << 20;
 
  private:
   void on_banner(const Banner& b, std::string_view line);

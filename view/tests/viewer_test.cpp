@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "collector.h"
 #include "csv_writer.h"
 #include "line_reader.h"
 #include "viewer.h"
@@ -271,6 +272,35 @@ TEST(Viewer, AHugeLineIsCutToTheCapSaidAndHeldNoLonger) {
   EXPECT_NE(html.find("<td>not plotted: 1 line longer than 1048576 bytes was left out</td>"), std::string::npos);
   EXPECT_EQ(read(dir / "out" / "long-csv" / "c1_sysstatM.csv"),
             "time,ANY_pct,AVG_pct\n2026-12-22T11:00:01Z,40,20\n2026-12-22T11:00:02Z,50,25\n");
+}
+
+// A sampler file of lines each within the cap but more bytes than a file
+// may hold while it is read: not plotted, said, and not held.
+TEST(Viewer, ASamplerFileOfMoreBytesThanItMayHoldIsNotPlotted) {
+  FreshFolder folder("sampler_bytes");
+  const fs::path& dir = folder.path;
+  {
+    std::string r = kReport;
+    const std::size_t rows = r.find("  50%  25%\n");
+    std::ofstream f(dir / "wide.out", std::ios::binary);
+    f << r.substr(0, rows);
+    const std::string line = std::string(LineReader::kMaxLine - 1, 'x') + "\n";
+    for (std::size_t n = 0; n <= Collector::kMaxSamplerBytes; n += line.size()) f << line;
+    f << r.substr(rows);
+  }
+#if defined(__SANITIZE_ADDRESS__)
+  const std::string limit;  // the address sanitizer cannot start under one
+#else
+  const std::string limit = "ulimit -v 400000 && ";
+#endif
+  std::string cmd = limit + "'" ORVEX_VIEW_BINARY "' -o '" + (dir / "out").string() + "' '" + (dir / "wide.out").string() +
+                    "' 2> '" + (dir / "err.txt").string() + "'";
+  int status = std::system(("bash -c \"" + cmd + "\"").c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << read(dir / "err.txt");
+  EXPECT_THAT(read(dir / "err.txt"), HasSubstr("0 series in 0 charts, 1 files not plotted or not wholly"));
+  EXPECT_NE(read(dir / "out" / "wide.html").find("<td>not plotted: more than 2000000 lines or 134217728 bytes</td>"),
+            std::string::npos);
 }
 
 // A file with two reasons (a row of another width, a cut line) and one not
