@@ -16,8 +16,8 @@ native=$(cd "${ORVEX_BUILD_NATIVE:-$src/build/native}" && pwd) || exit 1
 for f in "$win/orvex.exe" "$win/simbin/rsh.exe"; do
   [ -e "$f" ] || { echo "missing $f: build the Windows tree first" >&2; exit 1; }
 done
-repeats=5; dump_size=100m; view_size=200; memory_sizes=(250 1000)
-if [ "$mode" = quick ]; then repeats=3; dump_size=20m; view_size=40; memory_sizes=(100); fi
+repeats=5; dump_size=100m; view_size=200; memory_sizes=(250 1000); line_mb=2048
+if [ "$mode" = quick ]; then repeats=3; dump_size=20m; view_size=40; memory_sizes=(100); line_mb=256; fi
 
 # Inside the build tree: /tmp/orvex-bench-* belongs to the single benchmarks.
 work=$(mktemp -d "$win/bench-run-XXXXXX")
@@ -195,8 +195,9 @@ memory_dir="$work/view-memory" where="on disk"
 if [ "${shm_kb:-0}" -gt "$need_kb" ]; then
   memory_dir=$(mktemp -d /dev/shm/orvex-view-memory-XXXXXX) where="in /dev/shm"
 fi
-line "synthetic reports of ${memory_sizes[*]} MB, their outputs $where:"
-block env ORVEX_BUILD_NATIVE="$native" ORVEX_BENCH_DIR="$memory_dir" "$here/view_memory.sh" "${memory_sizes[@]}"
+line "synthetic reports of ${memory_sizes[*]} MB and one with a line of $line_mb MB, their outputs $where:"
+block env ORVEX_BUILD_NATIVE="$native" ORVEX_BENCH_DIR="$memory_dir" ORVEX_BENCH_LINE_MB="$line_mb" \
+  "$here/view_memory.sh" "${memory_sizes[@]}"
 rm -rf "$memory_dir"
 memory_dir=
 

@@ -348,4 +348,64 @@ TEST(ViewCompare, AChangedOptionAndWorkloadAreWhatThePageNames) {
 #endif
 }
 
+// orvex-view.exe takes report names as a Windows program must: a pattern
+// it expands itself, a folder for the reports in it, a pattern that
+// matches nothing as a clear error; and names that read as a fragment or an
+// escape give index links that lead to their pages.
+TEST(ViewWindows, PatternsAndFoldersNameTheReportsAndEveryLinkLeadsToItsPage) {
+  if (!e2e::windows_build_has("view/orvex-view.exe")) GTEST_SKIP() << "view/orvex-view.exe is not built";
+  e2e::Workspace ws("ViewWindows_Names");
+  const std::string report =
+      "*------------- Orvex v7.33_p1 -------------*\r\nSOURCE_HOST_NAME,    WINHOST\r\n"
+      "=-=-=-=-=-= BEGIN Iteration 1 =-=-=-=-=-= Tue Dec 22 08:00:00 GMT 2026\r\n"
+      "=-=-=-=-=-= CONFIG WINHOST POSTSTATS =-=-=-=-=-= ERROR LOG\r\n"
+      "=-=-= Orvex Execution Statistics -=-=-=-=\r\n  Total Running Time: 3 seconds\r\n";
+  // Prüfung in UTF-8, as Linux names the file; Windows programs see it in
+  // their ANSI code page.
+  for (const char* name : {"run#1.out", "run%41.out", "Plain.OUT", "Pr\xc3\xbc" "fung.out"}) {
+    ws.write_file(std::string("reports/") + name, report);
+  }
+  ws.write_file("reports/notes.txt", "not a report");
+  ws.write_file("empty/.keep", "");
+  auto view = [&](std::vector<std::string> args) {
+    e2e::RunOptions o;
+    o.program = "view/orvex-view.exe";
+    o.args = std::move(args);
+    o.timeout_seconds = 120;
+    return e2e::run(ws, o);
+  };
+  for (const char* reports : {"reports\\*.out", "reports", "reports\\"}) {
+    const std::string out = std::string("idx-") + (std::string(reports) == "reports" ? "folder" : "pattern");
+    e2e::RunResult r = view({"-o", out, reports});
+    ASSERT_FALSE(r.timed_out);
+    EXPECT_EQ(r.exit_code, 0) << reports << "\n" << r.err;
+    EXPECT_THAT(r.err, HasSubstr("orvex-view: 4 reports; wrote " + out + "/index.html")) << reports;
+    for (const char* page : {"run#1.html", "run%41.html", "Plain.html", "Pr\xc3\xbc" "fung.html"}) {
+      EXPECT_TRUE(ws.exists(out + "/" + page)) << page;
+    }
+    const std::string index = ws.read_file(out + "/index.html");
+    EXPECT_THAT(index, HasSubstr("<a href=\"./run%231.html\">reports\\run#1.out</a>"));
+    EXPECT_THAT(index, HasSubstr("<a href=\"./run%2541.html\">reports\\run%41.out</a>"));
+    EXPECT_THAT(index, HasSubstr("<a href=\"./Plain.html\">reports\\Plain.OUT</a>"));
+    EXPECT_THAT(index, HasSubstr("<a href=\"./Pr%C3%BCfung.html\">reports\\Pr\xc3\xbc" "fung.out</a>"));
+    EXPECT_THAT(index, Not(HasSubstr("notes")));
+  }
+  struct Refused {
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const Refused refused[] = {
+      {{"-o", "none", "reports\\none*.out"}, "orvex-view: no report matches reports\\none*.out"},
+      {{"empty"}, "orvex-view: no report (*.out) in the folder empty"},
+      {{"reports"}, "several reports need -o DIR"},
+  };
+  for (const Refused& c : refused) {
+    e2e::RunResult r = view(c.args);
+    ASSERT_FALSE(r.timed_out);
+    EXPECT_EQ(r.exit_code, 1) << r.err;
+    EXPECT_THAT(r.err, HasSubstr(c.message));
+  }
+  EXPECT_FALSE(ws.exists("none"));
+}
+
 }  // namespace

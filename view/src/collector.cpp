@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "line_reader.h"
 #include "sampler_files.h"
 #include "stamp.h"
 #include "table_parser.h"
@@ -49,8 +50,13 @@ void Collector::note_time(long long t) {
   if (!report_.run.end || t > *report_.run.end) report_.run.end = t;
 }
 
-void Collector::line(std::string_view l) {
-  ++line_no_;
+void Collector::line(std::string_view l, long long number, bool cut) {
+  line_no_ = number;
+  // The head of a cut line is no row a sampler wrote.
+  if (cut && in_sampler_ && !in_error_log_) {
+    ++sampler_cut_lines_;
+    return;
+  }
   if (!l.empty() && l[0] == '=') {
     Banner b = parse_banner(l);
     if (b.kind != BannerKind::kNone) {
@@ -197,6 +203,7 @@ void Collector::open_section(const Banner& b) {
     std::size_t slash = path.rfind('\\');
     in_sampler_ = true;
     sampler_over_ = false;
+    sampler_cut_lines_ = 0;
     // The section names the controller; its folder may spell the name
     // otherwise (an IPv6 address's ':' as '_').
     if (!name.empty()) {
@@ -246,7 +253,7 @@ void Collector::on_section_line(std::string_view l) {
     }
     std::string heading, path;
     if (counter_legend_line(l, &heading, &path)) sampler_legend_[heading] = path;
-    if (sampler_lines_.size() >= kMaxSamplerLines) {
+    if (sampler_lines_.size() >= kMaxSamplerLines || sampler_lines_.bytes() + l.size() > kMaxSamplerBytes) {
       sampler_over_ = true;
       sampler_lines_.clear();
       return;
@@ -298,7 +305,8 @@ void Collector::finish_sampler() {
     return;
   }
   if (sampler_over_) {
-    np.reason = "more than " + std::to_string(kMaxSamplerLines) + " lines";
+    np.reason = "more than " + std::to_string(kMaxSamplerLines) + " lines or " + std::to_string(kMaxSamplerBytes) +
+                " bytes";
     report_.not_plotted.push_back(np);
     return;
   }
@@ -374,6 +382,12 @@ void Collector::finish_sampler() {
   }
   if (set.skipped_rows > 0) {
     np.reason = std::to_string(set.skipped_rows) + " rows did not fit the header and were left out";
+    report_.not_plotted.push_back(np);
+  }
+  if (sampler_cut_lines_ > 0) {
+    const bool one = sampler_cut_lines_ == 1;
+    np.reason = std::to_string(sampler_cut_lines_) + (one ? " line" : " lines") + " longer than " +
+                std::to_string(LineReader::kMaxLine) + (one ? " bytes was" : " bytes were") + " left out";
     report_.not_plotted.push_back(np);
   }
 }

@@ -29,14 +29,19 @@ class Collector {
   // Also keeps the controllers' configuration outputs (for a comparison).
   void keep_config() { keep_config_ = true; }
 
-  void line(std::string_view line);
+  // number: the line's own in the report, from 1 (lines passed over count);
+  // cut: only the reader's cap of it is given.
+  void line(std::string_view line, long long number, bool cut = false);
   // False while the lines up to the next banner matter to nobody (a long
   // output that is neither sampled, compared nor summarised).
   bool wants_body() const;
   // Ends the walk and hands over the result.
   Report finish(long long bytes, long long lines, bool read_error);
 
+  // What one sampler file may hold while it is read: its lines, and their
+  // bytes, since each line may be as long as the reader's cap.
   static constexpr std::size_t kMaxSamplerLines = 2000000;
+  static constexpr std::size_t kMaxSamplerBytes = 128u << 20;
 
  private:
   void on_banner(const Banner& b, std::string_view line);
@@ -68,6 +73,7 @@ class Collector {
   // The sampler file being read.
   bool in_sampler_ = false;
   bool sampler_over_ = false;
+  long long sampler_cut_lines_ = 0;
   std::string sampler_target_;
   std::string sampler_file_;
   TextLines sampler_lines_;

@@ -1,7 +1,8 @@
 #include "command_line.h"
 
-#include <filesystem>
 #include <vector>
+
+#include "report_names.h"
 
 namespace orvex_view {
 
@@ -10,7 +11,8 @@ const char* const kViewUsage =
     "       orvex-view -o DIR REPORT REPORT...\n"
     "       orvex-view BASE NEW --compare [-o DIR]\n"
     "       orvex-view --version\n"
-    "  REPORT  an orvex report (orvex.out), or - for standard input\n"
+    "  REPORT  an orvex report (orvex.out), a pattern (reports\\*.out), a folder (its *.out),\n"
+    "          or - for standard input\n"
     "  -o DIR  write the outputs into DIR instead of beside the report\n"
     "Writes <name>.html (summary and plots), <name>.json and the folder <name>-csv/\n"
     "(one CSV file per series) for the report <name>.out. With --compare, writes\n"
@@ -40,6 +42,9 @@ std::string parse_view_command_line(const std::vector<std::string>& args, ViewOp
     have_input = true;
   }
   if (!have_input) return "no report given";
+  o->names_problem = expand_report_names(&inputs);
+  if (!o->names_problem.empty()) return "";
+  o->input = inputs.back();
   o->inputs = inputs;
   if (!o->compare && inputs.size() > 1) {
     for (const std::string& i : inputs) {
@@ -58,11 +63,11 @@ std::string parse_view_command_line(const std::vector<std::string>& args, ViewOp
     o->stem = "orvex";
     if (o->out_folder.empty()) o->out_folder = ".";
   } else {
-    std::filesystem::path p(o->input);
-    o->stem = o->compare ? "compare" : p.stem().string();
+    const NameParts p = name_parts(o->input);
+    o->stem = o->compare ? "compare" : p.stem;
     if (o->stem.empty()) o->stem = "orvex";
     if (o->out_folder.empty()) {
-      o->out_folder = p.parent_path().string();
+      o->out_folder = p.folder;
       if (o->out_folder.empty()) o->out_folder = ".";
     }
   }

@@ -15,6 +15,7 @@ struct ViewOptions {
   std::string out_folder;  // where the outputs go
   std::string stem;        // "orvex" of "orvex.out"
   bool help = false;
+  std::string names_problem;  // a folder or pattern that gives no report
 };
 
 // Empty when the arguments are usable; otherwise the message.

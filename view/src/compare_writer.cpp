@@ -54,7 +54,7 @@ std::string problems(const Report& r) {
   return std::to_string(p.failed.count) + " failed, " + std::to_string(p.excluded.count) + " excluded, " +
          std::to_string(p.timed_out.count) + " timed out, " + std::to_string(p.long_running.count) +
          " ran long, " + std::to_string(p.workers_ended.count) + " workers ended, " +
-         std::to_string(r.not_plotted.size()) + " not plotted";
+         std::to_string(files_not_plotted(r)) + " files not plotted or not wholly";
 }
 
 // The rows of the side-by-side summary: name, then each run's value.
@@ -170,7 +170,8 @@ std::size_t compare_chart_count(const Comparison& c) { return charts_of(c).size(
 
 void compare_html(Sink& out, const Comparison& c, const CompareInput& base, const CompareInput& now) {
   const std::vector<Chart> charts = charts_of(c);
-  out += "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">\n<title>orvex comparison</title>\n<style>";
+  out += "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">\n<title>orvex comparison: " +
+         esc(run_title(*base.report, base.name)) + " and " + esc(run_title(*now.report, now.name)) + "</title>\n<style>";
   out += kDygraph_css;
   out += kPageStyle;
   out += "</style>\n</head>\n<body data-charts-expected=\"" + std::to_string(charts.size()) + "\">\n";

@@ -9,10 +9,12 @@ namespace orvex_view {
 namespace {
 
 // A line about a worker ended names it at its end: "('<command>' on <target>)".
+// The command may hold anything, the target no "' on ", the words before
+// no "('".
 CommandNote ended_worker(std::string_view m) {
   while (!m.empty() && m.back() == ' ') m.remove_suffix(1);
   CommandNote note{"", "", std::string(m)};
-  std::size_t open = m.rfind("('");
+  std::size_t open = m.find("('");
   std::size_t on = m.rfind("' on ");
   if (open == std::string_view::npos || on == std::string_view::npos || on < open ||
       m.empty() || m.back() != ')') {

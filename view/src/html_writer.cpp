@@ -54,7 +54,7 @@ void note_list(Sink& out, const char* title, const char* id, const NoteList& lis
 void summary(Sink& out, const Report& r, const std::string& source) {
   const RunInfo& run = r.run;
   bool bad = run.status() != "completed";
-  out += "<h1>orvex report: " + esc(run.host.empty() ? source : run.host) + "</h1>\n";
+  out += "<h1>orvex report: " + esc(run_title(r, source)) + "</h1>\n";
   out += "<p class=\"verdict" + std::string(bad ? " bad" : "") + "\" id=\"verdict\">" + esc(run.verdict()) +
          "</p>\n<p id=\"summary-line\">" + esc(summary_line(r)) + "</p>\n";
   contents(out, r);
@@ -126,15 +126,12 @@ std::string figure(double v) {
 
 // What a reader wants first: how much there is and how much is missing.
 std::string summary_line(const Report& r) {
-  std::set<std::string> files, missing;
+  std::set<std::string> files;
   for (const Series& s : r.series) files.insert(s.target + '\n' + s.source);
-  for (const NotPlotted& n : r.not_plotted) {
-    files.insert(n.target + '\n' + n.file);
-    missing.insert(n.target + '\n' + n.file);
-  }
+  for (const NotPlotted& n : r.not_plotted) files.insert(n.target + '\n' + n.file);
   return counted(r.controllers.size(), "controller", "controllers") + ", " +
          counted(files.size(), "sampler file", "sampler files") + ", " + counted(chart_count(r), "chart", "charts") +
-         "; " + counted(missing.size(), "file", "files") + " not plotted or not wholly";
+         "; " + counted(files_not_plotted(r), "file", "files") + " not plotted or not wholly";
 }
 
 // Links to every part, every target and every chart.
@@ -260,7 +257,7 @@ std::size_t chart_count(const Report& r) {
 
 void report_html(Sink& out, const Report& r, const std::string& source) {
   out += "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">\n<title>orvex: " +
-         esc(r.run.host.empty() ? source : r.run.host) + "</title>\n<style>";
+         esc(run_title(r, source)) + "</title>\n<style>";
   out += kDygraph_css;
   out += kPageStyle;
   out += "</style>\n</head>\n<body data-charts-expected=\"" + std::to_string(chart_count(r)) + "\">\n";

@@ -22,7 +22,7 @@ IndexEntry index_entry(const Report& r, const std::string& report_path, const st
   const Problems& p = r.problems;
   e.problems = std::to_string(p.failed.count) + " failed, " + std::to_string(p.excluded.count) + " excluded, " +
                std::to_string(p.timed_out.count) + " timed out, " + std::to_string(p.workers_ended.count) +
-               " workers ended, " + std::to_string(r.not_plotted.size()) + " not plotted";
+               " workers ended, " + std::to_string(files_not_plotted(r)) + " files not plotted or not wholly";
   return e;
 }
 
@@ -41,7 +41,7 @@ void index_html(Sink& out, std::vector<IndexEntry> entries) {
     if (e.page.empty()) {
       out += html_escape(e.report);
     } else {
-      out += "<a href=\"" + html_escape(e.page) + "\">" + html_escape(e.report) + "</a>";
+      out += "<a href=\"" + html_escape(relative_link(e.page)) + "\">" + html_escape(e.report) + "</a>";
     }
     out += "</td><td>" + html_escape(e.controllers) + "</td><td>" + html_escape(e.status) + "</td><td>" +
            html_escape(e.duration) + "</td><td>" + html_escape(e.problems) + "</td></tr>\n";

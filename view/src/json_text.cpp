@@ -99,4 +99,21 @@ std::string html_escape(std::string_view s) {
   return out;
 }
 
+std::string relative_link(std::string_view name) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out = "./";
+  for (char c : name) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || c == '-' || c == '.' ||
+        c == '_' || c == '~') {
+      out += c;
+    } else {
+      out += '%';
+      out += kHex[u >> 4];
+      out += kHex[u & 15];
+    }
+  }
+  return out;
+}
+
 }  // namespace orvex_view

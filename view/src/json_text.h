@@ -1,4 +1,4 @@
-// Text escaped for JSON strings and for HTML.
+// Text escaped for JSON strings, for HTML and for links.
 #pragma once
 
 #include <string>
@@ -13,5 +13,9 @@ std::string json_string(std::string_view text);
 // A number, or null for NaN and infinities.
 std::string json_number(double value);
 std::string html_escape(std::string_view text);
+// A link to a file beside the page: "./" and the name with every byte but
+// letters, digits and "-._~" percent-encoded, so that no name reads as a
+// scheme ("javascript:"), a fragment ("#") or an escape ("%41").
+std::string relative_link(std::string_view file_name);
 
 }  // namespace orvex_view

@@ -118,7 +118,8 @@ const char* back_lines(const char* begin, const char* end, int lines) {
 
 }  // namespace
 
-LineReader::LineReader(std::FILE* file) : file_(file), buffer_(kBlock + kMaxLine) {}
+LineReader::LineReader(std::FILE* file, std::size_t max_line)
+    : file_(file), max_line_(max_line > 0 ? max_line : 1), buffer_(kBlock + max_line_ + 2) {}
 
 bool LineReader::fill() {
   if (eof_) return false;
@@ -138,19 +139,56 @@ bool LineReader::fill() {
   return got > 0;
 }
 
+void LineReader::cut_here() {
+  last_cut_ = true;
+  ++lines_cut_;
+  if (first_cut_line_ == 0) first_cut_line_ = lines_;
+}
+
+bool LineReader::drop_rest_of_line() {
+  for (;;) {
+    const char* start = buffer_.data() + begin_;
+    const void* nl = std::memchr(start, '\n', end_ - begin_);
+    if (nl != nullptr) {
+      begin_ = static_cast<std::size_t>(static_cast<const char*>(nl) - buffer_.data()) + 1;
+      dropping_ = false;
+      return true;
+    }
+    begin_ = end_;
+    if (!fill()) {
+      dropping_ = false;
+      return false;
+    }
+  }
+}
+
 bool LineReader::next(std::string_view* line) {
+  last_cut_ = false;
+  if (dropping_ && !drop_rest_of_line()) return false;
   for (;;) {
     const char* start = buffer_.data() + begin_;
     std::size_t available = end_ - begin_;
-    const void* nl = std::memchr(start, '\n', available);
-    if (nl != nullptr || (eof_ && available > 0) || available >= kMaxLine) {
-      std::size_t length = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - start) : available;
-      bool whole = nl != nullptr && length <= kMaxLine;
-      if (length > kMaxLine) length = kMaxLine;
-      begin_ += length + (whole ? 1 : 0);
+    const char* nl = static_cast<const char*>(std::memchr(start, '\n', available));
+    if (nl != nullptr || (eof_ && available > 0)) {
+      std::size_t length = nl ? static_cast<std::size_t>(nl - start) : available;
+      begin_ += length + (nl ? 1 : 0);
       if (length > 0 && start[length - 1] == '\r') --length;
-      *line = std::string_view(start, length);
       ++lines_;
+      if (length > max_line_) {
+        length = max_line_;
+        cut_here();
+      }
+      *line = std::string_view(start, length);
+      return true;
+    }
+    // The cap, its CR and more without a line end: the rest of this line
+    // is passed over on the next call, once the caller is done with it.
+    if (available > max_line_ + 1) {
+      begin_ = end_;
+      dropping_ = true;
+      ++lines_;
+      cut_here();
+      *line = std::string_view(start, max_line_);
       return true;
     }
     if (!fill()) {
@@ -165,6 +203,7 @@ bool LineReader::next(std::string_view* line) {
 namespace orvex_view {
 
 void LineReader::skip_to_banner() {
+  if (dropping_ && !drop_rest_of_line()) return;
   for (;;) {
     const char* start = buffer_.data() + begin_;
     const char* stop = buffer_.data() + end_;

@@ -1,5 +1,9 @@
 #include "report.h"
 
+#include <set>
+
+#include "stamp.h"
+
 namespace orvex_view {
 
 const char* phase_name(Phase phase) {
@@ -46,8 +50,28 @@ std::string RunInfo::verdict() const {
   }
   if (pretend) v += " Pretend run (-x): commands were printed, not run.";
   if (read_error) v += " Reading the input failed part way.";
+  if (lines_cut == 1) {
+    v += " Line " + std::to_string(first_cut_line) + " is longer than " + std::to_string(line_cap) +
+         " bytes: only its first " + std::to_string(line_cap) + " were read.";
+  } else if (lines_cut > 1) {
+    v += " " + std::to_string(lines_cut) + " lines are longer than " + std::to_string(line_cap) +
+         " bytes (the first is line " + std::to_string(first_cut_line) + "): only the first " +
+         std::to_string(line_cap) + " bytes of each were read.";
+  }
   if (non_text_lines > 0) v += " " + std::to_string(non_text_lines) + " lines hold binary bytes.";
   return v;
+}
+
+std::size_t files_not_plotted(const Report& r) {
+  std::set<std::string> files;
+  for (const NotPlotted& n : r.not_plotted) files.insert(n.target + '\n' + n.file);
+  return files.size();
+}
+
+std::string run_title(const Report& r, const std::string& source) {
+  // Without a time, the report's name tells two runs of a host apart.
+  if (r.run.host.empty()) return source;
+  return r.run.host + ", " + (r.run.start ? iso_utc(*r.run.start) : source);
 }
 
 }  // namespace orvex_view

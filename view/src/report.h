@@ -109,6 +109,10 @@ struct RunInfo {
   long long lines = 0;
   long long non_text_lines = 0;
   bool read_error = false;
+  // Lines longer than the reader's cap, kept only up to it.
+  long long lines_cut = 0;
+  long long first_cut_line = 0;
+  std::size_t line_cap = 0;
 
   // "completed", "interrupted", "configuration only", "incomplete", "not a report".
   std::string status() const;
@@ -131,5 +135,13 @@ struct Report {
 
   static constexpr std::size_t kMaxSections = 200000;
 };
+
+// Sampler files with something not plotted (the whole file or some of it),
+// each counted once however many reasons it has: the one count that the
+// page, the index and the console give.
+std::size_t files_not_plotted(const Report& report);
+
+// What names a run for a reader: its host and when it started.
+std::string run_title(const Report& report, const std::string& source);
 
 }  // namespace orvex_view

@@ -18,6 +18,7 @@
 #include "line_reader.h"
 #include "index_page.h"
 #include "output_file.h"
+#include "report_names.h"
 #include "text.h"
 
 namespace orvex_view {
@@ -28,10 +29,14 @@ Report read_report(std::FILE* in, bool keep_config) {
   if (keep_config) collector.keep_config();
   std::string_view line;
   while (reader.next(&line)) {
-    collector.line(line);
+    collector.line(line, reader.lines_read(), reader.last_cut());
     if (!collector.wants_body()) reader.skip_to_banner();
   }
-  return collector.finish(reader.bytes_read(), reader.lines_read(), reader.read_error());
+  Report report = collector.finish(reader.bytes_read(), reader.lines_read(), reader.read_error());
+  report.run.lines_cut = reader.lines_cut();
+  report.run.first_cut_line = reader.first_cut_line();
+  report.run.line_cap = reader.max_line();
+  return report;
 }
 
 namespace {
@@ -77,8 +82,9 @@ int run_compare(const ViewOptions& o, std::FILE* err) {
     Report base, now;
     if (!read_named(o.base, &base, err) || !read_named(o.input, &now, err)) return 1;
     const Comparison c = compare_reports(base, now);
-    const CompareInput a{&base, o.base};
-    const CompareInput b{&now, o.input};
+    // Pages are UTF-8; names come as the command line gave them.
+    const CompareInput a{&base, utf8_of_native(o.base)};
+    const CompareInput b{&now, utf8_of_native(o.input)};
     const std::string stem = o.out_folder + "/" + o.stem;
     const std::string csv_folder = stem + "-csv";
     OutputSet outputs;
@@ -127,6 +133,10 @@ int run_viewer(const std::vector<std::string>& args, std::FILE* out, std::FILE* 
     std::fprintf(err, "orvex-view: %s\n%s", problem.c_str(), kViewUsage);
     return 1;
   }
+  if (!o.names_problem.empty()) {
+    std::fprintf(err, "orvex-view: %s\n", o.names_problem.c_str());
+    return 1;
+  }
   if (o.compare) return run_compare(o, err);
   if (o.inputs.size() <= 1) return convert_one(o, err, nullptr);
 
@@ -137,7 +147,7 @@ int run_viewer(const std::vector<std::string>& args, std::FILE* out, std::FILE* 
   for (const std::string& input : o.inputs) {
     ViewOptions one = o;
     one.input = input;
-    std::string stem = std::filesystem::path(input).stem().string();
+    std::string stem = name_parts(input).stem;
     if (stem.empty()) stem = "orvex";
     one.stem = stem;
     // Told apart as Windows tells file names apart: whatever the case.
@@ -146,7 +156,7 @@ int run_viewer(const std::vector<std::string>& args, std::FILE* out, std::FILE* 
     }
     stems.insert(lower(one.stem));
     IndexEntry entry;
-    entry.report = input;
+    entry.report = utf8_of_native(input);
     if (convert_one(one, err, &entry) != 0) {
       status = 1;
       entry.page.clear();
@@ -198,7 +208,7 @@ int convert_one(const ViewOptions& o, std::FILE* err, IndexEntry* entry) {
     std::set<std::string> earlier;
     std::string e = make_folder(o.out_folder);
     if (e.empty()) earlier = earlier_csv_files(csv_folder);
-    if (e.empty()) e = outputs.write(base + ".html", [&](Sink& s) { report_html(s, report, source); });
+    if (e.empty()) e = outputs.write(base + ".html", [&](Sink& s) { report_html(s, report, utf8_of_native(source)); });
     if (e.empty()) e = outputs.write(base + ".json", [&](Sink& s) { report_json(s, report); });
     if (e.empty()) e = write_csv_folder(report, csv_folder, &outputs);
     if (e.empty()) e = outputs.commit();
@@ -209,9 +219,11 @@ int convert_one(const ViewOptions& o, std::FILE* err, IndexEntry* entry) {
     std::vector<std::string> written;
     for (const Series& s : report.series) written.push_back(s.id + ".csv");
     remove_stale_csv_files(csv_folder, earlier, written);
-    if (entry) *entry = index_entry(report, o.input, o.stem + ".html");
-    std::fprintf(err, "orvex-view: %s %zu series in %zu charts, %zu files not plotted; wrote %s.html, %s.json, %s-csv/\n",
-                 report.run.verdict().c_str(), report.series.size(), chart_count(report), report.not_plotted.size(),
+    if (entry) *entry = index_entry(report, utf8_of_native(o.input), utf8_of_native(o.stem + ".html"));
+    std::fprintf(err,
+                 "orvex-view: %s %zu series in %zu charts, %zu files not plotted or not wholly; wrote %s.html, %s.json, "
+                 "%s-csv/\n",
+                 report.run.verdict().c_str(), report.series.size(), chart_count(report), files_not_plotted(report),
                  base.c_str(), base.c_str(), base.c_str());
   } catch (const std::bad_alloc&) {
     if (in && in != stdin) std::fclose(in);

@@ -35,8 +35,9 @@ struct Dom {
   std::string console;
 };
 
-// The page's DOM after its scripts ran; a fresh profile in scratch.
-inline Dom dump_dom(const std::filesystem::path& page, const std::filesystem::path& scratch) {
+// The DOM of the page at a URL after its scripts ran; a fresh profile in
+// scratch.
+inline Dom dump_dom_url(const std::string& url, const std::filesystem::path& scratch) {
   std::filesystem::create_directories(scratch);
   const std::string dom = (scratch / "dom.html").string();
   const std::string console = (scratch / "console.txt").string();
@@ -46,7 +47,7 @@ inline Dom dump_dom(const std::filesystem::path& page, const std::filesystem::pa
                     std::string(geteuid() == 0 ? " --no-sandbox" : "") +
                     " --user-data-dir=" + shell_quoted((scratch / "profile").string()) +
                     " --enable-logging=stderr --v=0 --virtual-time-budget=5000 --dump-dom " +
-                    shell_quoted("file://" + std::filesystem::absolute(page).string()) + " > " +
+                    shell_quoted(url) + " > " +
                     shell_quoted(dom) + " 2> " + shell_quoted(console);
   int st = std::system(cmd.c_str());
   Dom d;
@@ -54,6 +55,10 @@ inline Dom dump_dom(const std::filesystem::path& page, const std::filesystem::pa
   d.dom = slurp(dom);
   d.console = slurp(console);
   return d;
+}
+
+inline Dom dump_dom(const std::filesystem::path& page, const std::filesystem::path& scratch) {
+  return dump_dom_url("file://" + std::filesystem::absolute(page).string(), scratch);
 }
 
 // An attribute of the body as the scripts left it, or "".

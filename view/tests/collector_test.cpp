@@ -62,6 +62,9 @@ const char* const kPost =
     "vif: no such interface\r\n"
     "Begin: Tue Dec 22 11:00:25 GMT 2026 \r\n"
     "\r\nEXE-TIME of: type C:\\t\\c1\\vifstat_e0a.out : 0 seconds\r\nORVEX_EPOCH: 1797937301\r\n\r\n"
+    // An output nobody reads: its lines are passed over.
+    "=-=-=-=-=-= PERF c1 POSTSTATS =-=-=-=-=-= wafl_susp -w\r\n"
+    "a\r\nb\r\nc\r\nd\r\ne\r\nf\r\ng\r\nh\r\ni\r\nj\r\nk\r\nl\r\n"
     "=-=-=-=-=-= END POSTSTATS =-=-=-=-=-= c1\r\n"
     "=-=-=-=-=-= PERF WINHOST POSTSTATS =-=-=-=-=-= date\r\n"
     "Tue Dec 22 11:01:45 GMT 2026\r\n";
@@ -150,6 +153,22 @@ TEST(Collector, ACompleteRunGivesItsSummarySeriesChangesAndProblems) {
   ASSERT_NE(post_df, r.sections.end());
   EXPECT_EQ(post_df->exe_seconds, 3);
   EXPECT_EQ(post_df->target, "c1");
+  // Each section's line is its banner's, after outputs passed over too.
+  std::vector<std::string> lines;
+  const std::string text = std::string(kHead) + kPost;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = text.find("\r\n", at);
+    lines.push_back(text.substr(at, end - at));
+    at = end + 2;
+  }
+  for (const Section& s : r.sections) {
+    ASSERT_GE(s.line, 1);
+    ASSERT_LE(s.line, static_cast<long long>(lines.size()));
+    const std::string& banner = lines[static_cast<std::size_t>(s.line - 1)];
+    EXPECT_EQ(banner.substr(0, 12), "=-=-=-=-=-= ") << s.line;
+    EXPECT_EQ(banner.substr(banner.size() - s.command.size()), s.command) << s.line;
+  }
+  EXPECT_EQ(r.sections.back().command, "date");
 }
 
 TEST(Collector, DamagedAndPartialReportsSayWhatTheyAre) {

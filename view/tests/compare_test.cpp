@@ -30,6 +30,7 @@ struct Run {
   std::string cpu;          // sysstat rows' CPU figures
   bool cifs = false;        // a column of the new run only
   bool second_series = false;
+  std::string http;         // an HTTP column's figure in every row; none when empty
 };
 
 std::string report_of(const Run& run) {
@@ -49,12 +50,14 @@ std::string report_of(const Run& run) {
   r += "=-=-=-=-=-= BEGIN POSTSTATS =-=-=-=-=-= c1\n"
        "=-=-=-=-=-= PERF c1 POSTSTATS =-=-=-=-=-= type ...\\c1\\sysstat.out\n"
        "Begin: Tue Dec 22 11:00:10 GMT 2026 \n"
-       "  CPU    NFS" + std::string(run.cifs ? "   CIFS" : "") + "\n       ops/s" + (run.cifs ? "  ops/s" : "") + "\n";
+       "  CPU    NFS" + std::string(run.cifs ? "   CIFS" : "") + (run.http.empty() ? "" : "   HTTP") + "\n       ops/s" +
+       (run.cifs ? "  ops/s" : "") + (run.http.empty() ? "" : "  ops/s") + "\n";
   std::string cpu = run.cpu;
   for (std::size_t at = 0; at < cpu.size();) {
     std::size_t end = cpu.find(' ', at);
     if (end == std::string::npos) end = cpu.size();
-    r += "  " + cpu.substr(at, end - at) + "%   1000" + (run.cifs ? "   7" : "") + "\n";
+    r += "  " + cpu.substr(at, end - at) + "%   1000" + (run.cifs ? "   7" : "") +
+         (run.http.empty() ? "" : "   " + run.http) + "\n";
     at = end + 1;
   }
   r += "Begin: Tue Dec 22 11:00:40 GMT 2026 \n";
@@ -69,9 +72,9 @@ std::string report_of(const Run& run) {
 }
 
 const Run kBase = {{"c1", "c2"}, "nfs.tcp.enable on", " 11:00:02 up 3 days, load 0.52", "only_base_cmd",
-                   "40 40 40 40", false, true};
+                   "40 40 40 40", false, true, ""};
 const Run kNew = {{"c1", "c3"}, "nfs.tcp.enable off", " 12:30:59 up 4 days, load 0.61", "only_new_cmd",
-                  "60 60 60 60", true, false};
+                  "60 60 60 60", true, false, ""};
 
 Report read_text(const std::string& text) {
   std::FILE* f = std::tmpfile();
@@ -156,6 +159,48 @@ TEST(Compare, StatisticsOfAColumn) {
     EXPECT_DOUBLE_EQ(st.p95, c.p95);
     EXPECT_DOUBLE_EQ(st.max, c.max);
   }
+}
+
+// A column whose baseline mean is 0 has no percentage ("n/a" on the page,
+// null and empty in the files), never an infinite one, and comes first.
+TEST(Compare, AZeroBaselineHasNoChangeAndRanksFirst) {
+  orvex_view::Run base = kBase, now = kNew;
+  base.http = "0";
+  now.http = "3";
+  now.cifs = false;  // the same header in both
+  Comparison c = compare_reports(read_text(report_of(base)), read_text(report_of(now)));
+  ASSERT_EQ(c.columns.size(), 3u);
+  EXPECT_EQ(c.columns[0].column, "HTTP ops/s");
+  EXPECT_FALSE(c.columns[0].change_percent.has_value());
+  EXPECT_DOUBLE_EQ(c.columns[0].now.mean, 3.0);
+  EXPECT_EQ(c.columns[1].column, "CPU");
+
+  const fs::path dir = fs::temp_directory_path() / ("orvex_view_zero_" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  std::ofstream(dir / "base.out", std::ios::binary) << report_of(base);
+  std::ofstream(dir / "new.out", std::ios::binary) << report_of(now);
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  ASSERT_EQ(run_viewer({(dir / "base.out").string(), (dir / "new.out").string(), "--compare", "-o",
+                        (dir / "cmp").string()},
+                       out, err),
+            0);
+  std::fclose(out);
+  std::fclose(err);
+  const std::string html = orvex_view_test::slurp(dir / "cmp" / "compare.html");
+  const std::size_t row = html.find("<tr><td>c1_sysstat</td><td>HTTP ops/s</td>");
+  ASSERT_NE(row, std::string::npos);
+  EXPECT_EQ(html.substr(row, html.find("</tr>", row) - row),
+            "<tr><td>c1_sysstat</td><td>HTTP ops/s</td><td>ops/s</td><td>0</td><td>0</td><td>0</td><td>3</td><td>3</td>"
+            "<td>3</td><td>n/a</td>");
+  EXPECT_NE(html.find("the largest change c1_sysstat HTTP ops/s n/a."), std::string::npos);
+  EXPECT_THAT(orvex_view_test::slurp(dir / "cmp" / "compare-csv" / "columns.csv"),
+              HasSubstr("\nc1_sysstat,HTTP ops/s,ops/s,0,0,0,3,3,3,\n"));
+  EXPECT_THAT(orvex_view_test::slurp(dir / "cmp" / "compare.json"),
+              HasSubstr("\"column\":\"HTTP ops/s\",\"unit\":\"ops/s\""));
+  EXPECT_THAT(orvex_view_test::slurp(dir / "cmp" / "compare.json"), HasSubstr("\"change_percent\":null}"));
+  fs::remove_all(dir);
 }
 
 TEST(Compare, ThePageNamesTheChangesAndDrawsEveryChart) {

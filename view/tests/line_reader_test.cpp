@@ -18,11 +18,11 @@ struct Seen {
 };
 
 // Reads like the viewer: after every line that is no banner, skips.
-Seen read_skipping(const std::string& text) {
+Seen read_skipping(const std::string& text, std::size_t max_line = LineReader::kMaxLine) {
   std::FILE* f = std::tmpfile();
   std::fwrite(text.data(), 1, text.size(), f);
   std::rewind(f);
-  LineReader reader(f);
+  LineReader reader(f, max_line);
   Seen seen;
   std::string_view line;
   std::string last;
@@ -75,17 +75,46 @@ TEST(LineReader, SkippingFindsEveryBannerKeepsTheClosingLinesAndCountsAll) {
   for (std::size_t i = 1; i < banners.size(); ++i) EXPECT_EQ(seen.before_banner[i], closing[i - 1]) << i;
 }
 
-TEST(LineReader, LinesLongerThanTheLimitComeInPieces) {
-  std::string text = std::string(LineReader::kMaxLine + 10, 'a') + "\nb\n";
-  std::FILE* f = std::tmpfile();
-  std::fwrite(text.data(), 1, text.size(), f);
-  std::rewind(f);
-  LineReader reader(f);
-  std::string_view line;
-  std::vector<std::size_t> sizes;
-  while (reader.next(&line)) sizes.push_back(line.size());
-  std::fclose(f);
-  EXPECT_THAT(sizes, ::testing::ElementsAre(LineReader::kMaxLine, 10u, 1u));
+// A line longer than the cap is kept up to it and the rest of it passed
+// over, however far its end is (past the reader's whole buffer too), so
+// that the next line is the one after it.
+TEST(LineReader, ALineLongerThanTheCapIsCutAndTheRestOfItPassedOver) {
+  const std::string beyond_buffer(10 << 20, 'y');
+  struct Case {
+    const char* name;
+    std::string text;
+    std::size_t cap;
+    std::vector<std::string> lines;
+    long long cut, first_cut;
+  };
+  const Case cases[] = {
+      {"end in the buffer", "abcdefghij\nb\n", 8, {"abcdefgh", "b"}, 1, 1},
+      {"the cap and CR LF", "12345678\r\nx", 8, {"12345678", "x"}, 0, 0},
+      {"end past the buffer", "a\n" + beyond_buffer + "\n=banner\nz", 8, {"a", "yyyyyyyy", "=banner", "z"}, 1, 2},
+      {"no end at all", "x\n" + std::string(40, 'q'), 8, {"x", "qqqqqqqq"}, 1, 2},
+      {"two cut", "0123456789\n" + beyond_buffer + "\n", 8, {"01234567", "yyyyyyyy"}, 2, 1},
+      {"the real cap", std::string(LineReader::kMaxLine + 10, 'a') + "\nb\n", LineReader::kMaxLine,
+       {std::string(LineReader::kMaxLine, 'a'), "b"}, 1, 1},
+  };
+  for (const Case& c : cases) {
+    std::FILE* f = std::tmpfile();
+    std::fwrite(c.text.data(), 1, c.text.size(), f);
+    std::rewind(f);
+    LineReader reader(f, c.cap);
+    std::string_view line;
+    std::vector<std::string> lines;
+    while (reader.next(&line)) lines.emplace_back(line);
+    std::fclose(f);
+    EXPECT_EQ(lines, c.lines) << c.name;
+    EXPECT_EQ(reader.lines_read(), static_cast<long long>(c.lines.size())) << c.name;
+    EXPECT_EQ(reader.lines_cut(), c.cut) << c.name;
+    EXPECT_EQ(reader.first_cut_line(), c.first_cut) << c.name;
+    EXPECT_EQ(reader.bytes_read(), static_cast<long long>(c.text.size())) << c.name;
+  }
+  // Passing over outputs after a cut line finds the banner that follows it.
+  Seen seen = read_skipping("=b1\n" + beyond_buffer + "\nshort\n=b2\nend\n", 8);
+  EXPECT_THAT(seen.banners, ::testing::ElementsAre("=b1", "=b2"));
+  EXPECT_EQ(seen.lines, 5);
 }
 
 }  // namespace

@@ -12,7 +12,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "collector.h"
 #include "csv_writer.h"
+#include "line_reader.h"
 #include "viewer.h"
 
 namespace orvex_view {
@@ -235,6 +237,91 @@ TEST(Viewer, AShortageOfMemoryEndsWithAMessageAndNothingUnderTheFinalNames) {
   }
 }
 
+// One line far longer than the cap, between two rows of a sampler file:
+// read up to the cap only, so that it fits a memory limit a fraction of its
+// size; the rows around it are plotted and the verdict says what was cut.
+TEST(Viewer, AHugeLineIsCutToTheCapSaidAndHeldNoLonger) {
+  FreshFolder folder("long_line");
+  const fs::path& dir = folder.path;
+  const std::size_t huge = 256u << 20;
+  {
+    std::string r = kReport;
+    const std::size_t rows = r.find("  50%  25%\n");
+    std::ofstream f(dir / "long.out", std::ios::binary);
+    f << r.substr(0, rows);
+    const std::string block(1 << 20, 'x');
+    for (std::size_t n = 0; n < huge; n += block.size()) f << block;
+    f << "\n" << r.substr(rows);
+  }
+  const std::string said = "Line 9 is longer than " + std::to_string(LineReader::kMaxLine) +
+                           " bytes: only its first " + std::to_string(LineReader::kMaxLine) + " were read.";
+#if defined(__SANITIZE_ADDRESS__)
+  const std::string limit;  // the address sanitizer cannot start under one
+#else
+  const std::string limit = "ulimit -v 200000 && ";
+#endif
+  std::string cmd = limit + "'" ORVEX_VIEW_BINARY "' -o '" + (dir / "out").string() + "' '" + (dir / "long.out").string() +
+                    "' 2> '" + (dir / "err.txt").string() + "'";
+  int status = std::system(("bash -c \"" + cmd + "\"").c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << read(dir / "err.txt");
+  EXPECT_THAT(read(dir / "err.txt"), HasSubstr("The run completed. " + said));
+  const std::string html = read(dir / "out" / "long.html");
+  EXPECT_NE(html.find("<p class=\"verdict\" id=\"verdict\">The run completed. " + said), std::string::npos);
+  // Its head is no row: the file is named among those not wholly plotted.
+  EXPECT_NE(html.find("<td>not plotted: 1 line longer than 1048576 bytes was left out</td>"), std::string::npos);
+  EXPECT_EQ(read(dir / "out" / "long-csv" / "c1_sysstatM.csv"),
+            "time,ANY_pct,AVG_pct\n2026-12-22T11:00:01Z,40,20\n2026-12-22T11:00:02Z,50,25\n");
+}
+
+// A sampler file of lines each within the cap but more bytes than a file
+// may hold while it is read: not plotted, said, and not held.
+TEST(Viewer, ASamplerFileOfMoreBytesThanItMayHoldIsNotPlotted) {
+  FreshFolder folder("sampler_bytes");
+  const fs::path& dir = folder.path;
+  {
+    std::string r = kReport;
+    const std::size_t rows = r.find("  50%  25%\n");
+    std::ofstream f(dir / "wide.out", std::ios::binary);
+    f << r.substr(0, rows);
+    const std::string line = std::string(LineReader::kMaxLine - 1, 'x') + "\n";
+    for (std::size_t n = 0; n <= Collector::kMaxSamplerBytes; n += line.size()) f << line;
+    f << r.substr(rows);
+  }
+#if defined(__SANITIZE_ADDRESS__)
+  const std::string limit;  // the address sanitizer cannot start under one
+#else
+  const std::string limit = "ulimit -v 400000 && ";
+#endif
+  std::string cmd = limit + "'" ORVEX_VIEW_BINARY "' -o '" + (dir / "out").string() + "' '" + (dir / "wide.out").string() +
+                    "' 2> '" + (dir / "err.txt").string() + "'";
+  int status = std::system(("bash -c \"" + cmd + "\"").c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << read(dir / "err.txt");
+  EXPECT_THAT(read(dir / "err.txt"), HasSubstr("0 series in 0 charts, 1 files not plotted or not wholly"));
+  EXPECT_NE(read(dir / "out" / "wide.html").find("<td>not plotted: more than 2000000 lines or 134217728 bytes</td>"),
+            std::string::npos);
+}
+
+// A file with two reasons (a row of another width, a cut line) and one not
+// plotted at all: two files, on the console, the page and the index alike.
+TEST(Viewer, FilesNotPlottedAreCountedOneWayEverywhere) {
+  FreshFolder folder("not_plotted");
+  const fs::path& dir = folder.path;
+  std::string r = kReport;
+  r.insert(r.find("  50%  25%\n"), "  1  2  3\n" + std::string(LineReader::kMaxLine + 1, '9') + "\n");
+  r.insert(r.find("=-=-=-=-=-= CONFIG WINHOST"), "=-=-=-=-=-= PERF c1 POSTSTATS =-=-=-=-=-= type ...\\c1\\statit.out\n");
+  write(dir / "a.out", r);
+  write(dir / "b.out", kReport);
+  std::string err;
+  ASSERT_EQ(run({"-o", (dir / "out").string(), (dir / "a.out").string(), (dir / "b.out").string()}, &err), 0) << err;
+  EXPECT_THAT(err, HasSubstr("1 series in 1 charts, 2 files not plotted or not wholly; wrote"));
+  const std::string page = read(dir / "out" / "a.html");
+  EXPECT_NE(page.find("<p id=\"summary-line\">1 controller, 2 sampler files, 1 chart; 2 files not plotted or not wholly</p>"),
+            std::string::npos);
+  EXPECT_THAT(read(dir / "out" / "index.html"), HasSubstr("0 workers ended, 2 files not plotted or not wholly</td>"));
+}
+
 TEST(Viewer, SeveralReportsGiveTheirPagesAndAnIndexInTimeOrder) {
   FreshFolder folder("index");
   const fs::path& dir = folder.path;
@@ -258,11 +345,16 @@ TEST(Viewer, SeveralReportsGiveTheirPagesAndAnIndexInTimeOrder) {
     EXPECT_TRUE(fs::exists(dir / "pages" / page)) << page;
   }
   EXPECT_FALSE(fs::exists(dir / "pages" / "junk.html"));
+  // Two runs of one host, told apart by their titles.
+  EXPECT_NE(read(dir / "pages" / "early.html").find("<title>orvex: WINHOST, 2026-12-22T08:00:00Z</title>"),
+            std::string::npos);
+  EXPECT_NE(read(dir / "pages" / "early_2.html").find("<h1>orvex report: WINHOST, 2026-12-22T12:00:00Z</h1>"),
+            std::string::npos);
   const std::string index = read(dir / "pages" / "index.html");
   std::vector<std::size_t> order;
   // Each link reads as the report it was made of.
   auto link = [&](const char* page, const fs::path& report) {
-    return std::string("<a href=\"") + page + "\">" + report.string() + "</a>";
+    return std::string("<a href=\"./") + page + "\">" + report.string() + "</a>";
   };
   for (const std::string& row : {"<tr><td>2026-12-22T08:00:00Z</td><td>" + link("early.html", dir / "early.out"),
                                  "<tr><td>2026-12-22T12:00:00Z</td><td>" +
@@ -275,6 +367,7 @@ TEST(Viewer, SeveralReportsGiveTheirPagesAndAnIndexInTimeOrder) {
   EXPECT_TRUE(std::is_sorted(order.begin(), order.end())) << index;
   EXPECT_THAT(index, HasSubstr("junk.out</td><td>-</td><td>not converted"));
   EXPECT_THAT(index, HasSubstr("<td>c1</td><td>completed</td><td>3 s</td><td>0 failed"));
+  EXPECT_THAT(index, HasSubstr("0 workers ended, 0 files not plotted or not wholly</td>"));
 }
 
 TEST(Viewer, CsvHeadingsCarryTheirUnits) {
