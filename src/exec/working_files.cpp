@@ -1,8 +1,11 @@
 #include "exec/working_files.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
+#include "core/error_log.h"
 #include "core/output.h"
 #include "exec/command_forms.h"
 #include "exec/command_lines.h"
@@ -78,6 +81,55 @@ MaybeEnd setup_temp_directory(const CommandSink& sink) {
   std::fclose(log);
   trace(sink, "Successfully created temp dir!");
   return std::nullopt;
+}
+
+namespace {
+
+// A run's directory is named by its decimal process id alone.
+std::optional<unsigned long> run_id_of(const std::string& name) {
+  if (name.empty() || name.size() > 10 || name.find_first_not_of("0123456789") != std::string::npos) {
+    return std::nullopt;
+  }
+  unsigned long long id = std::stoull(name);
+  if (id == 0 || id > 0xFFFFFFFFull) return std::nullopt;
+  return static_cast<unsigned long>(id);
+}
+
+}  // namespace
+
+int sweep_stale_temp_directories(const CommandSink& sink) {
+  const std::string root = temp_base() + "\\orvex\\";
+  const unsigned long self = platform().own_pid();
+  std::vector<std::string> stale;
+  for (const std::string& name : platform().folder_names(root)) {
+    std::optional<unsigned long> id = run_id_of(name);
+    // An id in use may be another run's on this host, or a stranger's that
+    // took a dead run's id: kept either way, since only the first is sure
+    // to be a loss; a later run sweeps it once the id is free.
+    if (!id || *id == self || platform().process_alive(*id)) continue;
+    const std::string folder = root + name + "\\";
+    // The password first: should the folder resist, the secret is gone.
+    std::remove(password_file_in(folder).c_str());
+    shell(sink, "rd /s /q \"" + folder + "\" > NUL 2> NUL");
+    stale.push_back(name);
+  }
+  if (stale.empty()) return 0;
+  std::vector<std::string> left = platform().folder_names(root);
+  int removed = 0;
+  for (const std::string& name : stale) {
+    if (std::find(left.begin(), left.end(), name) == left.end()) ++removed;
+  }
+  const std::string message =
+      format("Removed %d temp folder(s) of earlier runs that ended without clean-up in %s", removed,
+             root.c_str());
+  if (removed != static_cast<int>(stale.size())) {
+    log_error(sink, format("WARNING: %d temp folder(s) of earlier runs in %s could not be removed",
+                           static_cast<int>(stale.size()) - removed, root.c_str()));
+  }
+  if (removed == 0) return 0;
+  progress(sink, message + "\n");
+  log_error(sink, message);
+  return removed;
 }
 
 void create_target_directories(const CommandSink& sink) {

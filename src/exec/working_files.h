@@ -14,6 +14,11 @@ namespace orvex {
 // and says what it does for the sink.
 MaybeEnd setup_temp_directory(const CommandSink& sink);
 void create_target_directories(const CommandSink& sink);
+// Removes the temp directories that earlier runs left behind (a hard kill,
+// a cut-short end): each whose process is gone, its password file first.
+// A directory whose id names a live process is kept, whatever that process
+// is. Says once how many went; returns that count.
+int sweep_stale_temp_directories(const CommandSink& sink);
 void remove_temp_directory(const CommandSink& sink);
 // Types every listed file of the target's own folder where the sink's text
 // goes.
