@@ -1,5 +1,7 @@
 #include "exec/working_files.h"
 
+#include <filesystem>
+
 #include "app/config_rhythm.h"
 #include "core/time_stamps.h"
 #include "exec/command_lines.h"
@@ -24,6 +26,39 @@ TEST_F(WorkingFilesTest, TempDirectoryIsNamedAfterTmpAndThePid) {
   EXPECT_EQ(fake().interpreted,
             (std::vector<std::string>{"rd /s /q \"" + tmp + "\\orvex\\812\\\" > NUL 2> NUL ",
                                       "md \"" + tmp + "\\orvex\\812\\\" > NUL 2> NUL"}));
+}
+
+// Only a run's folder whose process is gone goes, its password first; our
+// own, a live id's (another run, or a stranger that took the id) and any
+// folder not named by an id stay. Said once, and not at all when none went.
+TEST_F(WorkingFilesTest, TheSweepRemovesOnlyFoldersOfRunsThatAreGone) {
+  const std::string tmp = scratch_.path() + "/t";
+  const std::string root = tmp + "\\orvex\\";
+  fake().env["tmp"] = tmp;
+  fake().pid = 812;
+  fake().live_pids = {200};
+  fake().folders[root] = {"812", "100", "200", "300", "abc", "0", "4294967296", "12a"};
+  for (const char* id : {"100", "200", "812"}) {
+    test::write_file(root + id + "\\plink.pw", "secret");
+  }
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(sweep_stale_temp_directories(test::run_sink()), 2);
+  const std::string message =
+      "Removed 2 temp folder(s) of earlier runs that ended without clean-up in " + root;
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), message + "\n");
+  EXPECT_THAT(error_log(), HasSubstr(" : " + message + " \r\n"));
+  EXPECT_EQ(fake().interpreted,
+            (std::vector<std::string>{"rd /s /q \"" + root + "100\\\" > NUL 2> NUL",
+                                      "rd /s /q \"" + root + "300\\\" > NUL 2> NUL"}));
+  EXPECT_FALSE(std::filesystem::exists(root + "100\\plink.pw"));
+  EXPECT_TRUE(std::filesystem::exists(root + "200\\plink.pw"));
+  EXPECT_TRUE(std::filesystem::exists(root + "812\\plink.pw"));
+
+  fake().interpreted.clear();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(sweep_stale_temp_directories(test::run_sink()), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_TRUE(fake().interpreted.empty());
 }
 
 TEST_F(WorkingFilesTest, TmpFallsBackToTempThenToTheSystemPath) {
