@@ -122,7 +122,8 @@ TEST(OwnProcesses, CtrlCToOneRunLeavesTheOtherRunAndStrangersAlone) {
 }
 
 // Ended outright during its sampling period, a run takes every child along
-// (samplers, their interpreters, the shared connection's holder); the next
+// (samplers and their interpreters; with --ssh_share too, though the
+// simulator shares no connection, so its holder has gone by then); the next
 // run on the host removes the folder it left, the password file with it.
 TEST(OwnProcesses, AHardKillLeavesNothingRunningAndTheNextRunSweepsItsFolder) {
   e2e::Workspace ws("OwnProcesses_HardKill");
