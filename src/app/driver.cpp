@@ -259,7 +259,11 @@ int finish_run(const CommandSink& sink, const RunEnd& end) {
   // A kept temp directory is for reading what went wrong; the password
   // file goes all the same.
   remove_password_file();
-  if (end.remove_temp) remove_temp_directory(sink);
+  if (end.remove_temp) {
+    remove_temp_directory(sink);
+  } else {
+    keep_temp_directory();
+  }
   // Whatever ended the run, a report that was not written is no success.
   return end.status == 0 && report_lost() ? 1 : end.status;
 }

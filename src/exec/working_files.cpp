@@ -95,6 +95,26 @@ std::optional<unsigned long> run_id_of(const std::string& name) {
   return static_cast<unsigned long>(id);
 }
 
+// A run that keeps its folder for reading says so inside it.
+constexpr const char kKeptMark[] = "kept";
+
+bool kept_on_purpose(const std::string& folder) {
+  std::FILE* mark = std::fopen((folder + kKeptMark).c_str(), "rbN");
+  if (mark == nullptr) return false;
+  std::fclose(mark);
+  return true;
+}
+
+// The folder's run may still be at work. A process started after the folder
+// was made cannot be the run that made it: its id was free and reused.
+// Anything the system does not say keeps the folder.
+bool may_be_running(unsigned long id, const std::string& folder) {
+  if (!platform().process_alive(id)) return false;
+  std::optional<unsigned long long> started = platform().process_start_time(id);
+  std::optional<unsigned long long> made = platform().folder_creation_time(folder);
+  return !started || !made || *started <= *made;
+}
+
 }  // namespace
 
 int sweep_stale_temp_directories(const CommandSink& sink) {
@@ -103,11 +123,10 @@ int sweep_stale_temp_directories(const CommandSink& sink) {
   std::vector<std::string> stale;
   for (const std::string& name : platform().folder_names(root)) {
     std::optional<unsigned long> id = run_id_of(name);
-    // An id in use may be another run's on this host, or a stranger's that
-    // took a dead run's id: kept either way, since only the first is sure
-    // to be a loss; a later run sweeps it once the id is free.
-    if (!id || *id == self || platform().process_alive(*id)) continue;
     const std::string folder = root + name + "\\";
+    // Whatever the live process's name: a run may go by another; a later
+    // run sweeps the folder once the id is free.
+    if (!id || *id == self || may_be_running(*id, root + name) || kept_on_purpose(folder)) continue;
     // The password first: should the folder resist, the secret is gone.
     std::remove(password_file_in(folder).c_str());
     shell(sink, "rd /s /q \"" + folder + "\" > NUL 2> NUL");
@@ -130,6 +149,13 @@ int sweep_stale_temp_directories(const CommandSink& sink) {
   progress(sink, message + "\n");
   log_error(sink, message);
   return removed;
+}
+
+void keep_temp_directory() {
+  const std::string& dir = process_state().temp_dir;
+  if (dir.empty()) return;
+  std::FILE* mark = std::fopen((dir + kKeptMark).c_str(), "wbN");
+  if (mark != nullptr) std::fclose(mark);
 }
 
 void create_target_directories(const CommandSink& sink) {

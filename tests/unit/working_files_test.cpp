@@ -28,31 +28,40 @@ TEST_F(WorkingFilesTest, TempDirectoryIsNamedAfterTmpAndThePid) {
                                       "md \"" + tmp + "\\orvex\\812\\\" > NUL 2> NUL"}));
 }
 
-// Only a run's folder whose process is gone goes, its password first; our
-// own, a live id's (another run, or a stranger that took the id) and any
+// Only a run's folder whose process is gone, or whose id a later process
+// took, goes, its password first; our own, a live id's (another run, or a
+// process the system tells us too little of), one kept on purpose and any
 // folder not named by an id stay. Said once, and not at all when none went.
 TEST_F(WorkingFilesTest, TheSweepRemovesOnlyFoldersOfRunsThatAreGone) {
   const std::string tmp = scratch_.path() + "/t";
   const std::string root = tmp + "\\orvex\\";
   fake().env["tmp"] = tmp;
   fake().pid = 812;
-  fake().live_pids = {200};
-  fake().folders[root] = {"812", "100", "200", "300", "abc", "0", "4294967296", "12a"};
-  for (const char* id : {"100", "200", "812"}) {
+  // 200: alive, times unknown; 400: started before its folder was made;
+  // 500: started after, so the id was reused.
+  fake().live_pids = {200, 400, 500};
+  fake().process_starts = {{400, 50}, {500, 200}};
+  fake().folder_times = {{root + "400", 100}, {root + "500", 100}};
+  fake().folders[root] = {"812", "100", "200", "300", "400", "500", "600",
+                          "abc", "0", "4294967296", "12a"};
+  // 600: gone, but its run kept the folder for reading.
+  test::write_file(root + "600\\kept", "");
+  for (const char* id : {"100", "200", "400", "500", "812"}) {
     test::write_file(root + id + "\\plink.pw", "secret");
   }
   testing::internal::CaptureStderr();
-  EXPECT_EQ(sweep_stale_temp_directories(test::run_sink()), 2);
+  EXPECT_EQ(sweep_stale_temp_directories(test::run_sink()), 3);
   const std::string message =
-      "Removed 2 temp folder(s) of earlier runs that ended without clean-up in " + root;
+      "Removed 3 temp folder(s) of earlier runs that ended without clean-up in " + root;
   EXPECT_EQ(testing::internal::GetCapturedStderr(), message + "\n");
   EXPECT_THAT(error_log(), HasSubstr(" : " + message + " \r\n"));
-  EXPECT_EQ(fake().interpreted,
-            (std::vector<std::string>{"rd /s /q \"" + root + "100\\\" > NUL 2> NUL",
-                                      "rd /s /q \"" + root + "300\\\" > NUL 2> NUL"}));
-  EXPECT_FALSE(std::filesystem::exists(root + "100\\plink.pw"));
-  EXPECT_TRUE(std::filesystem::exists(root + "200\\plink.pw"));
-  EXPECT_TRUE(std::filesystem::exists(root + "812\\plink.pw"));
+  std::vector<std::string> removed;
+  for (const char* id : {"100", "300", "500"}) {
+    removed.push_back("rd /s /q \"" + root + id + "\\\" > NUL 2> NUL");
+  }
+  EXPECT_EQ(fake().interpreted, removed);
+  for (const char* id : {"100", "500"}) EXPECT_FALSE(std::filesystem::exists(root + id + "\\plink.pw"));
+  for (const char* id : {"200", "400", "812"}) EXPECT_TRUE(std::filesystem::exists(root + id + "\\plink.pw"));
 
   fake().interpreted.clear();
   testing::internal::CaptureStderr();
