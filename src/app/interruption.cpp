@@ -5,6 +5,7 @@
 #include "app/lanes.h"
 #include "app/phases.h"
 #include "core/error_log.h"
+#include "core/lane_output.h"
 #include "core/main_thread_gate.h"
 #include "core/output.h"
 #include "core/time_stamps.h"
@@ -134,7 +135,8 @@ bool handle_console_event(ConsoleEvent event) {
   platform().end_own_children();
 
   if (state.in_sampling_wait.load() && hurried) {
-    log_error(sink, "The console is closing: the interrupted iteration's poststats are not collected");
+    log_error(sink, "WARNING: The console or the session is closing: the interrupted iteration's "
+                    "poststats are not collected");
   } else if (state.in_sampling_wait.load()) {
     progress(sink, "Woke between prestats and poststats- attempting poststats\n");
     if (MaybeEnd end = poststats_phase(sink)) end_process(finish_run(sink, *end));
@@ -156,7 +158,12 @@ bool handle_console_event(ConsoleEvent event) {
 
 bool console_control_handler(ConsoleEvent event) {
   // A repeated event is swallowed; unknown ones are left to the system.
-  if (handle_console_event(event)) return true;
+  if (handle_console_event(event)) {
+    // Returning from a close ends the process at once: the clean-up under
+    // way gets what is left of the system's few seconds instead.
+    if (console_ending(event) == ConsoleEnding::hurried) hold_forever();
+    return true;
+  }
   if (console_ending(event) == ConsoleEnding::none) return false;
   // The status Windows gives a program ended by Ctrl-C, under Wine too, so
   // that a caller can tell an interrupted run from a complete one.
