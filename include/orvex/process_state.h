@@ -117,6 +117,9 @@ struct ProcessState {
   // write got through.
   std::atomic<unsigned long> report_write_error{0};
   bool gmon_prepared = false;           // profile folder emptied once per run
+  // Why the run's processes would outlive a hard kill of ours: the system's
+  // error when they could not be contained, 0 when they are.
+  unsigned long containment_error = 0;
   RunTally tally;
 };
 

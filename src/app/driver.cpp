@@ -66,6 +66,18 @@ MaybeEnd stop_if_report_lost(const CommandSink& sink) {
   return RunEnd{1, true};
 }
 
+// Said once, where the operator looks when a killed run left clients behind.
+void note_uncontained_children(const CommandSink& sink) {
+  const unsigned long error = process_state().containment_error;
+  if (error == 0) return;
+  const std::string message =
+      format("WARNING: The run's processes cannot be tied to its own (%s (0x%lX)): if orvex is "
+             "ended outright, its clients go on running",
+             platform().error_message(error).c_str(), error);
+  log_error(sink, message);
+  trace(sink, message);
+}
+
 MaybeEnd start_up(const CommandSink& sink, int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IONBF, 0);
   std::setvbuf(stderr, nullptr, _IONBF, 0);
@@ -76,6 +88,8 @@ MaybeEnd start_up(const CommandSink& sink, int argc, char** argv) {
   ProcessState& state = process_state();
   state.host_name = choose_host_name();
   state.controllers.records.clear();
+  // Before any child starts: a hard kill of ours must take every one along.
+  state.containment_error = platform().contain_children();
   platform().install_console_handler(console_control_handler);
   if (MaybeEnd end = parse_command_line(sink, argc, argv)) return end;
   trace(sink, "Parsed options");
@@ -245,7 +259,11 @@ int finish_run(const CommandSink& sink, const RunEnd& end) {
   // A kept temp directory is for reading what went wrong; the password
   // file goes all the same.
   remove_password_file();
-  if (end.remove_temp) remove_temp_directory(sink);
+  if (end.remove_temp) {
+    remove_temp_directory(sink);
+  } else {
+    keep_temp_directory();
+  }
   // Whatever ended the run, a report that was not written is no success.
   return end.status == 0 && report_lost() ? 1 : end.status;
 }
@@ -258,6 +276,8 @@ int run_orvex(int argc, char** argv) {
   const RunSettings& s = settings();
   ConfigRhythm rhythm(s.iterations, s.perf_only);
   if (MaybeEnd end = setup_temp_directory(sink)) return finish_run(sink, *end);
+  note_uncontained_children(sink);
+  sweep_stale_temp_directories(sink);
   if (MaybeEnd end = prepare_plink_password(sink, settings_to_set())) return finish_run(sink, *end);
   print_settings_summary(sink, argc, argv);
   if (MaybeEnd end = stop_if_report_lost(sink)) return finish_run(sink, *end);

@@ -1,5 +1,6 @@
-// Ctrl-C and the end-of-run clean-ups: the report still gets the interrupted
-// iteration's poststats and the error log.
+// Ctrl-C, the console's other ending events and the end-of-run clean-ups:
+// the report still gets the interrupted iteration's poststats and the error
+// log, and the run ends its own processes, nobody else's.
 #pragma once
 
 #include <string>
@@ -9,13 +10,20 @@
 
 namespace orvex {
 
-// Registered at start-up: handles a Ctrl-C, then ends the process with the
-// status of a program ended by Ctrl-C. True for a repeated Ctrl-C while the
-// first is still being handled; false, for the system's default handling,
-// for other events.
+// How a console event ends the run: whole as Ctrl-C (poststats when it
+// falls into the sampling wait); hurried when the system ends us within
+// seconds (close, logoff, shutdown): no poststats, the run's processes and
+// the password file first; none for an event we do not know.
+enum class ConsoleEnding { none, whole, hurried };
+ConsoleEnding console_ending(ConsoleEvent event);
+
+// Registered at start-up: handles an event that ends the run, then ends the
+// process with the status of a program ended by Ctrl-C. True for a repeated
+// event while the first is still being handled; false, for the system's
+// default handling, for an unknown event.
 bool console_control_handler(ConsoleEvent event);
-// The handler's work without the end: false once a Ctrl-C has been handled
-// (or for another event), true for a repeated one.
+// The handler's work without the end: false once an event has been handled
+// (or for an unknown one), true for a repeated one.
 bool handle_console_event(ConsoleEvent event);
 
 // Terminates every process whose module base name begins with the name;

@@ -5,7 +5,6 @@
 #include <mutex>
 #include <vector>
 
-#include "app/interruption.h"
 #include "core/error_log.h"
 #include "core/lane_output.h"
 #include "core/main_thread_gate.h"
@@ -112,6 +111,9 @@ void run_slot(LaneSet& set, LaneSlot& slot) {
   LaneOutput& output = *slot.output;
   if (output.open()) {
     slot.end = set.body(*slot.record, slot.flags, slot.tanvel_lists, *slot.sink);
+  } else if (output.frozen()) {
+    // Stopped before it began: nothing failed that the operator must hear of.
+    slot.end = RunEnd{1, false};
   } else {
     slot.failure =
         "Fatal: Couldn't create " + output.report_path() + " for " + slot.record->name + ".\n";
@@ -159,7 +161,11 @@ void cancel(LaneSet& set) {
     std::lock_guard<std::mutex> hold(set.mutex);
     set.cancelled = true;
   }
-  for (LaneSlot& slot : set.slots) slot.output->freeze();
+  for (LaneSlot& slot : set.slots) {
+    slot.output->freeze();
+    // A held lane's open files would keep the temp folder from going.
+    slot.output->close();
+  }
 }
 
 MaybeEnd run_in_lanes(const CommandSink& run_sink, LaneSet& set, int width) {
@@ -235,8 +241,12 @@ MaybeEnd for_each_controller(CommandSink& run_sink, const ControllerBody& body) 
 void stop_lanes_and_copy(const CommandSink& run_sink) {
   lane_sets().with_running([&run_sink](LaneSet& set) {
     if (set.slots.empty() || !set.slots.front().output->holds_when_interrupted()) return;
-    for (LaneSlot& slot : set.slots) slot.output->freeze();
-    kill_processes_by_name(client_module());
+    // Frozen lanes write no more; closed, their files can go with the temp
+    // folder, and what they wrote is whole for the copy.
+    for (LaneSlot& slot : set.slots) {
+      slot.output->freeze();
+      slot.output->close();
+    }
     std::lock_guard<std::mutex> hold(set.copying);
     set.stopped = true;
     for (std::size_t k = set.copied; k < set.slots.size(); ++k) {

@@ -35,6 +35,8 @@ LaneOutput::~LaneOutput() { close(); }
 
 bool LaneOutput::open() {
   std::lock_guard<std::mutex> hold(mutex_);
+  // A lane frozen before it began makes no files the temp folder would keep.
+  if (frozen_.load()) return false;
   report_ = open_unbuffered(report_path_);
   errors_ = open_unbuffered(errors_path_);
   std::FILE* log = std::fopen(error_log_path_.c_str(), "wbN");

@@ -30,7 +30,8 @@ class LaneOutput {
   LaneOutput(const LaneOutput&) = delete;
   LaneOutput& operator=(const LaneOutput&) = delete;
 
-  // Creates the lane's files empty; false when one cannot be made.
+  // Creates the lane's files empty; false when one cannot be made, or once
+  // the lane is frozen.
   bool open();
   // Our own text, after whatever the lane's children wrote before it; the
   // system's error when the report file refused it, else 0.

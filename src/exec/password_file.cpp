@@ -7,7 +7,9 @@
 
 namespace orvex {
 
-std::string password_file_path() { return process_state().temp_dir + "plink.pw"; }
+std::string password_file_in(const std::string& folder) { return folder + "plink.pw"; }
+
+std::string password_file_path() { return password_file_in(process_state().temp_dir); }
 
 bool write_password_file(const std::string& path, const std::string& password) {
   return platform().write_private_file(path, password);

@@ -8,6 +8,9 @@ namespace orvex {
 
 // Where the run keeps it: inside the temp directory.
 std::string password_file_path();
+// Where a run whose temp directory is the folder (ending in a backslash)
+// keeps it.
+std::string password_file_in(const std::string& folder);
 
 // Writes the password alone, without a line end, readable only by us; false
 // when it cannot be written (nothing is left behind then).

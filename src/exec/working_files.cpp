@@ -1,8 +1,11 @@
 #include "exec/working_files.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
+#include "core/error_log.h"
 #include "core/output.h"
 #include "exec/command_forms.h"
 #include "exec/command_lines.h"
@@ -78,6 +81,81 @@ MaybeEnd setup_temp_directory(const CommandSink& sink) {
   std::fclose(log);
   trace(sink, "Successfully created temp dir!");
   return std::nullopt;
+}
+
+namespace {
+
+// A run's directory is named by its decimal process id alone.
+std::optional<unsigned long> run_id_of(const std::string& name) {
+  if (name.empty() || name.size() > 10 || name.find_first_not_of("0123456789") != std::string::npos) {
+    return std::nullopt;
+  }
+  unsigned long long id = std::stoull(name);
+  if (id == 0 || id > 0xFFFFFFFFull) return std::nullopt;
+  return static_cast<unsigned long>(id);
+}
+
+// A run that keeps its folder for reading says so inside it.
+constexpr const char kKeptMark[] = "kept";
+
+bool kept_on_purpose(const std::string& folder) {
+  std::FILE* mark = std::fopen((folder + kKeptMark).c_str(), "rbN");
+  if (mark == nullptr) return false;
+  std::fclose(mark);
+  return true;
+}
+
+// The folder's run may still be at work. A process started after the folder
+// was made cannot be the run that made it: its id was free and reused.
+// Anything the system does not say keeps the folder.
+bool may_be_running(unsigned long id, const std::string& folder) {
+  if (!platform().process_alive(id)) return false;
+  std::optional<unsigned long long> started = platform().process_start_time(id);
+  std::optional<unsigned long long> made = platform().folder_creation_time(folder);
+  return !started || !made || *started <= *made;
+}
+
+}  // namespace
+
+int sweep_stale_temp_directories(const CommandSink& sink) {
+  const std::string root = temp_base() + "\\orvex\\";
+  const unsigned long self = platform().own_pid();
+  std::vector<std::string> stale;
+  for (const std::string& name : platform().folder_names(root)) {
+    std::optional<unsigned long> id = run_id_of(name);
+    const std::string folder = root + name + "\\";
+    // Whatever the live process's name: a run may go by another; a later
+    // run sweeps the folder once the id is free.
+    if (!id || *id == self || may_be_running(*id, root + name) || kept_on_purpose(folder)) continue;
+    // The password first: should the folder resist, the secret is gone.
+    std::remove(password_file_in(folder).c_str());
+    shell(sink, "rd /s /q \"" + folder + "\" > NUL 2> NUL");
+    stale.push_back(name);
+  }
+  if (stale.empty()) return 0;
+  std::vector<std::string> left = platform().folder_names(root);
+  int removed = 0;
+  for (const std::string& name : stale) {
+    if (std::find(left.begin(), left.end(), name) == left.end()) ++removed;
+  }
+  const std::string message =
+      format("Removed %d temp folder(s) of earlier runs that ended without clean-up in %s", removed,
+             root.c_str());
+  if (removed != static_cast<int>(stale.size())) {
+    log_error(sink, format("WARNING: %d temp folder(s) of earlier runs in %s could not be removed",
+                           static_cast<int>(stale.size()) - removed, root.c_str()));
+  }
+  if (removed == 0) return 0;
+  progress(sink, message + "\n");
+  log_error(sink, message);
+  return removed;
+}
+
+void keep_temp_directory() {
+  const std::string& dir = process_state().temp_dir;
+  if (dir.empty()) return;
+  std::FILE* mark = std::fopen((dir + kKeptMark).c_str(), "wbN");
+  if (mark != nullptr) std::fclose(mark);
 }
 
 void create_target_directories(const CommandSink& sink) {

@@ -14,6 +14,17 @@ namespace orvex {
 // and says what it does for the sink.
 MaybeEnd setup_temp_directory(const CommandSink& sink);
 void create_target_directories(const CommandSink& sink);
+// Removes the temp directories that earlier runs left behind (a hard kill,
+// a cut-short end): each whose process is gone, or whose id a process
+// started after the directory was made has taken; its password file first.
+// Any other directory whose id names a live process is kept, whatever that
+// process is. Says once how many went; returns that count.
+// A directory a run kept on purpose, to be read after a failure, is left
+// alone as well.
+int sweep_stale_temp_directories(const CommandSink& sink);
+// Marks the run's temp directory as kept on purpose, so that no later run
+// sweeps it.
+void keep_temp_directory();
 void remove_temp_directory(const CommandSink& sink);
 // Types every listed file of the target's own folder where the sink's text
 // goes.

@@ -147,6 +147,23 @@ class Platform {
   // them to go. True when the process is gone (or was gone before).
   virtual bool end_process_tree(unsigned long pid) = 0;
   [[noreturn]] virtual void exit_process(int code) = 0;
+  // From now on every process we start, and every process they start, ends
+  // when we do, however we end (a hard kill included). 0, or the system's
+  // error code when it cannot be so (we then run as before).
+  virtual unsigned long contain_children() = 0;
+  // Ends every process we started and their descendants, not ourselves nor
+  // any other program's; waits a few seconds for them to go. How many were
+  // ended.
+  virtual std::size_t end_own_children() = 0;
+  // False only when the system says no process has that id.
+  virtual bool process_alive(unsigned long pid) = 0;
+  // When the process with that id was started, in the system's file-time
+  // units; nothing when it is gone or the system does not say.
+  virtual std::optional<unsigned long long> process_start_time(unsigned long pid) = 0;
+  // The names of the folders inside a folder; none when it cannot be read.
+  virtual std::vector<std::string> folder_names(const std::string& folder) = 0;
+  // When the folder was made, in the same units; nothing when unknown.
+  virtual std::optional<unsigned long long> folder_creation_time(const std::string& path) = 0;
 
   // Clock, sleep, environment.
   virtual long long now_seconds() = 0;

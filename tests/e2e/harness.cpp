@@ -664,4 +664,22 @@ std::vector<std::string> processes_left(const Workspace& ws, double seconds) {
   }
 }
 
+int kill_outright(const Workspace& ws, const std::string& program) {
+  const std::string marker =
+      std::string("ORVEX_CTLSIM_ROOT=") + windows_path(ws.controllers_path()) + '\0';
+  int killed = 0;
+  for (const std::string& found : processes_now(marker)) {
+    std::size_t colon = found.find(": ");
+    std::string line = found.substr(colon + 2);
+    std::string first = line.substr(0, line.find(' '));
+    if (first.size() < program.size() ||
+        first.compare(first.size() - program.size(), program.size(), program) != 0) {
+      continue;
+    }
+    if (kill(static_cast<pid_t>(std::stol(found.substr(0, colon))), SIGKILL) == 0) ++killed;
+  }
+  return killed;
+}
+
 }  // namespace e2e
+

@@ -238,4 +238,10 @@ std::string windows_path(const std::string& unix_path);
 // Lines split at "\r\n" or "\n"; a final line end adds no empty line.
 std::vector<std::string> lines(const std::string& text);
 
+// Ends outright (SIGKILL, as Task Manager's End task would) the workspace's
+// running processes whose program, the first word of the command line, ends
+// in `program` ("orvex.exe"), and nothing else: their children are left to
+// fend for themselves. How many were killed.
+int kill_outright(const Workspace& ws, const std::string& program);
+
 }  // namespace e2e

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 
 #include "core/lane_output.h"
 #include "core/main_thread_gate.h"
@@ -86,27 +87,79 @@ TEST_F(InterruptionTest, AHandledCtrlCEndsWithTheInterruptedStatus) {
               ::testing::ExitedWithCode(0xC000013A & 0xFF), "");
 }
 
-TEST_F(InterruptionTest, OnlyCtrlCIsHandled) {
-  for (ConsoleEvent event : {ConsoleEvent::ctrl_break, ConsoleEvent::close, ConsoleEvent::logoff,
-                             ConsoleEvent::shutdown}) {
+// Every event that ends the run is handled; those the system follows within
+// seconds by ending us (close, logoff, shutdown) skip the poststats and end
+// the run's processes and its password file before anything else is run.
+TEST_F(InterruptionTest, EachEndingEventEndsTheRunInTheTimeItIsGiven) {
+  struct Case {
+    ConsoleEvent event;
+    ConsoleEnding ending;
+  };
+  const Case cases[] = {
+      {ConsoleEvent::ctrl_c, ConsoleEnding::whole},    {ConsoleEvent::ctrl_break, ConsoleEnding::whole},
+      {ConsoleEvent::close, ConsoleEnding::hurried},   {ConsoleEvent::logoff, ConsoleEnding::hurried},
+      {ConsoleEvent::shutdown, ConsoleEnding::hurried}, {ConsoleEvent::other, ConsoleEnding::none},
+  };
+  settings_to_set().quiet = 1;
+  settings_to_set().host_capture = 1;
+  settings_to_set().ssh_password_file = scratch_.file("plink.pw");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.event));
+    EXPECT_EQ(console_ending(c.event), c.ending);
+    process_state().handler_running = false;
+    process_state().in_sampling_wait = true;
+    test::write_file(process_state().error_log, "");
+    test::write_file(settings().ssh_password_file, "secret");
+    // The password file must be gone before the first command runs.
+    bool password_gone_at_first_start = false;
+    bool first = true;
+    fake().child_script = [&](const std::string&) {
+      if (first) password_gone_at_first_start = !std::filesystem::exists(settings().ssh_password_file);
+      first = false;
+      return FakePlatform::ChildScript{};
+    };
+    fake().events.clear();
+    fake().interpreted.clear();
     testing::internal::CaptureStdout();
-    EXPECT_FALSE(console_control_handler(event));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    const bool swallowed = handle_console_event(c.event);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(swallowed);
+
+    if (c.ending == ConsoleEnding::none) {
+      EXPECT_EQ(out, "");
+      EXPECT_TRUE(fake().events.empty());
+      EXPECT_TRUE(std::filesystem::exists(settings().ssh_password_file));
+      continue;
+    }
+    EXPECT_FALSE(std::filesystem::exists(settings().ssh_password_file));
+    EXPECT_THAT(out, HasSubstr("=-=-=-=-=-= CONFIG HOST1 POSTSTATS =-=-=-=-=-= ERROR LOG\n"));
+    ASSERT_FALSE(fake().interpreted.empty());
+    EXPECT_THAT(fake().interpreted.back(), HasSubstr("rd /s /q \"" + process_state().temp_dir));
+    if (c.ending == ConsoleEnding::whole) {
+      EXPECT_THAT(out, HasSubstr("=-=-=-=-=-= BEGIN POSTSTATS =-=-=-=-=-= HOST1\n"));
+    } else {
+      EXPECT_THAT(out, Not(HasSubstr("BEGIN POSTSTATS")));
+      EXPECT_EQ(fake().events.front(), "end own children");
+      EXPECT_TRUE(password_gone_at_first_start);
+      EXPECT_THAT(error_log(), HasSubstr("poststats are not collected"));
+    }
   }
-  EXPECT_EQ(error_log(), "");
-  EXPECT_TRUE(fake().interpreted.empty());
 }
 
+// The run's own processes end, and no other program's client, whatever its
+// name: the handler asks for no process by name.
 TEST_F(InterruptionTest, CtrlCOutsideTheSamplingWaitAppendsTheErrorLogOnly) {
   settings_to_set().ssh = 1;
   fake().processes = {{30, "plink.exe"}, {31, "rsh.exe"}};
+  fake().own_children = 3;
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
   EXPECT_FALSE(handle_console_event(ConsoleEvent::ctrl_c));
   std::string out = testing::internal::GetCapturedStdout();
   std::string err = testing::internal::GetCapturedStderr();
 
-  EXPECT_EQ(fake().terminated, std::vector<unsigned long>{30});
+  EXPECT_TRUE(fake().terminated.empty());
+  EXPECT_GE(fake().own_children_ended_calls, 1);
   EXPECT_EQ(out, "=-=-=-=-=-= CONFIG HOST1 POSTSTATS =-=-=-=-=-= ERROR LOG\n");
   EXPECT_EQ(err,
             "Caught signal; quitting...\nKilling background processes...\n"
@@ -180,13 +233,22 @@ TEST_F(InterruptionTest, TheInterruptedCommandsTreeIsEndedBeforeTheHandlerWrites
   }
 }
 
-TEST_F(InterruptionTest, SecondCtrlCDuringTheFirstIsSwallowed) {
-  process_state().handler_running = true;
-  testing::internal::CaptureStderr();
-  EXPECT_TRUE(handle_console_event(ConsoleEvent::ctrl_c));
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-  EXPECT_TRUE(fake().interpreted.empty());
-  EXPECT_EQ(error_log(), "");
+// A close during a Ctrl-C's clean-up leaves it the seconds the system
+// grants, but takes the password file at once.
+TEST_F(InterruptionTest, SecondEventDuringTheFirstIsSwallowed) {
+  settings_to_set().ssh_password_file = scratch_.file("plink.pw");
+  for (ConsoleEvent event : {ConsoleEvent::ctrl_c, ConsoleEvent::close}) {
+    SCOPED_TRACE(static_cast<int>(event));
+    test::write_file(settings().ssh_password_file, "secret");
+    process_state().handler_running = true;
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(handle_console_event(event));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_TRUE(fake().interpreted.empty());
+    EXPECT_EQ(fake().own_children_ended_calls, 0);
+    EXPECT_EQ(error_log(), "");
+    EXPECT_EQ(std::filesystem::exists(settings().ssh_password_file), event == ConsoleEvent::ctrl_c);
+  }
 }
 
 TEST_F(InterruptionTest, CtrlCBeforeTheTempDirectoryExistsTouchesNoFiles) {

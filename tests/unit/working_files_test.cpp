@@ -1,5 +1,7 @@
 #include "exec/working_files.h"
 
+#include <filesystem>
+
 #include "app/config_rhythm.h"
 #include "core/time_stamps.h"
 #include "exec/command_lines.h"
@@ -24,6 +26,48 @@ TEST_F(WorkingFilesTest, TempDirectoryIsNamedAfterTmpAndThePid) {
   EXPECT_EQ(fake().interpreted,
             (std::vector<std::string>{"rd /s /q \"" + tmp + "\\orvex\\812\\\" > NUL 2> NUL ",
                                       "md \"" + tmp + "\\orvex\\812\\\" > NUL 2> NUL"}));
+}
+
+// Only a run's folder whose process is gone, or whose id a later process
+// took, goes, its password first; our own, a live id's (another run, or a
+// process the system tells us too little of), one kept on purpose and any
+// folder not named by an id stay. Said once, and not at all when none went.
+TEST_F(WorkingFilesTest, TheSweepRemovesOnlyFoldersOfRunsThatAreGone) {
+  const std::string tmp = scratch_.path() + "/t";
+  const std::string root = tmp + "\\orvex\\";
+  fake().env["tmp"] = tmp;
+  fake().pid = 812;
+  // 200: alive, times unknown; 400: started before its folder was made;
+  // 500: started after, so the id was reused.
+  fake().live_pids = {200, 400, 500};
+  fake().process_starts = {{400, 50}, {500, 200}};
+  fake().folder_times = {{root + "400", 100}, {root + "500", 100}};
+  fake().folders[root] = {"812", "100", "200", "300", "400", "500", "600",
+                          "abc", "0", "4294967296", "12a"};
+  // 600: gone, but its run kept the folder for reading.
+  test::write_file(root + "600\\kept", "");
+  for (const char* id : {"100", "200", "400", "500", "812"}) {
+    test::write_file(root + id + "\\plink.pw", "secret");
+  }
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(sweep_stale_temp_directories(test::run_sink()), 3);
+  const std::string message =
+      "Removed 3 temp folder(s) of earlier runs that ended without clean-up in " + root;
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), message + "\n");
+  EXPECT_THAT(error_log(), HasSubstr(" : " + message + " \r\n"));
+  std::vector<std::string> removed;
+  for (const char* id : {"100", "300", "500"}) {
+    removed.push_back("rd /s /q \"" + root + id + "\\\" > NUL 2> NUL");
+  }
+  EXPECT_EQ(fake().interpreted, removed);
+  for (const char* id : {"100", "500"}) EXPECT_FALSE(std::filesystem::exists(root + id + "\\plink.pw"));
+  for (const char* id : {"200", "400", "812"}) EXPECT_TRUE(std::filesystem::exists(root + id + "\\plink.pw"));
+
+  fake().interpreted.clear();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(sweep_stale_temp_directories(test::run_sink()), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_TRUE(fake().interpreted.empty());
 }
 
 TEST_F(WorkingFilesTest, TmpFallsBackToTempThenToTheSystemPath) {

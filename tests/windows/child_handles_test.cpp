@@ -182,5 +182,38 @@ TEST(ProcessTreeTest, EndingATreeEndsEveryDescendant) {
   EXPECT_TRUE(is_listed(platform().own_pid()));
 }
 
+// Once contained, every process of ours ends on our word, an orphan whose
+// parent has gone too; we stay, and the system still knows us as alive and
+// a made-up id as gone.
+TEST(ProcessTreeTest, OwnChildrenEndWithTheirOrphansAndWeStay) {
+  ASSERT_EQ(platform().contain_children(), 0u);
+  const TreeCase cases[] = {
+      {"root and grandchild alive", "grandchild", false},
+      {"root gone, grandchild orphaned", "grandchild-exit", true},
+  };
+  for (const TreeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFile pid_file("own");
+    const std::string line = child_command(std::string(c.mode) + " \"" + pid_file.path() + "\"");
+    ChildStart start = retried([&] { return platform().start_child(line); });
+    ASSERT_NE(start.child, nullptr) << "error " << start.error;
+    ASSERT_TRUE(wait_until(
+        [&] { return std::strtoul(pid_file.contents().c_str(), nullptr, 10) != 0; }, kEndsSoonMs));
+    const unsigned long grandchild = std::strtoul(pid_file.contents().c_str(), nullptr, 10);
+    if (c.root_ends_first) {
+      ASSERT_EQ(start.child->wait(kEndsSoonMs), ChildProcess::Wait::ended);
+    }
+    ASSERT_TRUE(is_listed(grandchild));
+
+    // At least ours: an earlier test of this process may have left one.
+    EXPECT_GE(platform().end_own_children(), c.root_ends_first ? 1u : 2u);
+    EXPECT_EQ(start.child->wait(0), ChildProcess::Wait::ended);
+    EXPECT_FALSE(is_listed(grandchild)) << "grandchild " << grandchild << " survived";
+    if (is_listed(grandchild)) platform().terminate_process(grandchild, 1);
+  }
+  EXPECT_TRUE(platform().process_alive(platform().own_pid()));
+  EXPECT_FALSE(platform().process_alive(4294967292ul));
+}
+
 }  // namespace
 }  // namespace orvex

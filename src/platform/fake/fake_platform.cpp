@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-
 namespace orvex {
 
 using Lock = std::lock_guard<std::mutex>;
@@ -56,11 +55,32 @@ unsigned long FakePlatform::last_error() {
   return last_error_value;
 }
 
+namespace {
+
+// The folder a line "rd /s /q "<path>" ..." removes; empty for other lines.
+std::string removed_folder(const std::string& line) {
+  const std::string rd = "rd /s /q \"";
+  if (line.compare(0, rd.size(), rd) != 0) return "";
+  std::size_t end = line.find('"', rd.size());
+  return end == std::string::npos ? "" : line.substr(rd.size(), end - rd.size());
+}
+
+}  // namespace
+
 int FakePlatform::run_interpreter(const std::string& line) {
   {
     Lock hold(mutex_);
     interpreted.push_back(line);
     events.push_back("shell: " + line);
+    if (std::string gone = removed_folder(line); !gone.empty()) {
+      for (auto& [parent, names] : folders) {
+        names.erase(std::remove_if(names.begin(), names.end(),
+                                   [&](const std::string& name) {
+                                     return parent + name == gone || parent + name + "\\" == gone;
+                                   }),
+                    names.end());
+      }
+    }
   }
   return interpreter_script ? interpreter_script(line) : 0;
 }
@@ -158,6 +178,44 @@ bool FakePlatform::end_process_tree(unsigned long p) {
 bool FakePlatform::tree_ended(unsigned long p) {
   Lock hold(mutex_);
   return std::find(ended_trees.begin(), ended_trees.end(), p) != ended_trees.end();
+}
+
+unsigned long FakePlatform::contain_children() {
+  Lock hold(mutex_);
+  ++contained;
+  return contain_error;
+}
+
+std::size_t FakePlatform::end_own_children() {
+  Lock hold(mutex_);
+  ++own_children_ended_calls;
+  events.push_back("end own children");
+  return own_children;
+}
+
+bool FakePlatform::process_alive(unsigned long p) {
+  Lock hold(mutex_);
+  return std::find(live_pids.begin(), live_pids.end(), p) != live_pids.end();
+}
+
+std::vector<std::string> FakePlatform::folder_names(const std::string& folder) {
+  Lock hold(mutex_);
+  auto found = folders.find(folder);
+  return found == folders.end() ? std::vector<std::string>{} : found->second;
+}
+
+std::optional<unsigned long long> FakePlatform::process_start_time(unsigned long p) {
+  Lock hold(mutex_);
+  auto found = process_starts.find(p);
+  if (found == process_starts.end()) return std::nullopt;
+  return found->second;
+}
+
+std::optional<unsigned long long> FakePlatform::folder_creation_time(const std::string& path) {
+  Lock hold(mutex_);
+  auto found = folder_times.find(path);
+  if (found == folder_times.end()) return std::nullopt;
+  return found->second;
 }
 
 void FakePlatform::exit_process(int code) {

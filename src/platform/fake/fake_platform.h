@@ -179,6 +179,28 @@ class FakePlatform : public Platform {
   std::function<void(unsigned long pid)> end_tree_effect;
   bool end_tree_result = true;
   [[noreturn]] void exit_process(int code) override;
+  // Answers contain_error; counts the calls in contained.
+  unsigned long contain_children() override;
+  unsigned long contain_error = 0;
+  int contained = 0;
+  // Counts the call in own_children_ended_calls and in events (as "end own
+  // children"); answers own_children.
+  std::size_t end_own_children() override;
+  int own_children_ended_calls = 0;
+  std::size_t own_children = 0;
+  // The pid is one of live_pids.
+  bool process_alive(unsigned long p) override;
+  std::vector<unsigned long> live_pids;
+  // The folder's entry in folders; interpreter lines "rd /s /q \"<path>\"..."
+  // take a removed folder out, so that a listing after them no longer shows it.
+  std::vector<std::string> folder_names(const std::string& folder) override;
+  std::map<std::string, std::vector<std::string>> folders;
+  // What process_start_time and folder_creation_time answer; nothing for
+  // an id or path not listed.
+  std::optional<unsigned long long> process_start_time(unsigned long p) override;
+  std::map<unsigned long, unsigned long long> process_starts;
+  std::optional<unsigned long long> folder_creation_time(const std::string& path) override;
+  std::map<std::string, unsigned long long> folder_times;
   long long now_seconds() override;
   long long monotonic_ms() override;
   void sleep_ms(unsigned long ms) override;

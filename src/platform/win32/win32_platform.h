@@ -48,6 +48,21 @@ class Win32Platform : public Platform {
   bool end_process_tree(unsigned long pid) override;
   // Flushes stdio and ends the whole process from any thread.
   [[noreturn]] void exit_process(int code) override;
+  // We join a job object of our own that kills its members when its last
+  // handle (ours) goes; children inherit the membership, orphans too.
+  unsigned long contain_children() override;
+  // The job's members but us; without the job, a Toolhelp walk from our
+  // own children.
+  std::size_t end_own_children() override;
+  // OpenProcess refuses an id that names no process with
+  // ERROR_INVALID_PARAMETER; one we may not open is alive.
+  bool process_alive(unsigned long pid) override;
+  // GetProcessTimes' creation time.
+  std::optional<unsigned long long> process_start_time(unsigned long pid) override;
+  // FindFirstFileA over the folder's directories.
+  std::vector<std::string> folder_names(const std::string& folder) override;
+  // GetFileAttributesExA's creation time.
+  std::optional<unsigned long long> folder_creation_time(const std::string& path) override;
 
   long long now_seconds() override;
   // GetTickCount64.
@@ -73,5 +88,9 @@ class Win32Platform : public Platform {
   bool write_private_file(const std::string& path, const std::string& content) override;
   bool file_has_no_writer(const std::string& path) override;
 };
+
+// Ends the trees of the processes whose parent link names us and that were
+// created after us; how many trees. For a run that is in no job of its own.
+std::size_t end_children_by_parent_links();
 
 }  // namespace orvex

@@ -84,9 +84,7 @@ bool add_descendants(const std::vector<Link>& links, std::map<DWORD, Member>* me
   return added;
 }
 
-}  // namespace
-
-bool Win32Platform::end_process_tree(unsigned long pid) {
+bool end_tree(unsigned long pid) {
   std::map<DWORD, Member> members;
   Member root;
   root.process.reset(open_member(static_cast<DWORD>(pid)));
@@ -105,6 +103,25 @@ bool Win32Platform::end_process_tree(unsigned long pid) {
     WaitForSingleObject(member.process.get(), left);
   }
   return WaitForSingleObject(root_handle, 0) == WAIT_OBJECT_0;
+}
+
+}  // namespace
+
+bool Win32Platform::end_process_tree(unsigned long pid) { return end_tree(pid); }
+
+std::size_t end_children_by_parent_links() {
+  const DWORD self = GetCurrentProcessId();
+  const ULONGLONG our_start = creation_time(GetCurrentProcess());
+  std::size_t ended = 0;
+  for (const Link& link : walk_processes()) {
+    if (link.parent != self || link.pid == self) continue;
+    // Its parent may be an earlier holder of our id; a child of ours came after us.
+    ScopedHandle child(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, link.pid));
+    if (!child || (our_start != 0 && creation_time(child.get()) < our_start)) continue;
+    end_tree(link.pid);
+    ++ended;
+  }
+  return ended;
 }
 
 }  // namespace orvex
