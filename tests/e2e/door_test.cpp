@@ -38,6 +38,12 @@ TEST(Door, RefusedBeforeAnythingIsMade) {
        "ERROR: The password given with -l may not hold", "Pw%OS%1"},
       {"a quote in the key path", {"-f", "c1", "-S", "kf:C:\\k\"&echo INJECTED>pwned.txt&\".ppk"},
        "ERROR: The key file given with -S kf: may not hold a double quote", ""},
+      {"a command in a profile domain", {"-f", "c1", "-k", "-P", "flat&mkdir X&rem"},
+       "ERROR: The profile domain 'flat&mkdir X&rem' given with -P may hold only", ""},
+      {"a command in the trace points", {"-f", "c1", "-T", "SK\" & mkdir X & \"x,7"},
+       "ERROR: The trace module or level 'SK\" & mkdir X & \"x' given with -T may hold only", ""},
+      {"a quote in the msinfo path", {"-f", "c1", "-m", "C:\\m.exe\" & mkdir X & \""},
+       "ERROR: The path given with -m may not hold a double quote", ""},
       {"minutes with a unit", {"-f", "c1", "-t", "30s"},
        "ERROR: Command line option '-t' takes a whole number of minutes from 0 to 525600: 30s", ""},
       {"a controller without -f", {"c1", "-t", "1", "-x"},
@@ -55,6 +61,7 @@ TEST(Door, RefusedBeforeAnythingIsMade) {
     EXPECT_FALSE(ws.exists("tmp")) << "the temp folder was made";
     EXPECT_FALSE(ws.exists("inj.txt"));
     EXPECT_FALSE(ws.exists("pwned.txt"));
+    EXPECT_FALSE(ws.exists("X")) << "a folder was made through the interpreter";
     if (!c.secret.empty()) {
       EXPECT_THAT(r.err, Not(HasSubstr(c.secret)));
       EXPECT_THAT(r.out, Not(HasSubstr(c.secret)));
