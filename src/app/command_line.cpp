@@ -572,13 +572,16 @@ Applied apply_option(const CommandSink& sink, const OptionRow& row, int argc, ch
   return {row.counted, row.takes == Takes::value, std::nullopt};
 }
 
-// The password texts build_remote_prefix writes, quoted as it quotes them.
+// The password texts build_remote_prefix writes, quoted as it quotes them;
+// and the login itself, which the client repeats in its messages.
 void note_password_texts() {
   RunSettings& s = settings_to_set();
   s.password_texts.clear();
-  if (s.filer_login != masked_login(s.filer_login)) {
-    s.password_texts.push_back({"-l " + command_path(s.filer_login) + " ",
-                                "-l " + command_path(masked_login(s.filer_login)) + " "});
+  const std::string login = masked_login(s.filer_login);
+  if (s.filer_login != login) {
+    s.password_texts.push_back(
+        {"-l " + command_path(s.filer_login) + " ", "-l " + command_path(login) + " "});
+    s.password_texts.push_back({s.filer_login, login});
   }
   if (s.ssh_password_mode && !s.ssh_credential.empty()) {
     s.password_texts.push_back(

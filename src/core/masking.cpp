@@ -6,15 +6,6 @@ namespace orvex {
 
 namespace {
 
-void replace_every(std::string& text, const std::string& written, const std::string& shown) {
-  if (written.empty()) return;
-  std::size_t at = 0;
-  while ((at = text.find(written, at)) != std::string::npos) {
-    text.replace(at, written.size(), shown);
-    at += shown.size();
-  }
-}
-
 bool is_password_given(const std::string& text) {
   for (const std::string& password : settings().secrets) {
     if (text == password) return true;
@@ -33,10 +24,28 @@ std::string shown_value(const std::string& option, const std::string& value) {
 
 }  // namespace
 
+// One pass from the start, so that a shown form is never masked again:
+// at each place the longest password text that begins there is replaced.
 void mask_password(std::string& text) {
-  for (const PasswordText& password : settings().password_texts) {
-    replace_every(text, password.written, password.shown);
+  const std::vector<PasswordText>& passwords = settings().password_texts;
+  if (passwords.empty()) return;
+  std::string shown;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const PasswordText* found = nullptr;
+    for (const PasswordText& password : passwords) {
+      const std::string& written = password.written;
+      if (written.empty() || text.compare(at, written.size(), written) != 0) continue;
+      if (found == nullptr || written.size() > found->written.size()) found = &password;
+    }
+    if (found == nullptr) {
+      shown += text[at++];
+      continue;
+    }
+    shown += found->shown;
+    at += found->written.size();
   }
+  text = shown;
 }
 
 std::string masked(const std::string& text) {

@@ -56,6 +56,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "rsh.exe c1 -l u:******** -n \" a**b \""},
         MaskCase{"QuotedLogin", {"-l", "ad min:p w"}, "\" version \"",
                  "rsh.exe c1 -l \"ad min:********\" -n \" version \""},
+        // The client repeats the login in its messages.
+        MaskCase{"LoginRepeated", {"-l", "root:stat"}, "Using username \"root:stat\". stat",
+                 "rsh.exe c1 -l root:******** -n Using username \"root:********\". stat"},
         MaskCase{"EmptyPassword", {"-l", "u:"}, "\" version \"",
                  "rsh.exe c1 -l u: -n \" version \""},
         // plink too old for -pwfile: the password stands after -pw.
