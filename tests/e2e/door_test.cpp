@@ -85,6 +85,35 @@ TEST(Door, InterpreterSyntaxInTheLoginAndPasswordReachesTheController) {
   for (const char* stray : {"ss", "w", "c", "d"}) EXPECT_FALSE(ws.exists(stray)) << stray;
 }
 
+// A controller the run cannot reach: the client's reason on standard error
+// and in the report's error log, the summary, and the viewer's verdict.
+TEST(Door, AnUnreachableControllerIsExplained) {
+  e2e::Workspace ws("Door_Unreachable");
+  ws.controller("c1").set_login("root", "Secr3tPw");
+  e2e::RunResult r = e2e::run(ws, e2e::orvex_options({"-f", "c1", "-S", "pw:Wr0ngPw", "-F"}));
+  ASSERT_FALSE(r.timed_out);
+  EXPECT_EQ(r.exit_code, 1) << r.err;
+  EXPECT_THAT(r.err, HasSubstr("SSH to filer c1 fails! Quitting.\r\n  Using username \"root\".\r\n"
+                               "  Access denied\r\n"));
+  EXPECT_THAT(r.err, HasSubstr("Summary: ended before the first iteration, nothing collected\r\n"
+                               "  Controllers that cannot be reached: 1: c1\r\n  Report: "));
+  const std::size_t log = r.out.find("=-=-=-=-=-= CONFIG WINHOST POSTSTATS =-=-=-=-=-= ERROR LOG\r\n");
+  ASSERT_NE(log, std::string::npos) << r.out;
+  EXPECT_THAT(r.out.substr(log), HasSubstr(" : FATAL: SSH to filer c1 fails! Quitting. \r\n"));
+  EXPECT_THAT(r.out.substr(log), HasSubstr(" : c1: the client said: Access denied \r\n"));
+  EXPECT_THAT(r.out + r.err, Not(HasSubstr("Wr0ngPw")));
+  EXPECT_THAT(e2e::processes_left(ws), IsEmpty());
+#ifdef ORVEX_VIEW_BINARY
+  ws.write_file("orvex.out", r.out);
+  const std::string command = std::string("'") + ORVEX_VIEW_BINARY + "' '" + ws.path() +
+                              "/orvex.out' 2> '" + ws.path() + "/view.err'";
+  std::system(command.c_str());
+  EXPECT_THAT(ws.read_file("view.err"),
+              HasSubstr("The run ended early: SSH to filer c1 fails! Quitting. (c1: the client "
+                        "said: Using username \"root\".; c1: the client said: Access denied"));
+#endif
+}
+
 // An IPv6 literal is a host the clients take; its folder holds no ':' and
 // every sampler's file is typed into its POSTSTATS section.
 TEST(Door, AnIPv6ControllerIsCollectedIntoAFolderOfItsOwn) {

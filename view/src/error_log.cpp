@@ -8,6 +8,8 @@
 namespace orvex_view {
 namespace {
 
+constexpr std::size_t kMostReasons = 5;
+
 // A line about a worker ended names it at its end: "('<command>' on <target>)".
 CommandNote ended_worker(std::string_view m) {
   while (!m.empty() && m.back() == ' ') m.remove_suffix(1);
@@ -153,6 +155,17 @@ void ErrorLogReader::line(std::string_view line) {
     problems_->workers_ended.add(ended_worker(m));
     return;
   }
+  if (starts_with(m, "FATAL: ")) {
+    close_command();
+    if (fatal_.empty()) fatal_ = std::string(m.substr(7));
+    return;
+  }
+  // What a client said when its controller could not be reached.
+  if (contains(m, ": the client said: ") || contains(m, ": the first line of its answer to version: ")) {
+    close_command();
+    if (reasons_.size() < kMostReasons) reasons_.emplace_back(m);
+    return;
+  }
   if (starts_with(m, "Orvex caught signal")) {
     close_command();
     interrupted_ = true;
@@ -177,5 +190,12 @@ void ErrorLogReader::line(std::string_view line) {
 }
 
 void ErrorLogReader::finish() { close_command(); }
+
+std::string ErrorLogReader::fatal_end() const {
+  if (fatal_.empty()) return "";
+  std::string text = fatal_;
+  for (std::size_t i = 0; i < reasons_.size(); ++i) text += (i == 0 ? " (" : "; ") + reasons_[i];
+  return reasons_.empty() ? text : text + ")";
+}
 
 }  // namespace orvex_view
