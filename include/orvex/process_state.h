@@ -92,6 +92,9 @@ struct ProcessState {
   ServiceFlags service_flags;
   int current_iteration = 0;
 
+  // The arguments as typed, in UTF-8, argv's indices; empty where the
+  // platform has no such form.
+  std::vector<std::string> arguments_utf8;
   std::string temp_dir;                 // ends in a backslash
   std::string error_log;
   // The main run's: the process's streams, the run's error log, scratch

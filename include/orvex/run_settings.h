@@ -51,6 +51,9 @@ struct RunSettings {
   bool ssh = false;
   bool ssh_password_mode = false;
   std::string ssh_credential;
+  // The -S pw: password as plink reads it from its file: UTF-8 of what was
+  // typed (ssh_credential holds it in the ANSI code page).
+  std::string ssh_password_utf8;
   // The file plink reads the -S pw: password from; empty while none is
   // written, and for a plink too old to read one (it then gets -pw).
   std::string ssh_password_file;

@@ -572,6 +572,21 @@ Applied apply_option(const CommandSink& sink, const OptionRow& row, int argc, ch
   return {row.counted, row.takes == Takes::value, std::nullopt};
 }
 
+// plink reads its password file as UTF-8: from the argument as typed where
+// the platform has it, since the ANSI code page changes every character
+// outside ASCII, and may lose some.
+void take_password_as_typed(int value_index) {
+  RunSettings& s = settings_to_set();
+  s.ssh_password_utf8.clear();
+  if (!s.ssh_password_mode) return;
+  const std::vector<std::string>& typed = process_state().arguments_utf8;
+  const std::size_t at = static_cast<std::size_t>(value_index);
+  const std::string kind = "pw:";
+  s.ssh_password_utf8 = at < typed.size() && typed[at].compare(0, kind.size(), kind) == 0
+                            ? typed[at].substr(kind.size())
+                            : s.ssh_credential;
+}
+
 // The password texts build_remote_prefix writes, quoted as it quotes them;
 // and the login itself, which the client repeats in its messages.
 void note_password_texts() {
@@ -680,6 +695,7 @@ MaybeEnd parse_command_line(const CommandSink& sink, int argc, char** argv) {
     if (row == nullptr) return refuse_illegal(sink, argument[1]);
     Applied applied = apply_option(sink, *row, argc, argv, index);
     if (applied.end) return applied.end;
+    if (row->letter == 'S') take_password_as_typed(index + 1);
     if (applied.counted) ++recognised;
     // A value beginning with "-" is met again as an argument of its own and
     // refused there: no value may look like an option.
