@@ -115,7 +115,8 @@ class CommandLineWatch {
 // logs in with one handed each real plink a file others may not read.
 void expect_no_password_on_command_lines(CommandLineWatch& watch, bool password_login) {
   watch.stop();
-  for (const char* secret : {kPassword, kOddPassword, kWrongPassword, kPercentPassword, kHostilePassword}) {
+  for (const char* secret : {kPassword, kOddPassword, kWrongPassword, kPercentPassword, kHostilePassword,
+                             kUnicodePassword}) {
     for (const std::string& line : watch.lines) EXPECT_THAT(line, Not(HasSubstr(secret)));
   }
   if (!password_login) return;
@@ -282,6 +283,27 @@ TEST(RemoteShellPassword, PercentNameInThePasswordReachesPlinkUnexpanded) {
   EXPECT_THAT(r.out, HasSubstr("FILEROS,\tc1,\tVALDOS7.2.3\r\n"));
   EXPECT_THAT(shell.server_log(), HasSubstr(std::string("Accepted password for ") + kPercentLogin));
   expect_hidden(r, kPercentPassword);
+  EXPECT_TRUE(shell.plink_pids().empty());
+}
+
+// Typed as Unicode, written to the password file in UTF-8 as plink sends
+// it: the server takes the password that was typed.
+TEST(RemoteShellPassword, APasswordOutsideAsciiReachesTheServerAsTyped) {
+  e2e::Workspace ws("Remote_UnicodePassword");
+  ws.controller("c1");
+  RemoteShell shell(ws, "c1");
+  START_REMOTE_SHELL(shell);
+  e2e::RunOptions o = shell.options(
+      {"-f", "c1", "-l", kUnicodeLogin, "-S", std::string("pw:") + kUnicodePassword, "-i", "0", "-F"});
+  o.timeout_seconds = 180;
+  CommandLineWatch watch(ws, shell);
+  e2e::RunResult r = e2e::run(ws, o);
+  ASSERT_FALSE(r.timed_out);
+  expect_no_password_on_command_lines(watch, true);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_THAT(r.out, HasSubstr("FILEROS,\tc1,\tVALDOS7.2.3\r\n"));
+  EXPECT_THAT(shell.server_log(), HasSubstr(std::string("Accepted password for ") + kUnicodeLogin));
+  expect_hidden(r, kUnicodePassword);
   EXPECT_TRUE(shell.plink_pids().empty());
 }
 
