@@ -20,11 +20,11 @@ namespace {
 
 constexpr const char* kDefaultSktracePoints = "SK 7 ZARN 4";
 
-// A value quoted in a message, control characters shown as \xNN so that the
-// message stays one line.
+// A value quoted in a message: a password given shows as the mask, control
+// characters as \xNN so that the message stays one line.
 std::string printable(const std::string& value) {
   std::string shown;
-  for (char c : value) {
+  for (char c : masked_if_password(value)) {
     const unsigned char u = static_cast<unsigned char>(c);
     shown += u < 0x20 || u == 0x7f ? format("\\x%02X", u) : std::string(1, c);
   }

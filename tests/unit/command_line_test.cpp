@@ -567,6 +567,8 @@ TEST(CommandLineRefused, NumbersOutOfRuleAndArgumentsThatMeanNothing) {
        "ERROR: Command line word '--x' is not an option.\n"},
       {"a stray password is masked", {"-l", "u:sekrit", "sekrit"},
        "ERROR: Command line argument '********' belongs to no option.\n"},
+      {"a password typed as another value is masked", {"-l", "u:sekrit", "-t", "sekrit"},
+       number("-t", minutes, "********")},
       {"a control character is shown, not written", {"-t", "1\n2"},
        number("-t", minutes, "1\\x0A2")},
   };
