@@ -32,6 +32,16 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 using namespace remote;
 
+constexpr const char kErrorLogBanner[] =
+    "=-=-=-=-=-= CONFIG WINHOST POSTSTATS =-=-=-=-=-= ERROR LOG\r\n";
+
+// A report's text before its error log section, and the section.
+std::string before_error_log(const std::string& out) { return out.substr(0, out.find(kErrorLogBanner)); }
+std::string error_log_section(const std::string& out) {
+  const std::size_t at = out.find(kErrorLogBanner);
+  return at == std::string::npos ? "" : out.substr(at);
+}
+
 void expect_hidden(const e2e::RunResult& r, const std::string& secret) {
   EXPECT_THAT(r.out, Not(HasSubstr(secret)));  // the report, with the error log copied in
   EXPECT_THAT(r.err, Not(HasSubstr(secret)));
@@ -170,12 +180,14 @@ TEST_P(RemoteShellLoginTest, ProbeLogsInOverRealPlinkOrEndsTheRun) {
     EXPECT_THAT(r.out, HasSubstr("Memory statistics baseline recorded on c1.\r\n"));
     EXPECT_THAT(r.out, HasSubstr("=-=-= Orvex Execution Statistics -=-=-=-=\r\n"));
   } else {
-    // plink's own reason follows the probe's message, and is nowhere in the report.
+    // plink's own reason follows the probe's message, and the report's error
+    // log holds it, and only that section.
     EXPECT_THAT(r.err, HasSubstr("SSH to filer c1 fails! Quitting.\r\n  "));
     EXPECT_THAT(r.err, HasSubstr("\r\n  FATAL ERROR: "));
     EXPECT_THAT(r.out, Not(HasSubstr("FILEROS")));
+    EXPECT_THAT(error_log_section(r.out), HasSubstr(": c1: the client said: FATAL ERROR: "));
   }
-  EXPECT_THAT(r.out, Not(HasSubstr("FATAL ERROR")));
+  EXPECT_THAT(before_error_log(r.out), Not(HasSubstr("FATAL ERROR")));
   if (c.exit_code == 0) {
     EXPECT_THAT(r.err, Not(HasSubstr("FATAL ERROR")));
   }
@@ -220,9 +232,11 @@ TEST(RemoteShell, UnknownHostKeyFailsTheProbeWithoutHanging) {
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_THAT(r.err, HasSubstr("SSH to filer c1 fails! Quitting.\r\n"));
   EXPECT_THAT(shell.server_log(), Not(HasSubstr("Accepted")));
-  // plink's reason follows the probe's message; the report does not hold it.
+  // plink's reason follows the probe's message; the report holds it in its
+  // error log only.
   EXPECT_THAT(r.err, HasSubstr("host key"));
-  EXPECT_THAT(r.out, Not(HasSubstr("host key")));
+  EXPECT_THAT(before_error_log(r.out), Not(HasSubstr("host key")));
+  EXPECT_THAT(error_log_section(r.out), HasSubstr("host key"));
   expect_hidden(r, kPassword);
   EXPECT_TRUE(shell.plink_pids().empty());
 }
