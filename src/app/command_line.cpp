@@ -110,25 +110,25 @@ bool quotable(const std::string& text) {
   return !holds_control(text) && text.find_first_of("\"%") == std::string::npos;
 }
 
-// A word that reaches the controller's shell and our echo lines unquoted
-// (a profile domain, a trace module or level): anything beyond these
-// characters would be read as syntax by cmd or by the controller.
-bool is_controller_word(const std::string& word) {
+// Words that reach the controller's shell and our echo lines unquoted (a
+// profile domain; trace modules and levels, which a -T item may list with
+// blanks between them, as in "SK 7"): anything beyond these characters
+// would be read as syntax by cmd or by the controller.
+bool is_controller_word(const std::string& word, bool blanks) {
   if (word.empty()) return false;
   for (char c : word) {
     const unsigned char u = static_cast<unsigned char>(c);
-    if (!std::isalnum(u) || u > 0x7f) {
-      if (c != '_' && c != '-' && c != '.') return false;
-    }
+    if (std::isalnum(u) && u <= 0x7f) continue;
+    if (c != '_' && c != '-' && c != '.' && !(blanks && c == ' ')) return false;
   }
   return true;
 }
 
 RunEnd refuse_controller_word(const CommandSink& sink, char letter, const char* what,
-                              const std::string& word) {
+                              const std::string& word, bool blanks) {
   return refuse(sink, format("ERROR: The %s '%s' given with -%c may hold only letters, digits, "
-                             "'-', '.' and '_'.\n",
-                             what, printable(word).c_str(), letter));
+                             "%s'-', '.' and '_'.\n",
+                             what, printable(word).c_str(), letter, blanks ? "blanks, " : ""));
 }
 
 // Sampling tiers by the -t minutes; the first row whose range holds the
@@ -226,8 +226,8 @@ MaybeEnd add_exclusions(const CommandSink& sink, const std::string&, const Items
 MaybeEnd add_profile_domains(const CommandSink& sink, const std::string&, const Items& domains) {
   RunSettings& s = settings_to_set();
   for (const std::string& domain : domains) {
-    if (!is_controller_word(domain)) {
-      return refuse_controller_word(sink, 'P', "profile domain", domain);
+    if (!is_controller_word(domain, false)) {
+      return refuse_controller_word(sink, 'P', "profile domain", domain, false);
     }
     if (s.profile_domains.size() >= limits::kProfileDomains) {
       return refuse(sink, format("ERROR: Option -P names more than %d profile domains.\n",
@@ -642,8 +642,8 @@ MaybeEnd parse_sktrace_points(const CommandSink& sink, const std::string& value)
   s.sktrace_points.clear();
   if (value != "default") {
     for (const std::string& item : split_list(value)) {
-      if (!is_controller_word(item)) {
-        return refuse_controller_word(sink, 'T', "trace module or level", item);
+      if (!is_controller_word(item, true)) {
+        return refuse_controller_word(sink, 'T', "trace points", item, true);
       }
       s.sktrace_points += " " + item;
       if (item == "DISK") {

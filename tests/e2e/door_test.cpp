@@ -41,7 +41,7 @@ TEST(Door, RefusedBeforeAnythingIsMade) {
       {"a command in a profile domain", {"-f", "c1", "-k", "-P", "flat&mkdir X&rem"},
        "ERROR: The profile domain 'flat&mkdir X&rem' given with -P may hold only", ""},
       {"a command in the trace points", {"-f", "c1", "-T", "SK\" & mkdir X & \"x,7"},
-       "ERROR: The trace module or level 'SK\" & mkdir X & \"x' given with -T may hold only", ""},
+       "ERROR: The trace points 'SK\" & mkdir X & \"x' given with -T may hold only", ""},
       {"a quote in the msinfo path", {"-f", "c1", "-m", "C:\\m.exe\" & mkdir X & \""},
        "ERROR: The path given with -m may not hold a double quote", ""},
       {"minutes with a unit", {"-f", "c1", "-t", "30s"},

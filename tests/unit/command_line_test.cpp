@@ -375,6 +375,12 @@ TEST(CommandLineAccepted, SettingsAndMessages) {
          EXPECT_EQ(s.disk_mapping, 1);
          EXPECT_EQ(s.sktrace, 1);
        }},
+      {"trace points with blanks in an item", {"-T", "SK 7 ZARN 4,DISK"},
+       "Toggling disk mapping data collection\nUsing sktrace points:  SK 7 ZARN 4 DISK\n",
+       [](const RunSettings& s) {
+         EXPECT_EQ(s.sktrace_points, " SK 7 ZARN 4 DISK");
+         EXPECT_EQ(s.disk_mapping, 1);
+       }},
       {"trace points given", {"-T", "SK,7,ZARN,4"}, "Using sktrace points:  SK 7 ZARN 4\n",
        [](const RunSettings& s) {
          EXPECT_EQ(s.sktrace_points, " SK 7 ZARN 4");
@@ -423,6 +429,10 @@ TEST(CommandLineRefused, RefusedAndFinishedCommandLines) {
   auto word = [](const std::string& what, char letter, const std::string& value) {
     return "ERROR: The " + what + " '" + value + "' given with -" + letter +
            " may hold only letters, digits, '-', '.' and '_'.\n";
+  };
+  auto points = [](const std::string& value) {
+    return "ERROR: The trace points '" + value +
+           "' given with -T may hold only letters, digits, blanks, '-', '.' and '_'.\n";
   };
   struct Case {
     const char* name;
@@ -481,12 +491,11 @@ TEST(CommandLineRefused, RefusedAndFinishedCommandLines) {
       {"-P with controller syntax in a later item", {"-P", "flat,a;rm x"}, 1, false,
        word("profile domain", 'P', "a;rm x")},
       {"-P with a quote", {"-P", "a\"b"}, 1, false, word("profile domain", 'P', "a\"b")},
+      {"-P with a blank", {"-P", "flat,a b"}, 1, false, word("profile domain", 'P', "a b")},
       {"-T leaving the quotes", {"-T", "SK\" & mkdir X & \"x,7"}, 1, false,
-       word("trace module or level", 'T', "SK\" & mkdir X & \"x")},
-      {"-T with a blank", {"-T", "SK,7 ZARN"}, 1, false,
-       word("trace module or level", 'T', "7 ZARN")},
-      {"-T with a non-ASCII letter", {"-T", "S\xc3\x84,7"}, 1, false,
-       word("trace module or level", 'T', "S\xc3\x84")},
+       points("SK\" & mkdir X & \"x")},
+      {"-T with a second controller command", {"-T", "SK 7;rm x"}, 1, false, points("SK 7;rm x")},
+      {"-T with a non-ASCII letter", {"-T", "S\xc3\x84,7"}, 1, false, points("S\xc3\x84")},
       {"-m leaving its quotes", {"-m", "C:\\ms.exe\" & mkdir X & \""}, 1, false,
        "ERROR: The path given with -m may not hold a double quote, a control character or a "
        "line end.\n"},
