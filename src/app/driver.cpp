@@ -134,10 +134,11 @@ std::vector<std::string> unreached_controllers() {
 }
 
 // A run that ends because it cannot reach a controller still says why: the
-// client's reason in the report's error log, and the summary.
+// client's reason in the report's error log, and the summary. A Ctrl-C
+// handler that owns the run writes the error log itself.
 int end_unreached_run(CommandSink& sink, const RunEnd& end) {
   const std::vector<std::string> unreached = unreached_controllers();
-  if (!unreached.empty() && !report_lost()) {
+  if (!unreached.empty() && !report_lost() && !process_state().handler_running.load()) {
     append_error_log_section(sink);
     print_unreached_summary(sink, unreached);
   }
