@@ -85,6 +85,20 @@ TEST(Door, InterpreterSyntaxInTheLoginAndPasswordReachesTheController) {
   for (const char* stray : {"ss", "w", "c", "d"}) EXPECT_FALSE(ws.exists(stray)) << stray;
 }
 
+// The password is shown as the one mask where the prefix puts it; its text
+// elsewhere (here inside a command's name) is left alone.
+TEST(Door, OnlyThePasswordOfTheLoginIsMasked) {
+  e2e::Workspace ws("Door_MaskPlace");
+  ws.controller("c1").set_login("root", "stat");
+  e2e::RunResult r = e2e::run(ws, e2e::orvex_options({"-f", "c1", "-l", "root:stat", "-c", "-F"}));
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_THAT(r.out, HasSubstr("COMMAND_LINE,       -f c1 -l root:******** -c -F \r\n"));
+  EXPECT_THAT(r.out, HasSubstr("=-=-=-=-=-= CONFIG c1 PRESTATS =-=-=-=-=-= qtree status\r\n"));
+  EXPECT_THAT(r.out, HasSubstr("rsh.exe c1 -l root:******** -n \" qtree status \""));
+  EXPECT_THAT(r.out, Not(HasSubstr("****us")));
+  EXPECT_THAT(r.out, Not(HasSubstr("root:stat")));
+}
+
 // A controller the run cannot reach: the client's reason on standard error
 // and in the report's error log, the summary, and the viewer's verdict.
 TEST(Door, AnUnreachableControllerIsExplained) {
