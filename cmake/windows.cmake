@@ -15,7 +15,8 @@ orvex_include_root(ORVEX_MAIN_ROOT main app host background catalogue discovery 
 add_executable(orvex src/app/main.cpp)
 target_include_directories(orvex PRIVATE ${ORVEX_MAIN_ROOT})
 target_link_libraries(orvex PRIVATE orvex_app orvex_win32)
-target_link_options(orvex PRIVATE ${ORVEX_STATIC_FLAGS})
+# wmain: the command line in UTF-16.
+target_link_options(orvex PRIVATE ${ORVEX_STATIC_FLAGS} -municode)
 target_compile_options(orvex PRIVATE ${ORVEX_WARNINGS})
 orvex_strip_with_debug_link(orvex)
 

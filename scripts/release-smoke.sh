@@ -8,6 +8,9 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 zip=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+# The sums beside the zips, as a download is checked before it is unpacked.
+(cd "$(dirname "$zip")" && sha256sum --quiet -c --ignore-missing SHA256SUMS &&
+  grep -q " $(basename "$zip")\$" SHA256SUMS) || { echo "release smoke test: $(basename "$zip") is not in the SHA256SUMS beside it" >&2; exit 1; }
 build=$(cd "${2:-$root/build/windows}" && pwd)
 . "$root/scripts/wine-env.sh"
 orvex_wine_env "$build"

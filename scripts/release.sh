@@ -2,8 +2,9 @@
 # Builds the release: dist/orvex-<version>-windows-x64.zip with the stripped
 # orvex.exe and orvex-view.exe, the operator's guide, the report format, the
 # licence notices of what is linked or inlined and SHA256SUMS; the debug
-# files go into dist/orvex-<version>-windows-x64-debug.zip beside it.
-# Prints the zip's path on its last line.
+# files go into dist/orvex-<version>-windows-x64-debug.zip beside it, and
+# dist/SHA256SUMS covers both zips, so that a download can be checked before
+# it is unpacked. Prints the zip's path on its last line.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -27,4 +28,5 @@ cp /usr/share/doc/mingw-w64-x86-64-dev/copyright "$stage/$name/licenses/mingw-w6
 cp "$build/orvex.exe.debug" "$build/view/orvex-view.exe.debug" "$stage/$name-debug/"
 rm -f "dist/$name.zip" "dist/$name-debug.zip"
 (cd "$stage" && zip -qr "$root/dist/$name.zip" "$name" && zip -qr "$root/dist/$name-debug.zip" "$name-debug")
+(cd dist && sha256sum "$name.zip" "$name-debug.zip" > SHA256SUMS)
 echo "dist/$name.zip"

@@ -93,6 +93,9 @@ struct ProcessState {
   // Written by the main thread, read by workers and the Ctrl-C handler.
   std::atomic<int> current_iteration{0};
 
+  // The arguments as typed, in UTF-8, argv's indices; empty where the
+  // platform has no such form.
+  std::vector<std::string> arguments_utf8;
   std::string temp_dir;                 // ends in a backslash
   std::string error_log;
   // The main run's: the process's streams, the run's error log, scratch

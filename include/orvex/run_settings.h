@@ -9,6 +9,13 @@
 
 namespace orvex {
 
+// A password as our remote prefix writes it ("-l root:pw ", "-pw pw ") and
+// as every message shows it.
+struct PasswordText {
+  std::string written;
+  std::string shown;
+};
+
 struct RunSettings {
   std::string version = kVersion;
   std::string version_date = kVersionDate;
@@ -24,7 +31,8 @@ struct RunSettings {
   bool force_iterations = false;
   std::string filer_login = "root";
   std::string mask_pattern;             // the password given last
-  std::vector<std::string> secrets;     // every password given, all masked
+  std::vector<std::string> secrets;     // every password given
+  std::vector<PasswordText> password_texts;  // where our command lines hold one
   std::string forced_os;
   bool do_tanvel = true;
   std::string app_param;
@@ -43,6 +51,9 @@ struct RunSettings {
   bool ssh = false;
   bool ssh_password_mode = false;
   std::string ssh_credential;
+  // The -S pw: password as plink reads it from its file: UTF-8 of what was
+  // typed (ssh_credential holds it in the ANSI code page).
+  std::string ssh_password_utf8;
   // The file plink reads the -S pw: password from; empty while none is
   // written, and for a plink too old to read one (it then gets -pw).
   std::string ssh_password_file;

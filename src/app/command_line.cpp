@@ -10,6 +10,7 @@
 #include "core/masking.h"
 #include "core/output.h"
 #include "core/text.h"
+#include "exec/command_lines.h"
 #include "exec/controller_names.h"
 #include "orvex/limits.h"
 #include "orvex/process_state.h"
@@ -19,11 +20,11 @@ namespace {
 
 constexpr const char* kDefaultSktracePoints = "SK 7 ZARN 4";
 
-// A value quoted in a message, control characters shown as \xNN so that the
-// message stays one line.
+// A value quoted in a message: a password given shows as the mask, control
+// characters as \xNN so that the message stays one line.
 std::string printable(const std::string& value) {
   std::string shown;
-  for (char c : masked(value)) {
+  for (char c : masked_if_password(value)) {
     const unsigned char u = static_cast<unsigned char>(c);
     shown += u < 0x20 || u == 0x7f ? format("\\x%02X", u) : std::string(1, c);
   }
@@ -42,17 +43,18 @@ RunEnd refuse_with_usage(const CommandSink& sink, const std::string& message) {
 }
 
 RunEnd refuse_missing_value(const CommandSink& sink, const std::string& option) {
-  const std::string shown = masked(option);
+  const std::string& shown = option;
   return refuse(
       sink,
       format("ERROR: Command line option '%s' requires an additional argument.\n", shown.c_str()) +
           format("Please review help menu for correct syntax for %s option.\n", shown.c_str()));
 }
 
-RunEnd refuse_syntax(const CommandSink& sink, const std::string& argument) {
+// The argument as shown: a password in it masked.
+RunEnd refuse_syntax(const CommandSink& sink, const std::string& shown) {
   return refuse(
       sink,
-      format("ERROR: Invalid command line syntax for option: %s\n", masked(argument).c_str()) +
+      format("ERROR: Invalid command line syntax for option: %s\n", shown.c_str()) +
           "Please separate command-line options and values with a space; e.g., -f filer1\n");
 }
 
@@ -106,6 +108,27 @@ bool holds_control(const std::string& text) {
 }
 bool quotable(const std::string& text) {
   return !holds_control(text) && text.find_first_of("\"%") == std::string::npos;
+}
+
+// Words that reach the controller's shell and our echo lines unquoted (a
+// profile domain; trace modules and levels, which a -T item may list with
+// blanks between them, as in "SK 7"): anything beyond these characters
+// would be read as syntax by cmd or by the controller.
+bool is_controller_word(const std::string& word, bool blanks) {
+  if (word.empty()) return false;
+  for (char c : word) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (std::isalnum(u) && u <= 0x7f) continue;
+    if (c != '_' && c != '-' && c != '.' && !(blanks && c == ' ')) return false;
+  }
+  return true;
+}
+
+RunEnd refuse_controller_word(const CommandSink& sink, char letter, const char* what,
+                              const std::string& word, bool blanks) {
+  return refuse(sink, format("ERROR: The %s '%s' given with -%c may hold only letters, digits, "
+                             "%s'-', '.' and '_'.\n",
+                             what, printable(word).c_str(), letter, blanks ? "blanks, " : ""));
 }
 
 // Sampling tiers by the -t minutes; the first row whose range holds the
@@ -168,7 +191,7 @@ MaybeEnd add_controllers(const CommandSink& sink, const std::string&, const Item
     for (const ControllerRecord& known : records) {
       if (same_controller_folder(known.name, name)) {
         return refuse(
-            sink, format("ERROR: Controller %s is named twice with -f.\n", masked(name).c_str()));
+            sink, format("ERROR: Controller %s is named twice with -f.\n", name.c_str()));
       }
     }
     if (records.size() >= limits::kControllers) {
@@ -203,6 +226,9 @@ MaybeEnd add_exclusions(const CommandSink& sink, const std::string&, const Items
 MaybeEnd add_profile_domains(const CommandSink& sink, const std::string&, const Items& domains) {
   RunSettings& s = settings_to_set();
   for (const std::string& domain : domains) {
+    if (!is_controller_word(domain, false)) {
+      return refuse_controller_word(sink, 'P', "profile domain", domain, false);
+    }
     if (s.profile_domains.size() >= limits::kProfileDomains) {
       return refuse(sink, format("ERROR: Option -P names more than %d profile domains.\n",
                                  limit_of(limits::kProfileDomains)));
@@ -334,6 +360,16 @@ MaybeEnd take_sktrace_points(const CommandSink& sink, const std::string& value, 
   return parse_sktrace_points(sink, value);
 }
 
+// The tool's path stands in double quotes on a command line; cmd expands
+// %NAME% there on purpose (the default path is written that way).
+MaybeEnd check_msinfo_path(const CommandSink& sink, const std::string& path, const Items&) {
+  if (holds_control(path) || path.find('"') != std::string::npos) {
+    return refuse(sink, "ERROR: The path given with -m may not hold a double quote, a control "
+                        "character or a line end.\n");
+  }
+  return std::nullopt;
+}
+
 enum class Takes {
   nothing,  // a flag: the argument must be exactly the option
   value,    // the argument after the option is its value
@@ -391,7 +427,7 @@ const OptionRow kOptions[] = {
      nullptr},
     {'l', Takes::value, true, false, limits::kText, &S::filer_login, {}, take_login_password},
     {'L', Takes::nothing, true, false, 0, nullptr, {on(&S::logs)}, nullptr},
-    {'m', Takes::value, true, false, limits::kText, &S::msinfo_path, {}, nullptr},
+    {'m', Takes::value, true, false, limits::kText, &S::msinfo_path, {}, check_msinfo_path},
     {'M', Takes::value, true, false, limits::kText, &S::restricted_mode_word, {on(&S::restricted_mode)},
      nullptr},
     {'o', Takes::value, true, false, limits::kText, &S::app_param, {}, nullptr},
@@ -443,7 +479,8 @@ const HiddenWord kHiddenWords[] = {
 constexpr const char* kParallelWord = "parallel";
 constexpr int kMostLanes = 64;
 
-MaybeEnd apply_parallel_word(const CommandSink& sink, const std::string& argument) {
+MaybeEnd apply_parallel_word(const CommandSink& sink, const std::string& argument,
+                             const std::string& shown) {
   const std::string word = std::string(kParallelWord) + "=";
   std::size_t at = argument.find(word);
   std::string value = at == std::string::npos ? "" : argument.substr(at + word.size());
@@ -452,7 +489,7 @@ MaybeEnd apply_parallel_word(const CommandSink& sink, const std::string& argumen
   int lanes = digits ? read_number(value) : 0;
   if (lanes < 1 || lanes > kMostLanes) {
     return refuse(
-        sink, format("ERROR: Invalid value for --parallel: '%s'\n", masked(argument).c_str()) +
+        sink, format("ERROR: Invalid value for --parallel: '%s'\n", shown.c_str()) +
                   format("Please give the number of controllers to collect at once, from 1 to %d; "
                          "e.g., --parallel=8\n",
                          kMostLanes));
@@ -470,7 +507,8 @@ bool is_hidden_word(const std::string& argument) {
 }
 
 // Only for an argument that is_hidden_word took.
-MaybeEnd apply_hidden_word(const CommandSink& sink, const std::string& argument) {
+MaybeEnd apply_hidden_word(const CommandSink& sink, const std::string& argument,
+                           const std::string& shown) {
   for (const HiddenWord& hidden : kHiddenWords) {
     if (argument.find(hidden.word) != std::string::npos) {
       settings_to_set().*hidden.setting = true;
@@ -478,7 +516,7 @@ MaybeEnd apply_hidden_word(const CommandSink& sink, const std::string& argument)
       return std::nullopt;
     }
   }
-  return apply_parallel_word(sink, argument);
+  return apply_parallel_word(sink, argument, shown);
 }
 
 // A "--" word that is none of the above, or an argument that is no option
@@ -534,6 +572,38 @@ Applied apply_option(const CommandSink& sink, const OptionRow& row, int argc, ch
   return {row.counted, row.takes == Takes::value, std::nullopt};
 }
 
+// plink reads its password file as UTF-8: from the argument as typed where
+// the platform has it, since the ANSI code page changes every character
+// outside ASCII, and may lose some.
+void take_password_as_typed(int value_index) {
+  RunSettings& s = settings_to_set();
+  s.ssh_password_utf8.clear();
+  if (!s.ssh_password_mode) return;
+  const std::vector<std::string>& typed = process_state().arguments_utf8;
+  const std::size_t at = static_cast<std::size_t>(value_index);
+  const std::string kind = "pw:";
+  s.ssh_password_utf8 = at < typed.size() && typed[at].compare(0, kind.size(), kind) == 0
+                            ? typed[at].substr(kind.size())
+                            : s.ssh_credential;
+}
+
+// The password texts build_remote_prefix writes, quoted as it quotes them;
+// and the login itself, which the client repeats in its messages.
+void note_password_texts() {
+  RunSettings& s = settings_to_set();
+  s.password_texts.clear();
+  const std::string login = masked_login(s.filer_login);
+  if (s.filer_login != login) {
+    s.password_texts.push_back(
+        {"-l " + command_path(s.filer_login) + " ", "-l " + command_path(login) + " "});
+    s.password_texts.push_back({s.filer_login, login});
+  }
+  if (s.ssh_password_mode && !s.ssh_credential.empty()) {
+    s.password_texts.push_back(
+        {"-pw " + command_path(s.ssh_credential) + " ", std::string("-pw ") + kPasswordMask + " "});
+  }
+}
+
 void finish_sampling_arithmetic() {
   RunSettings& s = settings_to_set();
   if (!s.sample_interval_given) return;
@@ -554,7 +624,7 @@ void trace_sampling_arithmetic(const CommandSink& sink) {
 OptionValue option_value(const CommandSink& sink, int argc, char** argv, int index,
                          bool needs_value) {
   const std::string option = argv[index];
-  if (option.size() != 2) return {"", refuse_syntax(sink, option)};
+  if (option.size() != 2) return {"", refuse_syntax(sink, shown_argument(argc, argv, index))};
   if (!needs_value) return {};
   if (index + 1 >= argc || argv[index + 1] == nullptr) {
     return {"", refuse_missing_value(sink, option)};
@@ -572,6 +642,9 @@ MaybeEnd parse_sktrace_points(const CommandSink& sink, const std::string& value)
   s.sktrace_points.clear();
   if (value != "default") {
     for (const std::string& item : split_list(value)) {
+      if (!is_controller_word(item, true)) {
+        return refuse_controller_word(sink, 'T', "trace points", item, true);
+      }
       s.sktrace_points += " " + item;
       if (item == "DISK") {
         s.disk_mapping = true;
@@ -588,7 +661,7 @@ MaybeEnd parse_sktrace_points(const CommandSink& sink, const std::string& value)
     s.sktrace_points = kDefaultSktracePoints;
     progress(sink, format("Using default sktrace points: %s\n", s.sktrace_points.c_str()));
   } else {
-    progress(sink, format("Using sktrace points: %s\n", masked(s.sktrace_points).c_str()));
+    progress(sink, format("Using sktrace points: %s\n", s.sktrace_points.c_str()));
   }
   return std::nullopt;
 }
@@ -597,7 +670,7 @@ MaybeEnd parse_command_line(const CommandSink& sink, int argc, char** argv) {
   int recognised = 0;
   // An argument that means nothing is refused after the scan, so that "help"
   // later on the line still prints the usage text.
-  std::optional<std::string> meaningless;
+  std::optional<int> meaningless;
   for (int index = 1; index < argc; ++index) {
     const std::string argument = argv[index] != nullptr ? argv[index] : "";
     if (argument.find("help") != std::string::npos) {
@@ -605,14 +678,15 @@ MaybeEnd parse_command_line(const CommandSink& sink, int argc, char** argv) {
       return RunEnd{0, false};
     }
     if (argument.empty() || argument[0] != '-') {
-      if (!meaningless) meaningless = argument;
+      if (!meaningless) meaningless = index;
       continue;
     }
     if (argument.size() == 1) return refuse_syntax(sink, argument);
     if (argument[1] == '-') {
       if (!is_hidden_word(argument)) {
-        if (!meaningless) meaningless = argument;
-      } else if (MaybeEnd end = apply_hidden_word(sink, argument)) {
+        if (!meaningless) meaningless = index;
+      } else if (MaybeEnd end =
+                     apply_hidden_word(sink, argument, shown_argument(argc, argv, index))) {
         return end;
       }
       continue;
@@ -621,12 +695,14 @@ MaybeEnd parse_command_line(const CommandSink& sink, int argc, char** argv) {
     if (row == nullptr) return refuse_illegal(sink, argument[1]);
     Applied applied = apply_option(sink, *row, argc, argv, index);
     if (applied.end) return applied.end;
+    if (row->letter == 'S') take_password_as_typed(index + 1);
     if (applied.counted) ++recognised;
     // A value beginning with "-" is met again as an argument of its own and
     // refused there: no value may look like an option.
     if (applied.took_value && argv[index + 1][0] != '-') ++index;
   }
-  if (meaningless) return refuse_meaningless(sink, *meaningless);
+  if (meaningless) return refuse_meaningless(sink, shown_argument(argc, argv, *meaningless));
+  note_password_texts();
   finish_sampling_arithmetic();
   if (settings_to_set().debug) trace_sampling_arithmetic(sink);
   if (recognised == 0) {

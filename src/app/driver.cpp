@@ -110,7 +110,12 @@ MaybeEnd leave_out_unreachable(const CommandSink& sink) {
   records.erase(std::remove_if(records.begin(), records.end(),
                                [](const ControllerRecord& r) { return r.unreachable; }),
                 records.end());
-  if (records.empty()) return RunEnd{1, false};
+  if (records.empty()) {
+    const std::string text = "None of the controllers can be reached. Quitting.";
+    report_error(sink, "ERROR: " + text + "\n");
+    log_error(sink, "FATAL: " + text);
+    return RunEnd{1, false};
+  }
   progress(sink, format("Left out %d controller(s) that cannot be reached; going on with %d\n",
                         static_cast<int>(state.left_out.size()), static_cast<int>(records.size())));
   return std::nullopt;
@@ -131,6 +136,27 @@ MaybeEnd probe_controllers(CommandSink& sink) {
   });
   if (end) return end;
   return leave_out_unreachable(sink);
+}
+
+std::vector<std::string> unreached_controllers() {
+  const ProcessState& state = process_state();
+  std::vector<std::string> names = state.left_out;
+  for (const ControllerRecord& record : state.controllers.records) {
+    if (record.unreachable) names.push_back(record.name);
+  }
+  return names;
+}
+
+// A run that ends because it cannot reach a controller still says why: the
+// client's reason in the report's error log, and the summary. A Ctrl-C
+// handler that owns the run writes the error log itself.
+int end_unreached_run(CommandSink& sink, const RunEnd& end) {
+  const std::vector<std::string> unreached = unreached_controllers();
+  if (!unreached.empty() && !report_lost() && !process_state().handler_running.load()) {
+    append_error_log_section(sink);
+    print_unreached_summary(sink, unreached);
+  }
+  return finish_run(sink, end);
 }
 
 MaybeEnd sampling_period(const CommandSink& sink, int iteration) {
@@ -281,7 +307,7 @@ int run_orvex(int argc, char** argv) {
   if (MaybeEnd end = prepare_plink_password(sink, settings_to_set())) return finish_run(sink, *end);
   print_settings_summary(sink, argc, argv);
   if (MaybeEnd end = stop_if_report_lost(sink)) return finish_run(sink, *end);
-  if (MaybeEnd end = probe_controllers(sink)) return finish_run(sink, *end);
+  if (MaybeEnd end = probe_controllers(sink)) return end_unreached_run(sink, *end);
   if (MaybeEnd end = stop_if_report_lost(sink)) return finish_run(sink, *end);
   state.run_start = platform().now_seconds();
   long long expected =

@@ -49,6 +49,21 @@ std::string run_summary_text(const RunSettings& run, const RunTally& tally, int 
   return text;
 }
 
+std::string unreached_summary_text(const std::vector<std::string>& unreached,
+                                   std::optional<long long> report_bytes) {
+  std::string text = "Summary: ended before the first iteration, nothing collected\n";
+  text += format("  Controllers that cannot be reached: %d:", static_cast<int>(unreached.size()));
+  for (const std::string& name : unreached) text += " " + name;
+  text += "\n";
+  text += report_bytes ? format("  Report: %lld bytes\n", *report_bytes)
+                       : std::string("  Report: not a file, size unknown\n");
+  return text;
+}
+
+void print_unreached_summary(const CommandSink& sink, const std::vector<std::string>& unreached) {
+  progress(sink, unreached_summary_text(unreached, platform().report_size()));
+}
+
 void print_run_summary(const CommandSink& sink) {
   const ProcessState& state = process_state();
   long long seconds = platform().now_seconds() - state.run_start;

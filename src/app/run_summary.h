@@ -22,6 +22,12 @@ std::string run_summary_text(const RunSettings& run, const RunTally& tally, int 
 // Prints the summary of the run so far as progress (nothing with -q).
 void print_run_summary(const CommandSink& sink);
 
+// The summary of a run that ended before its first iteration because it
+// could not reach these controllers.
+std::string unreached_summary_text(const std::vector<std::string>& unreached,
+                                   std::optional<long long> report_bytes);
+void print_unreached_summary(const CommandSink& sink, const std::vector<std::string>& unreached);
+
 // The exit status of a run that went to its end: complete, or complete
 // but for the controllers --skip_unreachable left out.
 int completed_run_status();

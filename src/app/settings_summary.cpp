@@ -45,7 +45,7 @@ const SummaryRow kSummaryRows[] = {
     {"FORCE_ITERATIONS", [](const RunSettings& s) { return s.force_iterations; },
      [](const RunSettings& s) { return truth(s.force_iterations); }},
     {"FILER_LOGIN", [](const RunSettings& s) { return s.filer_login != "root"; },
-     [](const RunSettings& s) { return s.filer_login; }},
+     [](const RunSettings& s) { return masked_login(s.filer_login); }},
     {"FORCED_OS", [](const RunSettings& s) { return !s.forced_os.empty(); },
      [](const RunSettings& s) { return s.forced_os; }},
     {"DO_TANVEL", [](const RunSettings& s) { return !s.do_tanvel; },
@@ -81,8 +81,8 @@ const SummaryRow kSummaryRows[] = {
 std::string setting_line(const SummaryRow& row, const RunSettings& s) {
   std::string key = std::string(row.key) + ",";
   if (key.size() < kKeyWidth) key.append(kKeyWidth - key.size(), ' ');
-  // Every value is masked: a password may stand in any of them.
-  return key + (row.is_set(s) ? kStateSet : kStateDefault) + " \"" + masked(row.value(s)) + "\"\n";
+  return key + (row.is_set(s) ? kStateSet : kStateDefault) + " \"" +
+         masked_if_password(row.value(s)) + "\"\n";
 }
 
 }  // namespace
@@ -96,9 +96,7 @@ void print_settings_summary(const CommandSink& sink, int argc, char** argv) {
   text += "SOURCE_HOST_NAME,    " + state.host_name + "\n";
   text += "SOURCE_HOST_OS,      " + platform().environment("os").value_or("(null)") + "\n";
   text += "COMMAND_LINE,       ";
-  for (int index = 1; index < argc; ++index) {
-    if (argv[index] != nullptr) text += masked(argv[index]) + " ";
-  }
+  for (const std::string& argument : shown_arguments(argc, argv)) text += argument + " ";
   text += "\n\n";
   text += format("SAMPLES,            %d\n", s.samples);
   text += format("SAMPLE_INTERVAL,    %d\n", s.sample_interval);

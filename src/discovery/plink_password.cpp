@@ -75,7 +75,9 @@ MaybeEnd prepare_plink_password(const CommandSink& sink, RunSettings& run) {
     // written now would be removed.
     if (process_state().handler_running.load()) return std::nullopt;
     const std::string path = password_file_path();
-    if (!write_password_file(path, run.ssh_credential)) {
+    const std::string& password =
+        run.ssh_password_utf8.empty() ? run.ssh_credential : run.ssh_password_utf8;
+    if (!write_password_file(path, password)) {
       report_error(sink, "FATAL: Cannot write the password file \"" + path + "\" for plink.exe\n");
       return RunEnd{1, true};
     }
@@ -91,6 +93,18 @@ MaybeEnd prepare_plink_password(const CommandSink& sink, RunSettings& run) {
                      "PuTTY's plink to release 0.77 or later, which reads the password from a "
                      "file (-pwfile).\n");
     return RunEnd{1, true};
+  }
+  // Its command line is read in the ANSI code page: a character outside
+  // ASCII would reach the server as another one.
+  for (char c : run.ssh_credential + run.ssh_password_utf8) {
+    if (static_cast<unsigned char>(c) > 0x7f) {
+      report_error(sink, "ERROR: The -S pw: password holds a character outside ASCII, which "
+                         "plink.exe (" + release.described +
+                             ") could only be given on its command line, where it is changed. "
+                             "Upgrade PuTTY's plink to release 0.77 or later, which reads the "
+                             "password from a file (-pwfile).\n");
+      return RunEnd{1, true};
+    }
   }
   report_error(sink,
                "WARNING: plink.exe (" + release.described +

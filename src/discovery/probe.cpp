@@ -32,11 +32,24 @@ MaybeEnd check_connection(const CommandSink& sink, ControllerRecord& record,
   bool any = read_capture_line(version.stream, &first_line);
   close_capture(version.stream);
   if (!any || !looks_like_version(first_line)) {
-    std::string message = format("%cSH to filer %s fails! Quitting.\n", run.ssh ? 'S' : 'R',
-                                 record.name.c_str());
+    // Left out, the run goes on: "Quitting" would say otherwise.
+    const std::string failed =
+        format("%cSH to filer %s fails!", run.ssh ? 'S' : 'R', record.name.c_str());
+    const std::string outcome =
+        run.skip_unreachable ? " Leaving it out (--skip_unreachable)." : " Quitting.";
+    std::string message = failed + outcome + "\n";
+    log_error(sink, (run.skip_unreachable ? "" : "FATAL: ") + failed + outcome);
     for (const std::string& line : first_lines(errors, kClientReasonLines)) {
       message += "  " + masked(line) + "\n";
       log_error(sink, record.name + ": the client said: " + masked(line));
+    }
+    if (!any && first_lines(errors, 1).empty()) {
+      message += "  (the client gave no answer and no reason)\n";
+    } else if (any) {
+      std::string answer = masked(first_line);
+      while (!answer.empty() && (answer.back() == '\n' || answer.back() == '\r')) answer.pop_back();
+      message += "  The first line of its answer to version: " + answer + "\n";
+      log_error(sink, record.name + ": the first line of its answer to version: " + answer);
     }
     report_error(sink, message);
     record.unreachable = true;

@@ -25,9 +25,12 @@ constexpr unsigned long kUpstreamFirstPollMs = 50;
 constexpr unsigned long kUpstreamPollStepMs = 50;
 constexpr unsigned long kUpstreamLongestPollMs = 250;
 
+// Said on the console too: the run goes on, slower than the operator asked.
 void log_unshared(const CommandSink& sink, const ControllerRecord& record, const std::string& why) {
-  log_error(sink, format("WARNING: %s: %s; its commands connect one by one", record.name.c_str(),
-                         why.c_str()));
+  const std::string text =
+      format("WARNING: %s: %s; its commands connect one by one", record.name.c_str(), why.c_str());
+  log_error(sink, text);
+  report_error(sink, text + "\n");
 }
 
 // The holder ran and the upstream appeared: true. Otherwise the reason.

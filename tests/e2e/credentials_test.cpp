@@ -115,7 +115,9 @@ INSTANTIATE_TEST_SUITE_P(
                       PasswordCase{"PercentNameOfADefinedVariable", "Pw%OS%1"},
                       PasswordCase{"AmpersandAndBar", "p&ss|w"},
                       PasswordCase{"CaretAndRedirections", "a^b<c>d"},
-                      PasswordCase{"Blanks", "p  w d"}),
+                      PasswordCase{"Blanks", "p  w d"},
+                      // Typed in UTF-8; plink reads its file as UTF-8.
+                      PasswordCase{"NotAscii", "p\xC3\xA4ssw\xC3\xB6rd\xE2\x82\xAC"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A fatal end keeps the temp folder for reading, but not the password file.

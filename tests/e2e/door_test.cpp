@@ -38,6 +38,12 @@ TEST(Door, RefusedBeforeAnythingIsMade) {
        "ERROR: The password given with -l may not hold", "Pw%OS%1"},
       {"a quote in the key path", {"-f", "c1", "-S", "kf:C:\\k\"&echo INJECTED>pwned.txt&\".ppk"},
        "ERROR: The key file given with -S kf: may not hold a double quote", ""},
+      {"a command in a profile domain", {"-f", "c1", "-k", "-P", "flat&mkdir X&rem"},
+       "ERROR: The profile domain 'flat&mkdir X&rem' given with -P may hold only", ""},
+      {"a command in the trace points", {"-f", "c1", "-T", "SK\" & mkdir X & \"x,7"},
+       "ERROR: The trace points 'SK\" & mkdir X & \"x' given with -T may hold only", ""},
+      {"a quote in the msinfo path", {"-f", "c1", "-m", "C:\\m.exe\" & mkdir X & \""},
+       "ERROR: The path given with -m may not hold a double quote", ""},
       {"minutes with a unit", {"-f", "c1", "-t", "30s"},
        "ERROR: Command line option '-t' takes a whole number of minutes from 0 to 525600: 30s", ""},
       {"a controller without -f", {"c1", "-t", "1", "-x"},
@@ -55,6 +61,7 @@ TEST(Door, RefusedBeforeAnythingIsMade) {
     EXPECT_FALSE(ws.exists("tmp")) << "the temp folder was made";
     EXPECT_FALSE(ws.exists("inj.txt"));
     EXPECT_FALSE(ws.exists("pwned.txt"));
+    EXPECT_FALSE(ws.exists("X")) << "a folder was made through the interpreter";
     if (!c.secret.empty()) {
       EXPECT_THAT(r.err, Not(HasSubstr(c.secret)));
       EXPECT_THAT(r.out, Not(HasSubstr(c.secret)));
@@ -76,6 +83,49 @@ TEST(Door, InterpreterSyntaxInTheLoginAndPasswordReachesTheController) {
   EXPECT_THAT(r.out, HasSubstr("FILEROS,\tc1,\tVALDOS7.2.3\r\n"));
   EXPECT_THAT(r.out + r.err, Not(HasSubstr(password)));
   for (const char* stray : {"ss", "w", "c", "d"}) EXPECT_FALSE(ws.exists(stray)) << stray;
+}
+
+// The password is shown as the one mask where the prefix puts it; its text
+// elsewhere (here inside a command's name) is left alone.
+TEST(Door, OnlyThePasswordOfTheLoginIsMasked) {
+  e2e::Workspace ws("Door_MaskPlace");
+  ws.controller("c1").set_login("root", "stat");
+  e2e::RunResult r = e2e::run(ws, e2e::orvex_options({"-f", "c1", "-l", "root:stat", "-c", "-F"}));
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_THAT(r.out, HasSubstr("COMMAND_LINE,       -f c1 -l root:******** -c -F \r\n"));
+  EXPECT_THAT(r.out, HasSubstr("=-=-=-=-=-= CONFIG c1 PRESTATS =-=-=-=-=-= qtree status\r\n"));
+  EXPECT_THAT(r.out, HasSubstr("rsh.exe c1 -l root:******** -n \" qtree status \""));
+  EXPECT_THAT(r.out, Not(HasSubstr("****us")));
+  EXPECT_THAT(r.out, Not(HasSubstr("root:stat")));
+}
+
+// A controller the run cannot reach: the client's reason on standard error
+// and in the report's error log, the summary, and the viewer's verdict.
+TEST(Door, AnUnreachableControllerIsExplained) {
+  e2e::Workspace ws("Door_Unreachable");
+  ws.controller("c1").set_login("root", "Secr3tPw");
+  e2e::RunResult r = e2e::run(ws, e2e::orvex_options({"-f", "c1", "-S", "pw:Wr0ngPw", "-F"}));
+  ASSERT_FALSE(r.timed_out);
+  EXPECT_EQ(r.exit_code, 1) << r.err;
+  EXPECT_THAT(r.err, HasSubstr("SSH to filer c1 fails! Quitting.\r\n  Using username \"root\".\r\n"
+                               "  Access denied\r\n"));
+  EXPECT_THAT(r.err, HasSubstr("Summary: ended before the first iteration, nothing collected\r\n"
+                               "  Controllers that cannot be reached: 1: c1\r\n  Report: "));
+  const std::size_t log = r.out.find("=-=-=-=-=-= CONFIG WINHOST POSTSTATS =-=-=-=-=-= ERROR LOG\r\n");
+  ASSERT_NE(log, std::string::npos) << r.out;
+  EXPECT_THAT(r.out.substr(log), HasSubstr(" : FATAL: SSH to filer c1 fails! Quitting. \r\n"));
+  EXPECT_THAT(r.out.substr(log), HasSubstr(" : c1: the client said: Access denied \r\n"));
+  EXPECT_THAT(r.out + r.err, Not(HasSubstr("Wr0ngPw")));
+  EXPECT_THAT(e2e::processes_left(ws), IsEmpty());
+#ifdef ORVEX_VIEW_BINARY
+  ws.write_file("orvex.out", r.out);
+  const std::string command = std::string("'") + ORVEX_VIEW_BINARY + "' '" + ws.path() +
+                              "/orvex.out' 2> '" + ws.path() + "/view.err'";
+  std::system(command.c_str());
+  EXPECT_THAT(ws.read_file("view.err"),
+              HasSubstr("The run ended early: SSH to filer c1 fails! Quitting. (c1: the client "
+                        "said: Using username \"root\".; c1: the client said: Access denied"));
+#endif
 }
 
 // An IPv6 literal is a host the clients take; its folder holds no ':' and

@@ -129,7 +129,29 @@ std::string resolve_program(const std::string& program) {
   return program;
 }
 
-std::string batch_file(const RunOptions& options, const std::string& program) {
+bool holds_non_ascii(const std::string& text) {
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) > 0x7f) return true;
+  }
+  return false;
+}
+
+// Wine's cmd reads a batch file in the OEM code page, which would change an
+// argument outside ASCII: such an argument travels in a variable of the
+// (UTF-8) Unix environment, named in the file, and is handed on whole.
+std::string batch_argument(const std::string& arg, size_t position,
+                           std::map<std::string, std::string>* passed) {
+  if (!holds_non_ascii(arg)) return escape_for_batch(quote_for_runtime(arg));
+  if (arg.find_first_of("\"%&|<>^\r\n") != std::string::npos || arg.back() == '\\') {
+    throw std::invalid_argument("an argument outside ASCII cannot hold cmd's syntax: " + arg);
+  }
+  const std::string name = "ORVEX_E2E_ARG_" + std::to_string(position);
+  (*passed)[name] = arg;
+  return "\"%" + name + "%\"";
+}
+
+std::string batch_file(const RunOptions& options, const std::string& program,
+                       std::map<std::string, std::string>* passed) {
   std::string text = "@echo off\r\n";
   for (const auto& [name, value] : options.windows_env) {
     if (value.find_first_of("\"\r\n") != std::string::npos || name.find_first_of("\"=\r\n") != std::string::npos)
@@ -139,7 +161,9 @@ std::string batch_file(const RunOptions& options, const std::string& program) {
     text += "set \"" + name + "=" + escaped_value + "\"\r\n";
   }
   std::string line = escape_for_batch(quote_for_runtime(program));
-  for (const std::string& arg : options.args) line += " " + escape_for_batch(quote_for_runtime(arg));
+  for (size_t i = 0; i < options.args.size(); ++i) {
+    line += " " + batch_argument(options.args[i], i, passed);
+  }
   text += line + "\r\n";
   text += "exit /b %errorlevel%\r\n";
   return text;
@@ -490,14 +514,17 @@ RunningProgram start(Workspace& ws, const RunOptions& options) {
   std::string base = ws.next_run_base();
   std::string program = resolve_program(options.program);
   std::vector<std::string> argv = {"wine"};
+  RunOptions effective = options;
   if (options.windows_env.empty()) {
     argv.push_back(program);
     argv.insert(argv.end(), options.args.begin(), options.args.end());
   } else {
-    write_whole_file(base + ".bat", batch_file(options, program));
+    std::map<std::string, std::string> passed;
+    write_whole_file(base + ".bat", batch_file(options, program, &passed));
+    for (const auto& [name, value] : passed) effective.env[name] = value;
     argv.insert(argv.end(), {"cmd", "/c", windows_path(base + ".bat")});
   }
-  std::vector<std::string> env = environment_for(ws, options);
+  std::vector<std::string> env = environment_for(ws, effective);
   std::string out_path = base + ".out";
   std::string err_path = base + ".err";
 

@@ -42,19 +42,19 @@ TEST(Mends, EveryPasswordIsMasked) {
   e2e::RunResult r = e2e::run(
       ws, options({"-f", "c1", "-l", "root:Pass1st", "-l", "root:Pass2nd", "-i", "0", "-F", "-d"}));
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_THAT(r.out, HasSubstr("COMMAND_LINE,       -f c1 -l root:******* -l root:******* -i 0 -F -d \r\n"));
-  EXPECT_THAT(r.out, HasSubstr("FILER_LOGIN,         set,        \"root:*******\"\r\n"));
-  EXPECT_THAT(r.err, HasSubstr("DEBUG: Using RSH/SSH command: rsh.exe c1 -l root:******* -n \r\n"));
-  EXPECT_THAT(r.out, HasSubstr("rsh.exe c1 -l root:******* -n \" mem_stats -b \""));
+  EXPECT_THAT(r.out, HasSubstr("COMMAND_LINE,       -f c1 -l root:******** -l root:******** -i 0 -F -d \r\n"));
+  EXPECT_THAT(r.out, HasSubstr("FILER_LOGIN,         set,        \"root:********\"\r\n"));
+  EXPECT_THAT(r.err, HasSubstr("DEBUG: Using RSH/SSH command: rsh.exe c1 -l root:******** -n \r\n"));
+  EXPECT_THAT(r.out, HasSubstr("rsh.exe c1 -l root:******** -n \" mem_stats -b \""));
 
   // -l with a password and -S pw: (the controller refuses "root:..." as a
   // plink login): the run fails, and still shows neither password.
   e2e::RunResult both = e2e::run(
       ws, options({"-f", "c1", "-l", "root:Pass1st", "-S", "pw:Pass2nd", "-i", "0", "-F", "-d"}));
   EXPECT_EQ(both.exit_code, 1);
-  EXPECT_THAT(both.out, HasSubstr("COMMAND_LINE,       -f c1 -l root:******* -S pw:******* -i 0 -F -d \r\n"));
+  EXPECT_THAT(both.out, HasSubstr("COMMAND_LINE,       -f c1 -l root:******** -S pw:******** -i 0 -F -d \r\n"));
   EXPECT_THAT(both.err, ::testing::ContainsRegex("DEBUG: Using RSH/SSH command: plink.exe -ssh -x -a -batch "
-                                                 "-pwfile [^ ]+plink.pw -l root:\\*{7} c1 \r\n"));
+                                                 "-pwfile [^ ]+plink.pw -l root:\\*{8} c1 \r\n"));
   for (const e2e::RunResult* run : {&r, &both}) {
     for (const char* secret : {"Pass1st", "Pass2nd"}) {
       EXPECT_THAT(run->out, Not(HasSubstr(secret)));

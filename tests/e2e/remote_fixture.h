@@ -29,6 +29,9 @@ const char kPercentLogin[] = "orvexpct";
 const char kPercentPassword[] = "Pw%OS%1";
 const char kHostileLogin[] = "orvexqt";
 const char kHostilePassword[] = "ab\"&echo X>f&\"cd a^b<c>d p w\\";
+// Outside ASCII (in UTF-8): what the ANSI code page would change.
+const char kUnicodeLogin[] = "orvexuni";
+const char kUnicodePassword[] = "p\xC3\xA4ssw\xC3\xB6rd\xE2\x82\xAC";
 
 std::string remote_dir();
 
@@ -61,6 +64,7 @@ class RemoteShell {
                                      "--account", std::string(kOddLogin) + ":" + kOddPassword,
                                      "--account", std::string(kPercentLogin) + ":" + kPercentPassword,
                                      "--account", std::string(kHostileLogin) + ":" + kHostilePassword,
+                                     "--account", std::string(kUnicodeLogin) + ":" + kUnicodePassword,
                                      "--time-scale", time_scale,
                                      "--owner-pid", std::to_string(getpid())};
     if (!seed_host_key) argv.push_back("--no-host-key");

@@ -32,6 +32,16 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 using namespace remote;
 
+constexpr const char kErrorLogBanner[] =
+    "=-=-=-=-=-= CONFIG WINHOST POSTSTATS =-=-=-=-=-= ERROR LOG\r\n";
+
+// A report's text before its error log section, and the section.
+std::string before_error_log(const std::string& out) { return out.substr(0, out.find(kErrorLogBanner)); }
+std::string error_log_section(const std::string& out) {
+  const std::size_t at = out.find(kErrorLogBanner);
+  return at == std::string::npos ? "" : out.substr(at);
+}
+
 void expect_hidden(const e2e::RunResult& r, const std::string& secret) {
   EXPECT_THAT(r.out, Not(HasSubstr(secret)));  // the report, with the error log copied in
   EXPECT_THAT(r.err, Not(HasSubstr(secret)));
@@ -115,7 +125,8 @@ class CommandLineWatch {
 // logs in with one handed each real plink a file others may not read.
 void expect_no_password_on_command_lines(CommandLineWatch& watch, bool password_login) {
   watch.stop();
-  for (const char* secret : {kPassword, kOddPassword, kWrongPassword, kPercentPassword, kHostilePassword}) {
+  for (const char* secret : {kPassword, kOddPassword, kWrongPassword, kPercentPassword, kHostilePassword,
+                             kUnicodePassword}) {
     for (const std::string& line : watch.lines) EXPECT_THAT(line, Not(HasSubstr(secret)));
   }
   if (!password_login) return;
@@ -169,12 +180,14 @@ TEST_P(RemoteShellLoginTest, ProbeLogsInOverRealPlinkOrEndsTheRun) {
     EXPECT_THAT(r.out, HasSubstr("Memory statistics baseline recorded on c1.\r\n"));
     EXPECT_THAT(r.out, HasSubstr("=-=-= Orvex Execution Statistics -=-=-=-=\r\n"));
   } else {
-    // plink's own reason follows the probe's message, and is nowhere in the report.
+    // plink's own reason follows the probe's message, and the report's error
+    // log holds it, and only that section.
     EXPECT_THAT(r.err, HasSubstr("SSH to filer c1 fails! Quitting.\r\n  "));
     EXPECT_THAT(r.err, HasSubstr("\r\n  FATAL ERROR: "));
     EXPECT_THAT(r.out, Not(HasSubstr("FILEROS")));
+    EXPECT_THAT(error_log_section(r.out), HasSubstr(": c1: the client said: FATAL ERROR: "));
   }
-  EXPECT_THAT(r.out, Not(HasSubstr("FATAL ERROR")));
+  EXPECT_THAT(before_error_log(r.out), Not(HasSubstr("FATAL ERROR")));
   if (c.exit_code == 0) {
     EXPECT_THAT(r.err, Not(HasSubstr("FATAL ERROR")));
   }
@@ -219,9 +232,11 @@ TEST(RemoteShell, UnknownHostKeyFailsTheProbeWithoutHanging) {
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_THAT(r.err, HasSubstr("SSH to filer c1 fails! Quitting.\r\n"));
   EXPECT_THAT(shell.server_log(), Not(HasSubstr("Accepted")));
-  // plink's reason follows the probe's message; the report does not hold it.
+  // plink's reason follows the probe's message; the report holds it in its
+  // error log only.
   EXPECT_THAT(r.err, HasSubstr("host key"));
-  EXPECT_THAT(r.out, Not(HasSubstr("host key")));
+  EXPECT_THAT(before_error_log(r.out), Not(HasSubstr("host key")));
+  EXPECT_THAT(error_log_section(r.out), HasSubstr("host key"));
   expect_hidden(r, kPassword);
   EXPECT_TRUE(shell.plink_pids().empty());
 }
@@ -282,6 +297,27 @@ TEST(RemoteShellPassword, PercentNameInThePasswordReachesPlinkUnexpanded) {
   EXPECT_THAT(r.out, HasSubstr("FILEROS,\tc1,\tVALDOS7.2.3\r\n"));
   EXPECT_THAT(shell.server_log(), HasSubstr(std::string("Accepted password for ") + kPercentLogin));
   expect_hidden(r, kPercentPassword);
+  EXPECT_TRUE(shell.plink_pids().empty());
+}
+
+// Typed as Unicode, written to the password file in UTF-8 as plink sends
+// it: the server takes the password that was typed.
+TEST(RemoteShellPassword, APasswordOutsideAsciiReachesTheServerAsTyped) {
+  e2e::Workspace ws("Remote_UnicodePassword");
+  ws.controller("c1");
+  RemoteShell shell(ws, "c1");
+  START_REMOTE_SHELL(shell);
+  e2e::RunOptions o = shell.options(
+      {"-f", "c1", "-l", kUnicodeLogin, "-S", std::string("pw:") + kUnicodePassword, "-i", "0", "-F"});
+  o.timeout_seconds = 180;
+  CommandLineWatch watch(ws, shell);
+  e2e::RunResult r = e2e::run(ws, o);
+  ASSERT_FALSE(r.timed_out);
+  expect_no_password_on_command_lines(watch, true);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_THAT(r.out, HasSubstr("FILEROS,\tc1,\tVALDOS7.2.3\r\n"));
+  EXPECT_THAT(shell.server_log(), HasSubstr(std::string("Accepted password for ") + kUnicodeLogin));
+  expect_hidden(r, kUnicodePassword);
   EXPECT_TRUE(shell.plink_pids().empty());
 }
 

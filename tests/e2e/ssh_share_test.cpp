@@ -95,6 +95,7 @@ TEST(SshShareSimulator, NoUpstreamMeansEveryCommandConnectsOnItsOwn) {
     ASSERT_EQ(r.exit_code, 0) << r.err;
     EXPECT_THAT(r.err, HasSubstr(kSharingOn));
     EXPECT_EQ(count_of(r.out, "its commands connect one by one"), 2) << r.out;
+    EXPECT_EQ(count_of(r.err, "its commands connect one by one"), 2) << r.err;
     for (const char* host : {"c1", "c2"}) {
       EXPECT_THAT(r.out, HasSubstr(std::string("WARNING: ") + host +
                                    ": no shared SSH connection exists after the holder's start"));

@@ -304,20 +304,21 @@ TEST(CommandLineAccepted, SettingsAndMessages) {
          EXPECT_EQ(s.exclusions, (Strings{"snap", "vol", "snap list -v"}));
          EXPECT_EQ(s.exclude, 1);
        }},
-      {"profile domains accumulate", {"-P", "flat", "-P", "a,,b"}, "",
+      {"profile domains accumulate", {"-P", "flat", "-P", "wafl_ex.2-x", "-P", "a,,b"}, "",
        [](const RunSettings& s) {
-         EXPECT_EQ(s.profile_domains, (Strings{"flat", "a", "b"}));
+         EXPECT_EQ(s.profile_domains, (Strings{"flat", "wafl_ex.2-x", "a", "b"}));
          EXPECT_EQ(s.profile_list, "a,,b");
          EXPECT_EQ(s.profiles, 1);
        }},
       {"texts",
-       {"-a", "app", "-o", "par", "-O", "7.3.1", "-m", "C:\\ms.exe", "-M", "NFS", "-B", "20m"},
+       {"-a", "app", "-o", "par", "-O", "7.3.1", "-m", "%ProgramFiles%\\My & Co\\ms.exe", "-M",
+        "NFS", "-B", "20m"},
        "",
        [](const RunSettings& s) {
          EXPECT_EQ(s.app_name, "app");
          EXPECT_EQ(s.app_param, "par");
          EXPECT_EQ(s.forced_os, "7.3.1");
-         EXPECT_EQ(s.msinfo_path, "C:\\ms.exe");
+         EXPECT_EQ(s.msinfo_path, "%ProgramFiles%\\My & Co\\ms.exe");
          EXPECT_EQ(s.restricted_mode_word, "NFS");
          EXPECT_EQ(s.restricted_mode, 1);
          EXPECT_EQ(s.sktrace_buffer_size, "20m");
@@ -374,6 +375,12 @@ TEST(CommandLineAccepted, SettingsAndMessages) {
          EXPECT_EQ(s.disk_mapping, 1);
          EXPECT_EQ(s.sktrace, 1);
        }},
+      {"trace points with blanks in an item", {"-T", "SK 7 ZARN 4,DISK"},
+       "Toggling disk mapping data collection\nUsing sktrace points:  SK 7 ZARN 4 DISK\n",
+       [](const RunSettings& s) {
+         EXPECT_EQ(s.sktrace_points, " SK 7 ZARN 4 DISK");
+         EXPECT_EQ(s.disk_mapping, 1);
+       }},
       {"trace points given", {"-T", "SK,7,ZARN,4"}, "Using sktrace points:  SK 7 ZARN 4\n",
        [](const RunSettings& s) {
          EXPECT_EQ(s.sktrace_points, " SK 7 ZARN 4");
@@ -419,6 +426,14 @@ TEST(CommandLineRefused, RefusedAndFinishedCommandLines) {
            "Please give the number of controllers to collect at once, from 1 to 64; "
            "e.g., --parallel=8\n";
   };
+  auto word = [](const std::string& what, char letter, const std::string& value) {
+    return "ERROR: The " + what + " '" + value + "' given with -" + letter +
+           " may hold only letters, digits, '-', '.' and '_'.\n";
+  };
+  auto points = [](const std::string& value) {
+    return "ERROR: The trace points '" + value +
+           "' given with -T may hold only letters, digits, blanks, '-', '.' and '_'.\n";
+  };
   struct Case {
     const char* name;
     Strings args;
@@ -461,7 +476,7 @@ TEST(CommandLineRefused, RefusedAndFinishedCommandLines) {
       {"controller named again by a second -f", {"-f", "filer", "-f", "c2,FiLeR"}, 1, false,
        "ERROR: Controller FiLeR is named twice with -f.\n"},
       {"a password in a refused argument is masked", {"-l", "-f:secret"}, 1, false,
-       "ERROR: Invalid command line syntax for option: -f:******\n" + syntax_tail},
+       "ERROR: Invalid command line syntax for option: -f:********\n" + syntax_tail},
       {"--parallel=0", {"-f", "c1", "--parallel=0"}, 1, false, parallel_refused("--parallel=0")},
       {"--parallel=65", {"-f", "c1", "--parallel=65"}, 1, false, parallel_refused("--parallel=65")},
       {"--parallel=x", {"-f", "c1", "--parallel=x"}, 1, false, parallel_refused("--parallel=x")},
@@ -471,6 +486,19 @@ TEST(CommandLineRefused, RefusedAndFinishedCommandLines) {
       {"--ssh_share over rsh", {"-f", "c1", "--ssh_share"}, 1, false,
        "Sharing one SSH connection per controller for its commands...\n"
        "ERROR: --ssh_share shares plink's SSH connections and needs -S\n"},
+      {"-P with interpreter syntax", {"-k", "-P", "flat&mkdir X&rem"}, 1, false,
+       word("profile domain", 'P', "flat&mkdir X&rem")},
+      {"-P with controller syntax in a later item", {"-P", "flat,a;rm x"}, 1, false,
+       word("profile domain", 'P', "a;rm x")},
+      {"-P with a quote", {"-P", "a\"b"}, 1, false, word("profile domain", 'P', "a\"b")},
+      {"-P with a blank", {"-P", "flat,a b"}, 1, false, word("profile domain", 'P', "a b")},
+      {"-T leaving the quotes", {"-T", "SK\" & mkdir X & \"x,7"}, 1, false,
+       points("SK\" & mkdir X & \"x")},
+      {"-T with a second controller command", {"-T", "SK 7;rm x"}, 1, false, points("SK 7;rm x")},
+      {"-T with a non-ASCII letter", {"-T", "S\xc3\x84,7"}, 1, false, points("S\xc3\x84")},
+      {"-m leaving its quotes", {"-m", "C:\\ms.exe\" & mkdir X & \""}, 1, false,
+       "ERROR: The path given with -m may not hold a double quote, a control character or a "
+       "line end.\n"},
       {"-k with -K", {"-k", "-K", "-f", "c1"}, 1, true,
        conflict("The -k and -K options are mutually exclusive.")},
       {"-z with -c", {"-f", "c1", "-c", "-z"}, 1, true,
@@ -547,7 +575,9 @@ TEST(CommandLineRefused, NumbersOutOfRuleAndArgumentsThatMeanNothing) {
       {"the first of several is named", {"-f", "c1", "--x", "stray"},
        "ERROR: Command line word '--x' is not an option.\n"},
       {"a stray password is masked", {"-l", "u:sekrit", "sekrit"},
-       "ERROR: Command line argument '******' belongs to no option.\n"},
+       "ERROR: Command line argument '********' belongs to no option.\n"},
+      {"a password typed as another value is masked", {"-l", "u:sekrit", "-t", "sekrit"},
+       number("-t", minutes, "********")},
       {"a control character is shown, not written", {"-t", "1\n2"},
        number("-t", minutes, "1\\x0A2")},
   };

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "app/command_line.h"
 #include "app/driver.h"
 #include "exec/password_file.h"
 #include "exec/working_files.h"
@@ -124,6 +125,38 @@ TEST_F(PlinkPasswordTest, OldPlinkAndAPasswordThatCmdWouldChangeEndTheRun) {
                                            "plink.exe (a release that answers -V with its usage)"));
     EXPECT_THAT(err, Not(HasSubstr(password)));
     EXPECT_FALSE(password_file_exists());
+  }
+}
+
+// The argument in the ANSI code page (Windows-1252 here) and as typed: the
+// file holds what was typed, in UTF-8; an old plink, which could only get
+// the ANSI form, is refused.
+TEST_F(PlinkPasswordTest, ThePasswordIsWrittenAsTypedInUtf8) {
+  for (const char* release : {"plink: Release 0.78\n", "plink: Release 0.76\n"}) {
+    SCOPED_TRACE(release);
+    answer = release;
+    settings_to_set().ssh_password_file.clear();
+    process_state().controllers.records.clear();
+    std::filesystem::remove(scratch_.file("plink.pw"));
+    process_state().arguments_utf8 = {"orvex.exe", "-f", "c1", "-S",
+                                      "pw:p\xC3\xA4ssw\xC3\xB6rd\xE2\x82\xAC"};
+    std::string ansi[] = {"orvex.exe", "-f", "c1", "-S", "pw:p\xE4ssw\xF6rd\x80"};
+    char* argv[] = {ansi[0].data(), ansi[1].data(), ansi[2].data(), ansi[3].data(),
+                    ansi[4].data(), nullptr};
+    testing::internal::CaptureStderr();
+    ASSERT_FALSE(parse_command_line(test::run_sink(), 5, argv).has_value());
+    MaybeEnd end = prepare_plink_password(test::run_sink(), settings_to_set());
+    err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(settings().ssh_credential, "p\xE4ssw\xF6rd\x80");
+    if (std::string(release).find("0.78") != std::string::npos) {
+      EXPECT_FALSE(end.has_value()) << err;
+      EXPECT_EQ(test::read_file(scratch_.file("plink.pw")), "p\xC3\xA4ssw\xC3\xB6rd\xE2\x82\xAC");
+    } else {
+      ASSERT_TRUE(end.has_value());
+      EXPECT_THAT(err, ::testing::StartsWith("ERROR: The -S pw: password holds a character "
+                                             "outside ASCII, which plink.exe (release 0.76)"));
+      EXPECT_FALSE(password_file_exists());
+    }
   }
 }
 

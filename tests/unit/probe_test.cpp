@@ -12,6 +12,7 @@ namespace {
 using test::CoreTest;
 using test::ScriptedController;
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
 class ProbeTest : public CoreTest {
@@ -84,15 +85,30 @@ TEST_F(ProbeTest, SkipVifsKeepsTanvelsButAsksForNoInterface) {
   EXPECT_EQ(std::count(controller_.asked.begin(), controller_.asked.end(), "vif status"), 0);
 }
 
-TEST_F(ProbeTest, ControllerThatDoesNotAnswerEndsTheRun) {
+// The message names what the controller answered instead of its version,
+// and says what becomes of the run; the error log keeps the same.
+TEST_F(ProbeTest, ControllerThatDoesNotAnswerEndsTheRunOrIsLeftOut) {
   controller_.set("version", "rsh: unknown host\n");
-  testing::internal::CaptureStderr();
-  ControllerRecord& record = add_controller("c1");
-  MaybeEnd end = probe_controller(test::run_sink(), record, settings());
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "RSH to filer c1 fails! Quitting.\n");
-  ASSERT_TRUE(end.has_value());
-  EXPECT_EQ(end->status, 1);
-  EXPECT_FALSE(end->remove_temp);
+  for (bool skip : {false, true}) {
+    SCOPED_TRACE(skip ? "--skip_unreachable" : "plain");
+    settings_to_set().skip_unreachable = skip;
+    const std::string outcome = skip ? "Leaving it out (--skip_unreachable)." : "Quitting.";
+    testing::internal::CaptureStderr();
+    ControllerRecord& record = add_controller(skip ? "c2" : "c1");
+    MaybeEnd end = probe_controller(test::run_sink(), record, settings());
+    const std::string name = record.name;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "RSH to filer " + name + " fails! " + outcome + "\n" +
+                  "  The first line of its answer to version: rsh: unknown host\n");
+    ASSERT_TRUE(end.has_value());
+    EXPECT_EQ(end->status, 1);
+    EXPECT_FALSE(end->remove_temp);
+    EXPECT_TRUE(record.unreachable);
+    EXPECT_THAT(error_log(), HasSubstr(std::string(skip ? " : " : " : FATAL: ") + "RSH to filer " +
+                                       name + " fails! " + outcome + " \r\n"));
+    EXPECT_THAT(error_log(), HasSubstr(" : " + name + ": the first line of its answer to version: "
+                                       "rsh: unknown host \r\n"));
+  }
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ using ::testing::Not;
 class ProcessRunnerTest : public CoreTest {};
 
 TEST_F(ProcessRunnerTest, StartsTheUnmaskedLineAndLogsTheMaskedOne) {
-  settings_to_set().mask_pattern = "s3cret";
+  settings_to_set().password_texts = {{"-l root:s3cret ", "-l root:******** "}};
   testing::internal::CaptureStdout();
   RunOutcome outcome =
       run_process(test::run_sink(), "rsh.exe c1 -l root:s3cret -n \" version \"\n");
@@ -25,7 +25,7 @@ TEST_F(ProcessRunnerTest, StartsTheUnmaskedLineAndLogsTheMaskedOne) {
   // The line end is gone: cmd on Windows would stop there, Wine's echo it.
   EXPECT_EQ(fake().started[0], "rsh.exe c1 -l root:s3cret -n \" version \"");
   EXPECT_EQ(out, "");
-  EXPECT_THAT(error_log(), HasSubstr(" : rsh.exe c1 -l root:****** -n \" version \" \r\n"));
+  EXPECT_THAT(error_log(), HasSubstr(" : rsh.exe c1 -l root:******** -n \" version \" \r\n"));
   EXPECT_THAT(error_log(), Not(HasSubstr("s3cret")));
   EXPECT_EQ(fake().wait_limits, std::vector<unsigned long>{70000});
 }
@@ -71,11 +71,11 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ProcessRunnerTest, ExcludedLineIsShownMasked) {
-  settings_to_set().mask_pattern = "pw";
+  settings_to_set().password_texts = {{"-l root:pw ", "-l root:******** "}};
   settings_to_set().exclusions = {"c1"};
   testing::internal::CaptureStdout();
   run_process(test::run_sink(), "rsh.exe c1 -l root:pw -n \" x \"");
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Excluded: rsh.exe c1 -l root:** -n \" x \"\n");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Excluded: rsh.exe c1 -l root:******** -n \" x \"\n");
 }
 
 TEST_F(ProcessRunnerTest, ChildThatCannotStartIsLoggedWithItsErrorCode) {

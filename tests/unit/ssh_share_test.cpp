@@ -58,10 +58,11 @@ class SshShareTest : public CoreTest {
     };
   }
 
-  void start() {
+  // What the start said on standard error.
+  std::string start() {
     testing::internal::CaptureStderr();
     start_sharing(test::run_sink(), *record_, settings());
-    testing::internal::GetCapturedStderr();
+    return testing::internal::GetCapturedStderr();
   }
 
   // A foreground command and a capture, as the phases run them.
@@ -150,9 +151,12 @@ TEST_F(SshShareTest, CommandsGoUnsharedWhenTheHolderDoesNotServe) {
     holder_start_fails_ = c.start_fails;
     holder_runs_ = c.runs;
     upstream_exists_ = c.upstream;
-    start();
+    const std::string err = start();
     run_commands();
     run_commands();
+    // Said once on the console as well.
+    EXPECT_EQ(err.find(c.logged), err.rfind(c.logged)) << err;
+    EXPECT_NE(err.find(std::string("WARNING: c1: ") + c.logged), std::string::npos) << err;
     EXPECT_EQ(count_started(kShared) + count_interpreted(kShared), 0);
     EXPECT_EQ(count_started(kPlain), 2);
     EXPECT_EQ(count_in_log(c.logged), 1);

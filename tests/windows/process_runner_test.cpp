@@ -44,7 +44,7 @@ TEST_F(ProcessRunnerWin32Test, EachKindOfCommand) {
     std::string output;  // the child's output, when it runs
   };
   settings_to_set().exclusions = {"skip-me"};
-  settings_to_set().mask_pattern = "pw123";
+  settings_to_set().password_texts = {{"-l u:pw123 ", "-l u:******** "}};
   const Case cases[] = {
       {"ends", child_command("exit 0 child-ran"), RunOutcome::completed,
        child_command("exit 0 child-ran"), "child-ran"},
@@ -52,8 +52,8 @@ TEST_F(ProcessRunnerWin32Test, EachKindOfCommand) {
        "ERROR (2): Failed to create process to execute command orvex-no-such-program.exe x", ""},
       {"excluded", child_command("exit 0 skip-me"), RunOutcome::excluded,
        "Command excluded: " + child_command("exit 0 skip-me"), ""},
-      {"masked", child_command("exit 0 pw123"), RunOutcome::completed,
-       child_command("exit 0 *****"), "pw123"},
+      {"masked", child_command("exit 0 pw123 -l u:pw123 x"), RunOutcome::completed,
+       child_command("exit 0 pw123 -l u:******** x"), "pw123"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -67,7 +67,7 @@ TEST_F(ProcessRunnerWin32Test, EachKindOfCommand) {
       EXPECT_EQ(capture.text(), "");
     }
   }
-  EXPECT_EQ(log().find("pw123"), std::string::npos);
+  EXPECT_EQ(log().find("u:pw123"), std::string::npos);
 }
 
 TEST_F(ProcessRunnerWin32Test, ChildOutlivingTheTimeOutIsKilledWithItsTree) {

@@ -397,6 +397,7 @@ Report Collector::finish(long long bytes, long long lines, bool read_error) {
   if (error_log_) {
     error_log_->finish();
     report_.run.interrupted = error_log_->interrupted();
+    report_.run.fatal_end = error_log_->fatal_end();
     if (error_log_->last_stamp()) note_time(*error_log_->last_stamp());
     for (const auto& [name, mode] : error_log_->stats_modes()) controller(name).stats_mode = mode;
   }

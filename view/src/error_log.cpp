@@ -8,6 +8,8 @@
 namespace orvex_view {
 namespace {
 
+constexpr std::size_t kMostReasons = 5;
+
 // A line about a worker ended names it at its end: "('<command>' on <target>)".
 // The command may hold anything, the target no "' on ", the words before
 // no "('".
@@ -155,6 +157,17 @@ void ErrorLogReader::line(std::string_view line) {
     problems_->workers_ended.add(ended_worker(m));
     return;
   }
+  if (starts_with(m, "FATAL: ")) {
+    close_command();
+    if (fatal_.empty()) fatal_ = std::string(m.substr(7));
+    return;
+  }
+  // What a client said when its controller could not be reached.
+  if (contains(m, ": the client said: ") || contains(m, ": the first line of its answer to version: ")) {
+    close_command();
+    if (reasons_.size() < kMostReasons) reasons_.emplace_back(m);
+    return;
+  }
   if (starts_with(m, "Orvex caught signal")) {
     close_command();
     interrupted_ = true;
@@ -179,5 +192,12 @@ void ErrorLogReader::line(std::string_view line) {
 }
 
 void ErrorLogReader::finish() { close_command(); }
+
+std::string ErrorLogReader::fatal_end() const {
+  if (fatal_.empty()) return "";
+  std::string text = fatal_;
+  for (std::size_t i = 0; i < reasons_.size(); ++i) text += (i == 0 ? " (" : "; ") + reasons_[i];
+  return reasons_.empty() ? text : text + ")";
+}
 
 }  // namespace orvex_view

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "report.h"
 
@@ -21,6 +22,8 @@ class ErrorLogReader {
   void finish();
 
   bool interrupted() const { return interrupted_; }
+  // The fatal end the run logged, with the client's reasons; empty without one.
+  std::string fatal_end() const;
   std::optional<long long> last_stamp() const { return last_stamp_; }
   // Stats mode by controller, as the release identification logged it.
   const std::map<std::string, std::string>& stats_modes() const { return stats_modes_; }
@@ -31,6 +34,8 @@ class ErrorLogReader {
   Problems* problems_;
   std::string host_;
   bool interrupted_ = false;
+  std::string fatal_;
+  std::vector<std::string> reasons_;
   bool in_long_report_ = false;
   std::optional<long long> last_stamp_;
   std::map<std::string, std::string> stats_modes_;

@@ -44,9 +44,13 @@ std::string RunInfo::verdict() const {
   if (s == "configuration only") v = "A configuration-only run (-c): no sampling period, nothing sampled.";
   if (s == "interrupted") v = "The run was interrupted (Ctrl-C); the report holds what was collected until then.";
   if (s == "incomplete") {
-    v = error_log_seen ? "The report ends after its error log without the run statistics."
-                       : "The report is incomplete: it ends without its error log section "
-                         "(truncated, or the run was ended without clean-up).";
+    if (!fatal_end.empty()) {
+      v = "The run ended early: " + fatal_end;
+    } else {
+      v = error_log_seen ? "The report ends after its error log without the run statistics."
+                         : "The report is incomplete: it ends without its error log section "
+                           "(truncated, or the run was ended without clean-up).";
+    }
   }
   if (pretend) v += " Pretend run (-x): commands were printed, not run.";
   if (read_error) v += " Reading the input failed part way.";

@@ -102,6 +102,7 @@ struct RunInfo {
   bool pretend = false;
   bool interrupted = false;
   bool error_log_seen = false;
+  std::string fatal_end;  // the fatal error the error log names, if any
   bool statistics_seen = false;
   bool recognised = false;  // anything of an orvex report was found
   long long pretend_lines = 0;

@@ -186,6 +186,18 @@ TEST(Collector, DamagedAndPartialReportsSayWhatTheyAre) {
       {std::string(kHead) + "=-=-=-=-=-= CONFIG c1 PRESTATS =-=-=-=-=-= sysconfig -av\r\nsys", "incomplete",
        "ends without its error log"},
       {interrupted, "interrupted", "interrupted"},
+      // A run that could not reach its controller names why.
+      {"*------------- Orvex v7.33_p1 -------------*\r\n"
+       "COMMAND_LINE,       -f c1 -S pw:******** \r\n\r\n"
+       "=-=-=-=-=-= CONFIG WINHOST POSTSTATS =-=-=-=-=-= ERROR LOG\r\n"
+       "Tue Dec 22 11:00:01 GMT 2026 : FATAL: SSH to filer c1 fails! Quitting. \r\n"
+       "Tue Dec 22 11:00:01 GMT 2026 : c1: the client said: Access denied \r\n"
+       "Tue Dec 22 11:00:01 GMT 2026 : c1: the client said: FATAL ERROR: No supported "
+       "authentication methods available \r\n",
+       "incomplete",
+       "The run ended early: SSH to filer c1 fails! Quitting. (c1: the client said: Access "
+       "denied; c1: the client said: FATAL ERROR: No supported authentication methods "
+       "available)"},
       {"CONFIG_ONLY,         set,        \"TRUE\"\r\n"
        "=-=-=-=-=-= CONFIG WINHOST POSTSTATS =-=-=-=-=-= ERROR LOG\r\n",
        "configuration only", "configuration-only"},
