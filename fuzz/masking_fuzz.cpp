@@ -1,5 +1,6 @@
-// Masking: after mask_password no password given is left in the text, the
-// text keeps its length, and every byte is its own or an asterisk.
+// Masking: after mask_password no password text our command lines hold is
+// left in the text, each is replaced by its shown form, and a text that
+// holds none of them is left as it is.
 // Input: passwords and the text, NUL-separated, the text last.
 #include "core/masking.h"
 
@@ -15,19 +16,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string original = parts.back();
   parts.pop_back();
   RunSettings& s = settings_to_set();
+  bool any_in_text = false;
   for (std::string& password : parts) {
     // The mask is made of asterisks: a password of them would read as masked.
     for (char& c : password)
       if (c == '*') c = '+';
     s.secrets.push_back(password);
+    s.password_texts.push_back({password, kPasswordMask});
+    if (!password.empty() && original.find(password) != std::string::npos) any_in_text = true;
   }
-  s.mask_pattern = parts.back();
   const std::string text = masked(original);
-  FUZZ_REQUIRE(text.size() == original.size(), text);
-  for (std::size_t i = 0; i < text.size(); ++i)
-    FUZZ_REQUIRE(text[i] == original[i] || text[i] == '*', text);
-  for (const std::string& password : s.secrets)
-    FUZZ_REQUIRE(password.empty() || text.find(password) == std::string::npos,
-                 "password '" + password + "' left in '" + text + "'");
+  if (!any_in_text) FUZZ_REQUIRE(text == original, text);
+  for (const PasswordText& password : s.password_texts)
+    FUZZ_REQUIRE(password.written.empty() || text.find(password.written) == std::string::npos,
+                 "password '" + password.written + "' left in '" + text + "'");
+  // Masking what is masked changes nothing more.
+  FUZZ_REQUIRE(masked(text) == text, text);
   return 0;
 }
