@@ -305,13 +305,14 @@ std::vector<std::string> environment_for(const Workspace& ws, const RunOptions& 
   return result;
 }
 
-// With ORVEX_TEST_PIN=1 each test's Wine programs, and the server of a prefix
-// they start, run on one processor: a child's start is many round trips to
-// the server, each a wake-up elsewhere when spread. The processor is chosen
-// by the test's process id, so that tests side by side spread. -1: unpinned.
+// Each test's Wine programs, and the server of a prefix they start, run on
+// one processor: a child's start is many round trips to the server, each a
+// wake-up elsewhere when spread (bench/RESULTS.md: the tier is faster so).
+// The processor is chosen by the test's process id, so that tests side by
+// side spread. ORVEX_TEST_PIN=0 leaves them unpinned. -1: unpinned.
 int processor_for_this_test() {
   const char* pin = std::getenv("ORVEX_TEST_PIN");
-  if (pin == nullptr || std::string(pin) != "1") return -1;
+  if (pin != nullptr && std::string(pin) == "0") return -1;
   cpu_set_t allowed;
   CPU_ZERO(&allowed);
   if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return -1;
