@@ -65,50 +65,9 @@ rm -rf "$work/controllers/b1/state"
 
 # ------------------------------------------------------------------
 section "Controller commands: orvex against a bare loop of the same lines"
-# A configuration-only run on one controller; its error log lists every
-# controller command line it ran through the interpreter. The same lines,
-# into a file of our own instead of the run's error log, make the loop.
-# Rounds of one orvex run and one loop, side by side, so that both meet the
-# same load; the best of each, and the middle of the rounds' own ratios.
+# Every line a configuration-only run starts, looped bare, spread and pinned.
+block env ORVEX_BUILD_WINDOWS="$win" "$here/commands.sh" "$repeats"
 cd "$work"
-orvex_round() {
-  rm -rf "$work/controllers/b1/state"
-  local t0 t1
-  t0=$(now_ms)
-  wine "$win/orvex.exe" -f b1 -c -F > "$work/config.out" 2> "$work/config.err"
-  t1=$(now_ms)
-  echo $((t1 - t0))
-}
-bare_round() {
-  local t0 t1
-  t0=$(now_ms)
-  wine cmd /c "$(winpath "$work/bare.bat")" > "$work/bare.out" 2> /dev/null
-  t1=$(now_ms)
-  echo $((t1 - t0))
-}
-orvex_ms=$(orvex_round)
-sed -n 's/\r$//; s/^.* GMT [0-9]* : \(cmd \/C "rsh\.exe .*\)$/\1/p' "$work/config.out" |
-  sed -E 's/ 2>>[^"]*error\.log"/ 2>>bare-error.log"/' > "$work/lines.txt"
-commands=$(wc -l < "$work/lines.txt")
-{ echo '@echo off'; sed 's/$/\r/' "$work/lines.txt"; } > "$work/bare.bat"
-bare_ms=$(bare_round)
-round_ratios=$(ratio "$orvex_ms" "$bare_ms")
-for _ in $(seq 2 "$repeats"); do
-  o=$(orvex_round); b=$(bare_round)
-  [ "$o" -lt "$orvex_ms" ] && orvex_ms=$o
-  [ "$b" -lt "$bare_ms" ] && bare_ms=$b
-  round_ratios="$round_ratios $(ratio "$o" "$b")"
-done
-middle_ratio=$(printf '%s\n' $round_ratios | sort -n | awk '{ r[NR] = $1 } END { print (NR % 2 ? r[(NR + 1) / 2] : (r[NR / 2] + r[NR / 2 + 1]) / 2) }')
-if [ "$commands" -gt 0 ]; then
-  line "controller commands: $commands (one configuration-only run on one controller), best of $repeats rounds"
-  line "orvex.exe, whole run: $orvex_ms ms = $((orvex_ms / commands)) ms a command"
-  line "bare loop of the same lines in one cmd.exe: $bare_ms ms = $((bare_ms / commands)) ms a command"
-  line "ratio orvex / bare loop: $(ratio "$orvex_ms" "$bare_ms")x (goal: within 1.05x; the run also probes, captures and starts)"
-  line "the rounds' own ratios: $round_ratios; middle $middle_ratio"
-else
-  line "no controller command found in the run's error log: run failed? $(tail -n 3 "$work/config.err")"
-fi
 
 # ------------------------------------------------------------------
 section "A direct child against one through the interpreter"

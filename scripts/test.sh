@@ -17,8 +17,18 @@ echo "time limits of the end-to-end tests stretched by $ORVEX_TEST_TIME_FACTOR"
 jobs=$(nproc)
 [ "$jobs" -lt 4 ] && jobs=4
 status=0
-rm -f build/native-rerun.log build/flaky-tests.log
+rm -f build/native-rerun.log build/flaky-tests.log build/wine-start-failures.log
+# Prefixes that failed tests of earlier runs kept for inspection: their
+# servers ended, then gone. The shared prefix, the copies' base, stays.
+for prefix in build/windows/wineprefix-*; do
+  [ -d "$prefix" ] && WINEPREFIX="$root/$prefix" wineserver -k 2> /dev/null
+  rm -rf "$prefix"
+done
+starts=build/windows/e2e-work/wine-start-failures.log
+rm -f "$starts"
 ctest --test-dir build/native -j "$jobs" --output-on-failure --timeout 900 | tee build/native-ctest.log
+# The harness's "WINE START FAILURE: <test>: ..." lines of this first run.
+[ -f "$starts" ] && mv "$starts" build/wine-start-failures.log
 # The end-to-end tests run Wine programs side by side on a loaded host,
 # where a start can still go wrong in ways no test controls. Those of them
 # (label wine) that failed are run once more; a test that passes then is
@@ -40,8 +50,16 @@ if [ -n "$rerun" ]; then
   ctest --test-dir build/native -R "^($names)\$" -j 4 --output-on-failure --timeout 900 | tee build/native-rerun.log
   failed_again=$(failed_names build/native-rerun.log)
   grep -q 'tests passed, [0-9]* tests failed out of' build/native-rerun.log || status=1
+  # Whether the first failure was Wine failing to start the program (which
+  # a rerun may pass over) or anything else (which may be orvex's own).
   while IFS= read -r name; do
-    grep -qxF "$name" <<<"$failed_again" || echo "FLAKY (failed, then passed on a second run): $name"
+    grep -qxF "$name" <<<"$failed_again" && continue
+    test_name=${name%%  # GetParam() = *}
+    if grep -qF "WINE START FAILURE: $test_name: " build/wine-start-failures.log 2> /dev/null; then
+      echo "FLAKY (failed, then passed on a second run; the first failure was a Wine start failure): $name"
+    else
+      echo "FLAKY (failed, then passed on a second run; the first failure was NOT a Wine start failure): $name"
+    fi
   done <<<"$rerun" | tee build/flaky-tests.log
   native_bad=$((native_bad + $(grep -cxF -f <(printf '%s\n' "$rerun") <<<"$failed_again" || true)))
 fi

@@ -2,12 +2,17 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -82,6 +87,136 @@ int run_plain(const std::vector<std::string>& argv) {
   if (pid < 0 || waitpid(pid, &status, 0) < 0) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+
+// What the running test made and ran, looked at when it ends.
+struct RunAccount {
+  std::string files;   // the run's .out and .err, without the ending
+  long long ms = 0;
+  std::string ending;  // "exit status 1", "killed by signal 9", "timed out"
+  std::string start_failure;  // why it looks like one; empty when not
+  std::string out, err, wine_messages;
+};
+struct TestRecords {
+  std::mutex mutex;
+  std::vector<std::string> prefixes;  // isolated ones, to end and remove
+  std::vector<RunAccount> runs;
+};
+TestRecords& test_records() {
+  static TestRecords records;
+  return records;
+}
+
+// Written by the harness's child when wine itself cannot be executed.
+const char kExecFailed[] = "e2e harness: wine could not be executed, errno ";
+
+// Wine's error lines ("0024:err:module:import_dll ..."), taken out wherever
+// they landed, even inside a line of the program's own.
+std::string take_wine_messages(std::string& text) {
+  std::string wine;
+  std::size_t at = 0;
+  while ((at = text.find(":err:", at)) != std::string::npos) {
+    std::size_t begin = at >= 4 ? at - 4 : 0;
+    bool tid = at >= 4 && std::all_of(text.begin() + begin, text.begin() + at, [](char c) {
+      return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+    });
+    if (!tid) {
+      at += 5;
+      continue;
+    }
+    std::size_t end = text.find('\n', at);
+    end = end == std::string::npos ? text.size() : end + 1;
+    wine += text.substr(begin, end - begin);
+    text.erase(begin, end - begin);
+    at = begin;
+  }
+  return wine;
+}
+
+// A start that went wrong before the program could write a byte: wine not
+// executed at all, or orvex (which always writes) ending unsuccessfully with
+// nothing on either stream.
+std::string start_failure_of(const std::string& program, const RunResult& r) {
+  if (r.err.rfind(kExecFailed, 0) == 0) return "the harness could not execute wine";
+  if (program != "orvex.exe" || r.timed_out || r.exit_code == 0 || !r.out.empty() || !r.err.empty()) {
+    return "";
+  }
+  return r.wine_messages.empty() ? "nothing on either stream, no message from Wine"
+                                 : "nothing on either stream but Wine's messages";
+}
+
+std::string printable_start(const std::string& text, std::size_t bytes) {
+  std::string shown;
+  for (char c : text.substr(0, bytes)) {
+    if (c == '\n') shown += "\\n";
+    else if (c == '\r') shown += "\\r";
+    else if (static_cast<unsigned char>(c) < 32) shown += '?';
+    else shown += c;
+  }
+  return text.size() > bytes ? shown + "..." : shown;
+}
+
+// Ends every process of a prefix and waits for its server to go.
+void end_wine_server(const std::string& prefix) {
+  run_plain({"env", "WINEPREFIX=" + prefix, "wineserver", "-k"});
+  run_plain({"env", "WINEPREFIX=" + prefix, "wineserver", "-w"});
+}
+
+// Where the tests note their Wine start failures, for scripts/test.sh.
+std::string start_failure_log() { return windows_build_dir() + "/e2e-work/wine-start-failures.log"; }
+
+// At each test's end: a failed test tells how each of its runs ended, its
+// start failures marked; its isolated prefixes go when it passed.
+class TestEndCleanup : public testing::EmptyTestEventListener {
+  void OnTestEnd(const testing::TestInfo& info) override {
+    std::vector<std::string> prefixes;
+    std::vector<RunAccount> runs;
+    {
+      TestRecords& records = test_records();
+      std::lock_guard<std::mutex> lock(records.mutex);
+      prefixes.swap(records.prefixes);
+      runs.swap(records.runs);
+    }
+    const bool failed = info.result()->Failed();
+    const std::string name = std::string(info.test_suite_name()) + "." + info.name();
+    if (failed) account_for(name, runs);
+    for (const std::string& prefix : prefixes) {
+      end_wine_server(prefix);
+      if (failed) {
+        std::printf("Wine prefix kept for inspection: %s\n", prefix.c_str());
+        continue;
+      }
+      std::error_code ignored;
+      fs::remove_all(prefix, ignored);
+      fs::remove(prefix + ".lock", ignored);
+    }
+    std::fflush(stdout);
+  }
+
+  static void account_for(const std::string& name, const std::vector<RunAccount>& runs) {
+    for (const RunAccount& run : runs) {
+      std::printf("e2e run %s: %s after %lld ms; standard output %zu bytes: \"%s\"; standard error "
+                  "%zu bytes: \"%s\"\n",
+                  run.files.c_str(), run.ending.c_str(), run.ms, run.out.size(),
+                  printable_start(run.out, 300).c_str(), run.err.size(),
+                  printable_start(run.err, 300).c_str());
+      if (!run.wine_messages.empty()) {
+        std::printf("Wine's messages of that run:\n%s", run.wine_messages.c_str());
+      }
+      if (run.start_failure.empty()) continue;
+      const std::string line = "WINE START FAILURE: " + name + ": " + run.files + " (" +
+                               run.ending + " after " + std::to_string(run.ms) + " ms, " +
+                               run.start_failure + ")";
+      std::printf("%s\n", line.c_str());
+      std::ofstream log(start_failure_log(), std::ios::app);
+      log << line << "\n";
+    }
+  }
+};
+
+const bool kTestEndCleanupInstalled = [] {
+  testing::UnitTest::GetInstance()->listeners().Append(new TestEndCleanup);
+  return true;
+}();
 
 // The prefix is made once per build tree; the script serialises callers.
 void ensure_wine_prefix() {
@@ -177,7 +312,11 @@ std::vector<std::string> environment_for(const Workspace& ws, const RunOptions& 
     if (equals != std::string::npos) values[text.substr(0, equals)] = text.substr(equals + 1);
   }
   values["WINEPREFIX"] = wine_prefix();
-  values["WINEDEBUG"] = "-all";
+  // Wine's errors of loading and starting a process only: they tell why a
+  // start failed, and the harness takes them out of what the tests compare.
+  // Others (a desktop without a display, on every new server) would reach
+  // the error logs that children's standard error is sent to.
+  values["WINEDEBUG"] = "-all,err+module,err+virtual,err+process,err+seh,err+server,err+ntdll";
   values["WINEDLLOVERRIDES"] = "mscoree,mshtml=";
   values["WINEPATH"] = wine_path_variable();
   values["ORVEX_CTLSIM_ROOT"] = windows_path(ws.controllers_path());
@@ -188,6 +327,24 @@ std::vector<std::string> environment_for(const Workspace& ws, const RunOptions& 
   std::vector<std::string> result;
   for (const auto& [name, value] : values) result.push_back(name + "=" + value);
   return result;
+}
+
+// Each test's Wine programs, and the server of a prefix they start, run on
+// one processor: a child's start is many round trips to the server, each a
+// wake-up elsewhere when spread (bench/RESULTS.md: the tier is faster so).
+// The processor is chosen by the test's process id, so that tests side by
+// side spread. ORVEX_TEST_PIN=0 leaves them unpinned. -1: unpinned.
+int processor_for_this_test() {
+  const char* pin = std::getenv("ORVEX_TEST_PIN");
+  if (pin != nullptr && std::string(pin) == "0") return -1;
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return -1;
+  std::vector<int> processors;
+  for (int k = 0; k < CPU_SETSIZE; ++k)
+    if (CPU_ISSET(k, &allowed)) processors.push_back(k);
+  if (processors.empty()) return -1;
+  return processors[static_cast<std::size_t>(getpid()) % processors.size()];
 }
 
 }  // namespace
@@ -442,12 +599,15 @@ std::string Workspace::next_run_base() { return path_ + "/.e2e/run" + std::to_st
 
 // ------------------------------------------------------------ RunningProgram
 
-RunningProgram::RunningProgram(pid_t pid, std::string out_path, std::string err_path)
-    : pid_(pid), out_path_(std::move(out_path)), err_path_(std::move(err_path)) {}
+RunningProgram::RunningProgram(pid_t pid, std::string out_path, std::string err_path,
+                               std::string program)
+    : pid_(pid), out_path_(std::move(out_path)), err_path_(std::move(err_path)),
+      program_(std::move(program)) {}
 
 RunningProgram::RunningProgram(RunningProgram&& other) noexcept
-    : pid_(other.pid_), status_(other.status_), done_(other.done_),
-      out_path_(std::move(other.out_path_)), err_path_(std::move(other.err_path_)) {
+    : pid_(other.pid_), started_(other.started_), status_(other.status_), done_(other.done_),
+      out_path_(std::move(other.out_path_)), err_path_(std::move(other.err_path_)),
+      program_(std::move(other.program_)) {
   other.done_ = true;
 }
 
@@ -470,7 +630,11 @@ void RunningProgram::interrupt() {
   if (pid_ > 0 && !done_) kill(pid_, SIGINT);
 }
 
-std::string RunningProgram::err_so_far() const { return read_whole_file(err_path_); }
+std::string RunningProgram::err_so_far() const {
+  std::string err = read_whole_file(err_path_);
+  take_wine_messages(err);
+  return err;
+}
 
 double host_time_factor() {
   const char* text = std::getenv("ORVEX_TEST_TIME_FACTOR");
@@ -504,7 +668,28 @@ RunResult RunningProgram::wait(double timeout_seconds) {
   if (pid_ > 0 && !result.timed_out && WIFEXITED(status_)) result.exit_code = WEXITSTATUS(status_);
   result.out = read_whole_file(out_path_);
   result.err = read_whole_file(err_path_);
+  result.wine_messages = take_wine_messages(result.err);
+  result.start_failure = start_failure_of(program_, result);
+  note_run(result);
   return result;
+}
+
+void RunningProgram::note_run(const RunResult& result) const {
+  RunAccount run;
+  run.files = out_path_.substr(0, out_path_.size() - std::string(".out").size());
+  run.ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                  started_)
+               .count();
+  if (result.timed_out) run.ending = "timed out";
+  else if (WIFSIGNALED(status_)) run.ending = "killed by signal " + std::to_string(WTERMSIG(status_));
+  else run.ending = "exit status " + std::to_string(result.exit_code);
+  run.start_failure = result.start_failure;
+  run.out = result.out;
+  run.err = result.err;
+  run.wine_messages = result.wine_messages;
+  TestRecords& records = test_records();
+  std::lock_guard<std::mutex> lock(records.mutex);
+  records.runs.push_back(std::move(run));
 }
 
 // ------------------------------------------------------------------- running
@@ -543,6 +728,7 @@ RunningProgram start(Workspace& ws, const RunOptions& options) {
   if (options.stdout_closed_pipe && pipe(closed_pipe) != 0) throw std::runtime_error("pipe failed");
   if (closed_pipe[0] >= 0) close(closed_pipe[0]);
   std::string in_path = options.stdin_file.empty() ? "/dev/null" : options.stdin_file;
+  const int pinned = processor_for_this_test();
 
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
@@ -556,12 +742,26 @@ RunningProgram start(Workspace& ws, const RunOptions& options) {
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
+    if (pinned >= 0) {
+      cpu_set_t one;
+      CPU_ZERO(&one);
+      CPU_SET(pinned, &one);
+      sched_setaffinity(0, sizeof one, &one);
+    }
     execvpe(child_argv[0], child_argv.data(), child_env.data());
+    const int error = errno;
+    char digits[16];
+    int n = 0;
+    for (int e = error > 0 ? error : 0; n == 0 || e > 0; e /= 10) digits[n++] = static_cast<char>('0' + e % 10);
+    ssize_t ignored = write(2, kExecFailed, sizeof kExecFailed - 1);
+    while (n > 0) ignored = write(2, &digits[--n], 1);
+    ignored = write(2, "\n", 1);
+    (void)ignored;
     _exit(127);
   }
   setpgid(pid, pid);
   if (closed_pipe[1] >= 0) close(closed_pipe[1]);
-  return RunningProgram(pid, out_path, err_path);
+  return RunningProgram(pid, out_path, err_path, options.program);
 }
 
 RunResult run(Workspace& ws, const RunOptions& options) {
@@ -569,9 +769,15 @@ RunResult run(Workspace& ws, const RunOptions& options) {
 }
 
 std::string isolated_wine_prefix(const std::string& name) {
-  std::string prefix = windows_build_dir() + "/wineprefix-" + name;
+  std::string prefix =
+      windows_build_dir() + "/wineprefix-" + name + "-" + std::to_string(static_cast<long>(getpid()));
   // A copy of the tests' own prefix: quicker and surer than a wineboot.
   run_plain({source_dir() + "/scripts/wine-prefix.sh", prefix, wine_prefix()});
+  TestRecords& records = test_records();
+  std::lock_guard<std::mutex> lock(records.mutex);
+  if (std::find(records.prefixes.begin(), records.prefixes.end(), prefix) == records.prefixes.end()) {
+    records.prefixes.push_back(prefix);
+  }
   return prefix;
 }
 

@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
@@ -17,6 +18,12 @@ struct RunResult {
   std::string out;
   std::string err;
   bool timed_out = false;  // ended by the harness after RunOptions::timeout_seconds
+  // Wine's own error lines, taken out of err (Wine writes them on the same
+  // stream), so that what the tests compare is the program's alone.
+  std::string wine_messages;
+  // Why the run looks like Wine failing to start the program (it never
+  // wrote a byte, or wine was not executed); empty when it does not.
+  std::string start_failure;
 };
 
 enum class HelpStyle {
@@ -160,7 +167,7 @@ double host_time_factor();
 // A program started in the background (see start).
 class RunningProgram {
  public:
-  RunningProgram(pid_t pid, std::string out_path, std::string err_path);
+  RunningProgram(pid_t pid, std::string out_path, std::string err_path, std::string program = "");
   RunningProgram(RunningProgram&& other) noexcept;
   RunningProgram& operator=(RunningProgram&&) = delete;
   ~RunningProgram();  // kills the process group if still running
@@ -180,11 +187,14 @@ class RunningProgram {
 
  private:
   bool reap(bool block);
+  void note_run(const RunResult& result) const;  // for the test's end
   pid_t pid_;
+  std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
   int status_ = 0;
   bool done_ = false;
   std::string out_path_;
   std::string err_path_;
+  std::string program_;  // as RunOptions named it
 };
 
 // Starts a program as run does, without waiting.
@@ -196,13 +206,15 @@ RunResult run(Workspace& ws, const RunOptions& options);
 
 // A Wine prefix of its own (created on first use) for a run that must not
 // share a host with the other tests, e.g. one that ends every rsh.exe on it.
-// Pass it as RunOptions::env["WINEPREFIX"].
+// Pass it as RunOptions::env["WINEPREFIX"]. The name is this test process's
+// alone (tests side by side may ask for the same one). When the test ends
+// its server is ended; a passed test's prefix is removed, a failed one's is
+// kept and named on the test's output.
 std::string isolated_wine_prefix(const std::string& name);
 
 // A run to be interrupted or hung: in a prefix of its own (the Ctrl-C
 // handler ends every rsh.exe on its host, other tests' clients too), with
-// orvex's temp folder there emptied, since the prefix outlives the test and
-// what an earlier run left must not count.
+// orvex's temp folder there emptied, so that only this run's files count.
 struct IsolatedRun {
   std::string prefix;
   std::string temp_root;  // "<prefix>/drive_c/users/<user>/Temp/orvex"

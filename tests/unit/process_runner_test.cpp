@@ -146,15 +146,19 @@ TEST_F(ProcessRunnerTest, ClientTheInterpreterCouldNotStartIsRetriedForControlle
     std::vector<unsigned long> sleeps;
     RunOutcome outcome;
     int logged;
+    int not_started;  // what the run's summary counts
   } cases[] = {
-      {&c1, 1, 2, {100}, RunOutcome::completed, 1},
-      {&c1, 9, 4, {100, 300, 1000}, RunOutcome::not_started, 4},
-      {nullptr, 1, 1, {}, RunOutcome::completed, 0},
+      {&c1, 1, 2, {100}, RunOutcome::completed, 1, 0},
+      {&c1, 9, 4, {100, 300, 1000}, RunOutcome::not_started, 4, 1},
+      {nullptr, 1, 1, {}, RunOutcome::completed, 0, 0},
   };
+  RunTally& tally = process_state().tally;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.unstarted);
     test::write_file(process_state().error_log, "");
     fake().sleeps.clear();
+    tally.commands_failed = 0;
+    tally.commands_timed_out = 0;
     int attempts = 0;
     fake().child_script = [&](const std::string&) {
       FakePlatform::ChildScript script;
@@ -168,6 +172,8 @@ TEST_F(ProcessRunnerTest, ClientTheInterpreterCouldNotStartIsRetriedForControlle
     EXPECT_EQ(fake().sleeps, c.sleeps);
     EXPECT_EQ(count_of(error_log(), "ERROR (9009): Failed to create process to execute command "),
               c.logged);
+    EXPECT_EQ(tally.commands_failed, c.not_started);
+    EXPECT_EQ(tally.commands_timed_out, 0);
   }
 }
 

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
+#include "app/phases.h"
 #include "discovery/probe.h"
 #include "exec/capture.h"
 #include "exec/command_forms.h"
@@ -245,6 +247,84 @@ TEST_F(SshShareTest, NothingIsSharedWithoutTheWordOrWhenPretending) {
     settings_to_set().pretend = pretend;
     start();
     EXPECT_EQ(count_started("-share"), 0);
+  }
+}
+
+// Two controllers' holders through a whole poststats phase: a holder ends
+// after its controller's last foreground command, before the next
+// controller's commands begin, and an iteration that is not the last ends
+// none.
+class SshShareLifetimeTest : public CoreTest {
+ protected:
+  void SetUp() override {
+    CoreTest::SetUp();
+    RunSettings& s = settings_to_set();
+    s.ssh = true;
+    s.ssh_share = true;
+    s.filer_targets_given = 1;
+    s.host_capture = 0;
+    for (const char* name : {"c1", "c2"}) {
+      ControllerRecord& record = add_controller(name);
+      record.remote_prefix = build_remote_prefix(record, settings());
+    }
+    fake().child_script = [this](const std::string& line) {
+      FakePlatform::ChildScript script;
+      if (line.find("-share -N") != std::string::npos) {
+        script.active = [this](unsigned long pid) { return !fake().tree_ended(pid); };
+      }
+      note(line);
+      return script;
+    };
+    auto answer = fake().interpreter_script;
+    fake().interpreter_script = [this, answer](const std::string& line) {
+      note(line);
+      return answer(line);
+    };
+    testing::internal::CaptureStderr();
+    for (ControllerRecord& record : process_state().controllers.records) {
+      start_sharing(test::run_sink(), record, settings());
+    }
+    testing::internal::GetCapturedStderr();
+    holders_ = ssh_shares().holder_pids();
+  }
+
+  // Counts c1's shared lines; at the first line for c2, once both holders
+  // run: was c1's ended?
+  void note(const std::string& line) {
+    if (line.find("plink.exe -share -ssh -x -a -batch -l root c1 ") == 0) ++c1_shared_;
+    if (holders_.size() != 2 || c1_gone_at_c2_ || line.find("root c2") == std::string::npos) return;
+    c1_gone_at_c2_ = fake().tree_ended(holders_[0]);
+  }
+
+  test::ScriptedController controller_{fake()};
+  std::vector<unsigned long> holders_;  // c1's, c2's
+  std::optional<bool> c1_gone_at_c2_;
+  int c1_shared_ = 0;
+};
+
+TEST_F(SshShareLifetimeTest, AHolderEndsWithItsControllersLastPoststats) {
+  ASSERT_EQ(holders_.size(), 2u);
+  struct Case {
+    int iteration;
+    bool last;
+  } cases[] = {{1, false}, {2, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.iteration);
+    settings_to_set().iterations = 2;
+    process_state().current_iteration = c.iteration;
+    c1_gone_at_c2_.reset();
+    c1_shared_ = 0;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    MaybeEnd end = poststats_phase(test::run_sink());
+    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(end.has_value());
+    ASSERT_TRUE(c1_gone_at_c2_.has_value()) << "no command for c2";
+    EXPECT_EQ(*c1_gone_at_c2_, c.last);
+    EXPECT_GT(c1_shared_, 0) << "c1's poststats did not share";
+    EXPECT_EQ(fake().tree_ended(holders_[1]), c.last);
+    EXPECT_EQ(ssh_shares().holder_pids().empty(), c.last);
   }
 }
 
