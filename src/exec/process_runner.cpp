@@ -200,11 +200,15 @@ bool ended_by_this_run(const CommandSink& sink) {
 }
 
 // A controller command that completed although its client was ended from
-// outside: what the report holds of it stops short.
+// outside: what the report holds of it stops short. Until the connection
+// check has passed, a client's end is the probe's to judge.
 void note_if_client_ended(const CommandSink& sink, const ControllerRecord* controller,
                           const std::string& display, RunOutcome outcome,
                           std::optional<unsigned long> status) {
-  if (controller == nullptr || outcome != RunOutcome::completed || !client_was_ended(status)) return;
+  if (controller == nullptr || !controller->reached || outcome != RunOutcome::completed ||
+      !client_was_ended(status)) {
+    return;
+  }
   if (ended_by_this_run(sink)) return;
   note_data_lost(sink,
                  "'" + command_in_line(display, *controller) + "' on " + controller->name +

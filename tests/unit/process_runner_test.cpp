@@ -392,22 +392,27 @@ TEST_F(ProcessRunnerTest, AClientEndedFromOutsideIsNamedAsDataLost) {
     unsigned long status;
     bool timed_out;
     bool handler_owns_main;
+    bool reached;  // the connection check has passed
     bool lost;
   } cases[] = {
-      {"ended client", Via::process, true, 1, false, false, true},
-      {"ended capture", Via::shell_within, true, 1, false, false, true},
-      {"finished", Via::process, true, 0, false, false, false},
-      {"client's own failure", Via::process, true, 2, false, false, false},
-      {"host command", Via::process, false, 1, false, false, false},
-      {"ended at its time-out", Via::process, true, 1, true, false, false},
-      {"ended by the Ctrl-C handler", Via::process, true, 1, false, true, false},
+      {"ended client", Via::process, true, 1, false, false, true, true},
+      {"ended capture", Via::shell_within, true, 1, false, false, true, true},
+      {"finished", Via::process, true, 0, false, false, true, false},
+      {"client's own failure", Via::process, true, 2, false, false, true, false},
+      {"host command", Via::process, false, 1, false, false, true, false},
+      {"ended at its time-out", Via::process, true, 1, true, false, true, false},
+      {"ended by the Ctrl-C handler", Via::process, true, 1, false, true, true, false},
+      // A controller out of reach is the probe's to report.
+      {"the connection check", Via::shell_within, true, 1, false, false, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     reset_process_state();
     SetUp();
     test::write_file(process_state().error_log, "");
-    add_controller("c1").remote_prefix = prefix;
+    ControllerRecord& c1 = add_controller("c1");
+    c1.remote_prefix = prefix;
+    c1.reached = c.reached;
     settings_to_set().mask_pattern = "s3cret";
     mark_main_thread(c.handler_owns_main);
     fake().child_script = [&](const std::string&) {
