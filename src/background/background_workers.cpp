@@ -70,8 +70,7 @@ void run_controller_command_worker(BackgroundWorker& worker) {
   if (worker.controller != nullptr) {
     worker.control.sampling.store(static_cast<int>(SamplingStage::in_command));
     const bool went_on = worker_client_command(
-        worker, sampler_line(*worker.controller, worker.command, worker.output_path),
-        worker.command);
+        worker, sampler_line(*worker.controller, worker.command, worker.output_path));
     worker.control.sampling.store(static_cast<int>(SamplingStage::after));
     if (!went_on) return;
   }

@@ -87,19 +87,19 @@ bool worker_command(BackgroundWorker& worker, const std::string& line, WorkerCom
   }
 }
 
-bool worker_client_command(BackgroundWorker& worker, const std::string& line,
-                           const std::string& what) {
+bool worker_client_command(BackgroundWorker& worker, const std::string& line) {
   WorkerCommandEnd end;
   const bool went_on = worker_command(worker, line, &end);
-  if (!went_on || end.ended_by_run || !client_was_ended(end.status) || worker.loss_named) {
+  if (!went_on || end.ended_by_run || !client_was_ended(end.status) || worker.loss_named ||
+      worker.controller == nullptr) {
     return went_on;
   }
   worker.loss_named = true;
-  const std::string target =
-      worker.controller != nullptr ? worker.controller->name : process_state().host_name;
+  const std::string display = masked(line);
   note_data_lost(background_sink(),
-                 "sampler '" + masked(what) + "' on " + target + " ended before its period",
-                 ": its client was ended (" + masked(line) + ")");
+                 "sampler '" + command_in_line(display, *worker.controller) + "' on " +
+                     worker.controller->name + " ended before its period",
+                 ": its client was ended (" + display + ")");
   return went_on;
 }
 

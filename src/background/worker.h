@@ -80,12 +80,12 @@ struct WorkerCommandEnd {
 bool worker_command(BackgroundWorker& worker, const std::string& line,
                     WorkerCommandEnd* end = nullptr);
 
-// worker_command for a line that reaches the controller (a sampler's
-// command, statit's begin or end, named by what): when its client was
-// ended by anything but this run, the sampler ended before its period,
-// and that loss is named once for the worker.
-bool worker_client_command(BackgroundWorker& worker, const std::string& line,
-                           const std::string& what);
+// worker_command for a line that reaches the worker's controller (a
+// sampler's command, statit's begin or end, a profile's or trace's step):
+// when its client was ended by anything but this run, the sampler ended
+// before its period, and that loss is named once for the worker, by the
+// controller command the line carries.
+bool worker_client_command(BackgroundWorker& worker, const std::string& line);
 
 // Sleeps; false when the worker has been told to stop, as above.
 bool worker_sleep(BackgroundWorker& worker, long long ms);
