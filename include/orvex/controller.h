@@ -49,6 +49,9 @@ struct ControllerRecord : LicenceCounts {
   bool nfs_only = false;
   bool vkx_rebuild = false;
   bool unreachable = false;  // the connection check failed
+  // The connection check passed: from then on a client ended before its
+  // command was done is data lost, not a controller out of reach.
+  bool reached = false;
   std::vector<std::string> safe_volumes;
 
   int tanvel_count() const { return static_cast<int>(tanvel_names.size()); }

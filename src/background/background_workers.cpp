@@ -69,8 +69,8 @@ void run_controller_command_worker(BackgroundWorker& worker) {
   if (!append_begin_stamp(worker, worker.output_path)) return;
   if (worker.controller != nullptr) {
     worker.control.sampling.store(static_cast<int>(SamplingStage::in_command));
-    const bool went_on =
-        worker_command(worker, sampler_line(*worker.controller, worker.command, worker.output_path));
+    const bool went_on = worker_client_command(
+        worker, sampler_line(*worker.controller, worker.command, worker.output_path));
     worker.control.sampling.store(static_cast<int>(SamplingStage::after));
     if (!went_on) return;
   }

@@ -106,25 +106,25 @@ void run_trace_worker(BackgroundWorker& worker) {
   worker_trace(worker, "Start fbackground_sktrace thread");
   if (!worker_command(worker,
                       "echo " + gmt_stamp(sink) + ": Begin sktrace on " + c.name + " >> " + out) ||
-      !worker_command(worker, trace_start_line(c, run.sktrace_buffer_size, info)) ||
-      !worker_command(worker, trace_enable_line(c, run.sktrace_points, info)) ||
+      !worker_client_command(worker, trace_start_line(c, run.sktrace_buffer_size, info)) ||
+      !worker_client_command(worker, trace_enable_line(c, run.sktrace_points, info)) ||
       !worker_sleep(worker, run.sampling_seconds > 60 ? kLongTraceMs : kShortTraceMs)) {
     return;
   }
   for (const std::string& module : trace_modules(run.sktrace_points)) {
-    if (!worker_command(worker, trace_disable_line(c, module, info))) return;
+    if (!worker_client_command(worker, trace_disable_line(c, module, info))) return;
   }
-  if (!worker_command(worker, trace_dump_line(c, info)) || !worker_sleep(worker, kAfterDumpMs) ||
-      !worker_command(worker, trace_stop_line(c, info))) {
+  if (!worker_client_command(worker, trace_dump_line(c, info)) || !worker_sleep(worker, kAfterDumpMs) ||
+      !worker_client_command(worker, trace_stop_line(c, info))) {
     return;
   }
   if (run.disk_mapping &&
       (!worker_command(worker, "echo " + gmt_stamp(sink) + ": Capture sysconfig -r on " + c.name +
                                    " >> " + out) ||
-       !worker_command(worker, trace_sysconfig_line(c, info)) ||
+       !worker_client_command(worker, trace_sysconfig_line(c, info)) ||
        !worker_command(
            worker, "echo " + gmt_stamp(sink) + ": Capture disk_list on " + c.name + " >> " + out) ||
-       !worker_command(worker, trace_disk_list_line(c, info)))) {
+       !worker_client_command(worker, trace_disk_list_line(c, info)))) {
     return;
   }
   if (!worker_command(worker,

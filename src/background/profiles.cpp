@@ -105,9 +105,9 @@ void run_profile_worker(BackgroundWorker& worker) {
     worker_trace(worker, "Begin profile: " + domain);
     if (!worker_command(worker, "echo Begin profile " + domain + " on " + c.name + " >> " + out) ||
         !append_begin_stamp(worker, info) ||
-        !worker_command(worker, profile_start_line(c, domain, info)) ||
+        !worker_client_command(worker, profile_start_line(c, domain, info)) ||
         !worker_sleep(worker, seconds * 1000) ||
-        !worker_command(worker, profile_dump_line(c, info)) ||
+        !worker_client_command(worker, profile_dump_line(c, info)) ||
         !worker_command(worker, "echo End profile " + domain + " on " + c.name + " >> " + out) ||
         !append_begin_stamp(worker, info)) {
       return;

@@ -14,9 +14,9 @@ bool statit_report(BackgroundWorker& worker, long long seconds) {
   const ControllerRecord& c = *worker.controller;
   const std::string& path = worker.output_path;
   return append_begin_stamp(worker, path) &&
-         worker_command(worker, statit_line(c, StatitStep::begin, path)) &&
+         worker_client_command(worker, statit_line(c, StatitStep::begin, path)) &&
          worker_sleep(worker, seconds * 1000) &&
-         worker_command(worker, statit_line(c, StatitStep::end, path)) &&
+         worker_client_command(worker, statit_line(c, StatitStep::end, path)) &&
          append_end_stamp(worker, path);
 }
 

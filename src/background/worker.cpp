@@ -58,7 +58,7 @@ bool run_is_ending(const WorkerControl& control) {
 
 const CommandSink& background_sink() { return process_state().run_output; }
 
-bool worker_command(BackgroundWorker& worker, const std::string& line) {
+bool worker_command(BackgroundWorker& worker, const std::string& line, WorkerCommandEnd* end) {
   WorkerControl& control = worker.control;
   const std::string display = masked(line);
   const CommandSink& sink = background_sink();
@@ -68,6 +68,8 @@ bool worker_command(BackgroundWorker& worker, const std::string& line) {
     if (run_is_ending(control)) return false;
     ChildStart start = start_with_retries(sink, [&] { return platform().start_interpreter(line); }, display);
     if (!start.child) return !control.stop.load();
+    // Busy: the main thread cannot end this child before it is waited on.
+    control.child_ended.store(false);
     control.child.store(start.child.get());
     become_idle(control);
     // The command time-out does not apply: a sampler lasts the whole period,
@@ -77,8 +79,28 @@ bool worker_command(BackgroundWorker& worker, const std::string& line) {
     }
     bool go_on = become_busy(control);
     control.child.store(nullptr);
+    if (end != nullptr) {
+      end->status = start.child->exit_code();
+      end->ended_by_run = control.child_ended.load() || run_is_ending(control) || report_lost();
+    }
     if (!go_on || !again_after_unstarted_client(sink, *start.child, retry, display)) return go_on;
   }
+}
+
+bool worker_client_command(BackgroundWorker& worker, const std::string& line) {
+  WorkerCommandEnd end;
+  const bool went_on = worker_command(worker, line, &end);
+  if (!went_on || end.ended_by_run || !client_was_ended(end.status) || worker.loss_named ||
+      worker.controller == nullptr) {
+    return went_on;
+  }
+  worker.loss_named = true;
+  const std::string display = masked(line);
+  note_data_lost(background_sink(),
+                 "sampler '" + command_in_line(display, *worker.controller) + "' on " +
+                     worker.controller->name + " ended before its period",
+                 ": its client was ended (" + display + ")");
+  return went_on;
 }
 
 bool worker_sleep(BackgroundWorker& worker, long long ms) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <atomic>
+#include <optional>
 #include <string>
 
 #include "orvex/command_sink.h"
@@ -45,6 +46,8 @@ struct WorkerControl {
   std::atomic<int> sampling{static_cast<int>(SamplingStage::before)};
   std::atomic<bool> stop{false};                // the main thread wants the worker gone
   std::atomic<ChildProcess*> child{nullptr};    // the child waited on, while idle
+  // The main thread ended that child; cleared by the worker at each start.
+  std::atomic<bool> child_ended{false};
 };
 
 struct BackgroundWorker {
@@ -55,6 +58,7 @@ struct BackgroundWorker {
   // Samples until it is ended: it has no count of its own, so the main
   // thread ends it once the counted workers are done.
   bool open_ended = false;
+  bool loss_named = false;  // the worker's own: one loss a worker
   WorkerControl control;
 };
 
@@ -63,11 +67,25 @@ struct BackgroundWorker {
 // done with, while its workers may still write).
 const CommandSink& background_sink();
 
+// How a worker's command ended.
+struct WorkerCommandEnd {
+  std::optional<unsigned long> status;  // the interpreter's, once it ran
+  bool ended_by_run = false;            // this run ended it, or is ending
+};
+
 // Runs a line through the command interpreter and waits for it without
 // limit. False when the worker has been told to stop: the body must then
 // return at once and write nothing more. A line that cannot start counts as
 // a command that failed; the body goes on.
-bool worker_command(BackgroundWorker& worker, const std::string& line);
+bool worker_command(BackgroundWorker& worker, const std::string& line,
+                    WorkerCommandEnd* end = nullptr);
+
+// worker_command for a line that reaches the worker's controller (a
+// sampler's command, statit's begin or end, a profile's or trace's step):
+// when its client was ended by anything but this run, the sampler ended
+// before its period, and that loss is named once for the worker, by the
+// controller command the line carries.
+bool worker_client_command(BackgroundWorker& worker, const std::string& line);
 
 // Sleeps; false when the worker has been told to stop, as above.
 bool worker_sleep(BackgroundWorker& worker, long long ms);

@@ -103,6 +103,7 @@ bool end_child_of(const CommandSink& sink, WorkerSlot& slot,
   bool ended = false;
   if (child != nullptr && child->still_active()) {
     unsigned long pid = child->pid();
+    control.child_ended.store(true);
     platform().end_process_tree(pid);
     const std::string text = line(pid);
     if (!text.empty()) log_error(sink, text);

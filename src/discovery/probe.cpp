@@ -105,6 +105,7 @@ MaybeEnd probe_controller(const CommandSink& sink, ControllerRecord& record, con
   record.remote_prefix = build_remote_prefix(record, s);
   trace(sink, "Using RSH/SSH command", masked(record.remote_prefix));
   if (MaybeEnd end = check_connection(sink, record, s)) return end;
+  record.reached = true;
   start_sharing(sink, record, s);
   if (MaybeEnd end = choose_wrapping(sink, record)) return end;
   if (!s.config_only) {

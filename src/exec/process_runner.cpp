@@ -169,16 +169,16 @@ RunOutcome not_run_after_interruption(const CommandSink& sink, const std::string
 // when there is one: a failure that came of the connection going away is
 // run once more on a connection of its own. display is the plain line's,
 // so that logs read the same with sharing or without.
+// *status: the exit status of the last child that ran.
 RunOutcome start_controller_command(const CommandSink& sink, const ControllerRecord* controller,
                                     const std::string& line, const std::string& display,
                                     const std::function<ChildStart(const std::string&)>& start,
-                                    unsigned long limit_ms) {
+                                    unsigned long limit_ms, std::optional<unsigned long>* status) {
   if (controller != nullptr) {
     if (std::optional<std::string> shared = shared_form(sink, *controller, line)) {
-      std::optional<unsigned long> status;
       RunOutcome outcome =
-          start_and_wait(sink, [&] { return start(*shared); }, display, true, limit_ms, &status);
-      if (outcome != RunOutcome::completed || !lost_upstream(sink, *controller, status)) {
+          start_and_wait(sink, [&] { return start(*shared); }, display, true, limit_ms, status);
+      if (outcome != RunOutcome::completed || !lost_upstream(sink, *controller, *status)) {
         return outcome;
       }
       std::optional<unsigned long> again = limit_after_interruption(limit_ms);
@@ -186,7 +186,34 @@ RunOutcome start_controller_command(const CommandSink& sink, const ControllerRec
       limit_ms = *again;
     }
   }
-  return start_and_wait(sink, [&] { return start(line); }, display, controller != nullptr, limit_ms);
+  return start_and_wait(sink, [&] { return start(line); }, display, controller != nullptr, limit_ms,
+                        status);
+}
+
+// This run ended the command itself: the Ctrl-C handler the main thread's,
+// a run that ends early its lanes', or the report is gone already and the
+// run is ending its commands.
+bool ended_by_this_run(const CommandSink& sink) {
+  if (process_state().handler_running.load() && on_main_thread()) return true;
+  if (sink.lane() != nullptr && sink.lane()->frozen()) return true;
+  return report_lost();
+}
+
+// A controller command that completed although its client was ended from
+// outside: what the report holds of it stops short. Until the connection
+// check has passed, a client's end is the probe's to judge.
+void note_if_client_ended(const CommandSink& sink, const ControllerRecord* controller,
+                          const std::string& display, RunOutcome outcome,
+                          std::optional<unsigned long> status) {
+  if (controller == nullptr || !controller->reached || outcome != RunOutcome::completed ||
+      !client_was_ended(status)) {
+    return;
+  }
+  if (ended_by_this_run(sink)) return;
+  note_data_lost(sink,
+                 "'" + command_in_line(display, *controller) + "' on " + controller->name +
+                     ": its client was ended",
+                 " (" + display + ")");
 }
 
 // The interpreter, waited for without limit. In a lane its output goes
@@ -203,6 +230,59 @@ int interpret(const CommandSink& sink, const std::string& line) {
 }
 
 }  // namespace
+
+// A client ended from outside ends with status 1: the code TerminateProcess
+// is given by Windows' taskkill /F, Task Manager's End task, another run's
+// kill_all and our own tree ends, and the interpreter hands its client's
+// status on. rsh returns no remote status, so its 1 is its own end (ended,
+// or cut off from the controller): the command's output stops short either
+// way. plink returns the remote command's status, and a controller command
+// failing with 1 would read the same; controllers answer a failed command
+// in text, so a 1 is taken as plink's own end (ended, or its connection
+// lost). Any other status is left as a command that failed. Wine's own
+// taskkill ends with 0, which reads as a command that finished.
+bool client_was_ended(std::optional<unsigned long> status) {
+  constexpr unsigned long kEndedFromOutside = 1;
+  return status == kEndedFromOutside;
+}
+
+void note_data_lost(const CommandSink& sink, const std::string& what, const std::string& detail) {
+  log_error(sink, "ERROR: Data lost: " + what + detail);
+  process_state().tally.losses.add(what);
+}
+
+std::string command_in_line(const std::string& line, const ControllerRecord& controller) {
+  const std::string prefix = masked(controller.remote_prefix);
+  const std::size_t at = prefix.empty() ? std::string::npos : line.find(prefix);
+  if (at == std::string::npos) return line;
+  const std::size_t open = at + prefix.size();
+  if (open >= line.size() || line[open] != '"') return line;
+  const std::size_t close = line.find('"', open + 1);
+  if (close == std::string::npos) return line;
+  std::string command = line.substr(open + 1, close - open - 1);
+  auto trim = [](std::string& text) {
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos) {
+      text.clear();
+      return;
+    }
+    text = text.substr(first, text.find_last_not_of(' ') - first + 1);
+  };
+  trim(command);
+  std::string priv_prefix = controller.priv_prefix;
+  std::string priv_suffix = controller.priv_suffix;
+  trim(priv_prefix);
+  trim(priv_suffix);
+  if (!priv_prefix.empty() && command.rfind(priv_prefix, 0) == 0) {
+    command.erase(0, priv_prefix.size());
+  }
+  if (!priv_suffix.empty() && command.size() >= priv_suffix.size() &&
+      command.compare(command.size() - priv_suffix.size(), priv_suffix.size(), priv_suffix) == 0) {
+    command.erase(command.size() - priv_suffix.size());
+  }
+  trim(command);
+  return command.empty() ? line : command;
+}
 
 ChildStart start_with_retries(const CommandSink& sink, const std::function<ChildStart()>& start,
                               const std::string& display) {
@@ -312,9 +392,13 @@ RunOutcome run_process(const CommandSink& sink, const std::string& command_line,
 
   flush_all();
   ChildStreams streams = child_streams(sink);
-  return start_controller_command(
+  std::optional<unsigned long> status;
+  RunOutcome outcome = start_controller_command(
       sink, controller, line, display,
-      [&](const std::string& run) { return platform().start_child(run, streams); }, *limit);
+      [&](const std::string& run) { return platform().start_child(run, streams); }, *limit,
+      &status);
+  note_if_client_ended(sink, controller, display, outcome, status);
+  return outcome;
 }
 
 int shell(const CommandSink& sink, const std::string& command_line) {
@@ -340,10 +424,12 @@ RunOutcome shell_within(const CommandSink& sink, const std::string& command_line
   if (!limit_ms) return not_run_after_interruption(sink, display);
   flush_all();
   ChildStreams streams = child_streams(sink);
+  std::optional<unsigned long> status;
   RunOutcome outcome = start_controller_command(
       sink, controller, line, display,
       [&](const std::string& run) { return platform().start_interpreter(run, streams); },
-      *limit_ms);
+      *limit_ms, &status);
+  note_if_client_ended(sink, controller, display, outcome, status);
   if (outcome == RunOutcome::timed_out_killed) {
     log_error(sink, format("WARNING: Timed out on command: %s. Terminating the command process...",
                            display.c_str()));

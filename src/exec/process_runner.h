@@ -81,6 +81,22 @@ ChildStart start_with_retries(const CommandSink& sink, const std::function<Child
 bool again_after_unstarted_client(const CommandSink& sink, ChildProcess& child, std::size_t retry,
                                   const std::string& display);
 
+// A client line's status says that its client (rsh or plink, or the
+// interpreter it runs under) was ended before it was done. See the rule
+// in process_runner.cpp.
+bool client_was_ended(std::optional<unsigned long> status);
+
+// Data the report will not hold: said once in the sink's error log
+// ("ERROR: Data lost: " what, then detail) and named once in the summary
+// by what; the run then ends with status 1.
+void note_data_lost(const CommandSink& sink, const std::string& what,
+                    const std::string& detail = std::string());
+
+// The controller command a client line carries (its quoted argument after
+// the record's remote prefix, without the priv wrapping); the whole line
+// when it has no such shape. For naming a line in a message.
+std::string command_in_line(const std::string& line, const ControllerRecord& controller);
+
 // Sees every command line that run_process is about to start in selective
 // stats mode, with its sink and the record it is for (null for host
 // commands). The driver installs the catalogue's note_stats_command at

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "background/stutter_statit.h"
 #include "background/worker_table.h"
 #include "core/lane_output.h"
 #include "core/time_stamps.h"
@@ -412,6 +413,83 @@ TEST_F(WorkerFrameworkTest, ControllerCommandWorkerLines) {
   run_controller_command_worker(*worker);
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(fake().interpreted.size(), 2u);
+}
+
+// A sampler whose client something else ended (status 1) ended before its
+// period: named once in the error log and for the summary, and the body
+// still closes its file. A command that finished, one the run told to stop
+// and one the Ctrl-C handler ended are no such loss.
+TEST_F(WorkerFrameworkTest, ASamplerWhoseClientWasEndedFromOutsideIsNamedAsDataLost) {
+  const std::string path = "C:\\T\\orvex\\1\\c1\\vifstat_e0.out";
+  const std::string sampler = "rsh.exe c1 -l root -n \" vif stat e0 \">> " + path + " 2> NUL";
+  enum class During { nothing, stop, handler };
+  struct Case {
+    const char* name;
+    int status;
+    During during;
+    bool lost;
+  } cases[] = {
+      {"ended from outside", 1, During::nothing, true},
+      {"finished", 0, During::nothing, false},
+      {"the remote's own status", 2, During::nothing, false},
+      {"told to stop", 1, During::stop, false},
+      {"ended by the Ctrl-C handler", 1, During::handler, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    reset_process_state();
+    CoreTest::SetUp();
+    test::write_file(process_state().error_log, "");
+    add_controller("c1");
+    fake().interpreted.clear();
+    auto worker = test::worker_for(&test::current_record(), path, "vif stat e0");
+    fake().interpreter_script = [&](const std::string& line) {
+      if (line != sampler) return 0;
+      if (c.during == During::stop) worker->control.stop = true;
+      if (c.during == During::handler) process_state().handler_running = true;
+      return c.status;
+    };
+    run_controller_command_worker(*worker);
+
+    const std::vector<std::string> losses = process_state().tally.losses.items();
+    if (c.lost) {
+      EXPECT_THAT(losses, ElementsAre("sampler 'vif stat e0' on c1 ended before its period"));
+      EXPECT_THAT(error_log(), HasSubstr(" : ERROR: Data lost: sampler 'vif stat e0' on c1 ended "
+                                         "before its period: its client was ended (" +
+                                         sampler + ") \r\n"));
+      EXPECT_EQ(fake().interpreted.size(), 3u) << "the closing stamp follows";
+    } else {
+      EXPECT_TRUE(losses.empty());
+      EXPECT_THAT(error_log(), Not(HasSubstr("Data lost")));
+    }
+  }
+}
+
+// A worker whose clients are ended again and again (statit's begins and
+// ends) is one loss, named by the first command it lost.
+TEST_F(WorkerFrameworkTest, AWorkerLosesOnceHoweverManyOfItsClientsAreEnded) {
+  RunSettings& run = settings_to_set();
+  run.sample_interval = 2;
+  run.samples = 8;  // a long report and two slices: six statit clients
+  run.sampling_seconds = 100;
+  ControllerRecord& c = test::current_record();
+  const std::string path = "C:\\T\\orvex\\1\\c1\\statit.out";
+  auto worker = test::worker_for(&c, path);
+  int clients = 0;
+  fake().interpreter_script = [&](const std::string& line) {
+    if (line.find(" statit -b ") == std::string::npos &&
+        line.find(" statit -e ") == std::string::npos) {
+      return 0;
+    }
+    ++clients;
+    return 1;
+  };
+  run_stutter_statit(*worker);
+  EXPECT_EQ(clients, 6);
+  EXPECT_THAT(process_state().tally.losses.items(),
+              ElementsAre("sampler 'statit -b' on c1 ended before its period"));
+  const std::string log = error_log();
+  EXPECT_EQ(log.find("ERROR: Data lost: "), log.rfind("ERROR: Data lost: "));
 }
 
 // Under load the system refuses a start now and then, and Wine's cmd now and

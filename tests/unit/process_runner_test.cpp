@@ -2,12 +2,14 @@
 
 #include "core/error_log.h"
 #include "core/main_thread_gate.h"
+#include "core/thread_role.h"
 #include "support/test_support.h"
 
 namespace orvex {
 namespace {
 
 using test::CoreTest;
+using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
@@ -376,6 +378,110 @@ TEST_F(ProcessRunnerTest, UnreadableClockIsReportedOncePerLine) {
   ASSERT_NE(log.find(notice), std::string::npos) << log;
   EXPECT_EQ(log.find(notice), log.rfind(notice)) << log;
   EXPECT_NE(log.find("hello \r\n"), std::string::npos);
+}
+
+// A controller command whose client something else ended (status 1, as
+// taskkill /F and kill_all give it) loses what it would have written: named
+// once in the error log and once for the summary. Its own failures, host
+// commands and the ends this run made itself are no such loss.
+TEST_F(ProcessRunnerTest, AClientEndedFromOutsideIsNamedAsDataLost) {
+  const std::string prefix = "rsh.exe c1 -l root:s3cret -n ";
+  const std::string line =
+      "cmd /C \"rsh.exe c1 -l root:s3cret -n \" sysconfig -av \" 2>>C:\\T\\error.log\"";
+  const std::string shown =
+      "cmd /C \"rsh.exe c1 -l root:****** -n \" sysconfig -av \" 2>>C:\\T\\error.log\"";
+  enum class Via { process, shell_within };
+  struct Case {
+    const char* name;
+    Via via;
+    bool controller;
+    unsigned long status;
+    bool timed_out;
+    bool handler_owns_main;
+    bool reached;  // the connection check has passed
+    bool lost;
+  } cases[] = {
+      {"ended client", Via::process, true, 1, false, false, true, true},
+      {"ended capture", Via::shell_within, true, 1, false, false, true, true},
+      {"finished", Via::process, true, 0, false, false, true, false},
+      {"client's own failure", Via::process, true, 2, false, false, true, false},
+      {"host command", Via::process, false, 1, false, false, true, false},
+      {"ended at its time-out", Via::process, true, 1, true, false, true, false},
+      {"ended by the Ctrl-C handler", Via::process, true, 1, false, true, true, false},
+      // A controller out of reach is the probe's to report.
+      {"the connection check", Via::shell_within, true, 1, false, false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    reset_process_state();
+    SetUp();
+    test::write_file(process_state().error_log, "");
+    ControllerRecord& c1 = add_controller("c1");
+    c1.remote_prefix = prefix;
+    c1.reached = c.reached;
+    settings_to_set().mask_pattern = "s3cret";
+    mark_main_thread(c.handler_owns_main);
+    fake().child_script = [&](const std::string&) {
+      FakePlatform::ChildScript script;
+      script.exit_code = c.status;
+      if (c.timed_out) script.outcome = ChildProcess::Wait::timed_out;
+      // The handler takes the run over while the command runs.
+      if (c.handler_owns_main) script.effect = [] { process_state().handler_running = true; };
+      return script;
+    };
+    fake().interpreter_script = [&](const std::string& run) {
+      return run.find("taskkill") == std::string::npos ? static_cast<int>(c.status) : 0;
+    };
+    const ControllerRecord* record = c.controller ? &test::current_record() : nullptr;
+    testing::internal::CaptureStdout();
+    if (c.via == Via::process) {
+      run_process(test::run_sink(), line, record);
+    } else {
+      shell_within(test::run_sink(), line, CommandLimit::ordinary, record);
+    }
+    testing::internal::GetCapturedStdout();
+    mark_main_thread(false);
+
+    const std::vector<std::string> losses = process_state().tally.losses.items();
+    if (c.lost) {
+      EXPECT_THAT(losses, ElementsAre("'sysconfig -av' on c1: its client was ended"));
+      EXPECT_EQ(count_of(error_log(), " : ERROR: Data lost: 'sysconfig -av' on c1: its client was "
+                                      "ended (" + shown + ") \r\n"),
+                1);
+    } else {
+      EXPECT_TRUE(losses.empty());
+      EXPECT_THAT(error_log(), Not(HasSubstr("Data lost")));
+    }
+    EXPECT_THAT(error_log(), Not(HasSubstr("s3cret")));
+  }
+}
+
+TEST(CommandInLine, TheQuotedCommandWithoutItsWrapping) {
+  struct Case {
+    const char* line;
+    const char* priv_prefix;
+    const char* priv_suffix;
+    const char* command;
+  } cases[] = {
+      {"cmd /C \"rsh.exe c1 -l root -n \" sysconfig -av \" 2>>C:\\T\\e.log\"", "", "",
+       "sysconfig -av"},
+      {"rsh.exe c1 -l root -n \"priv set -q diag ; statit -e \">> C:\\T\\s.out 2> NUL",
+       "priv set -q diag ;", "", "statit -e"},
+      {"rsh.exe c1 -l root -n \"rc_toggle_basic ; vif stat e0 ; rc_toggle_basic\">> x 2> NUL",
+       "rc_toggle_basic ;", "; rc_toggle_basic", "vif stat e0"},
+      {"rsh.exe c1 -l root -n \" mem_stats -b \"", "", "", "mem_stats -b"},
+      // Not a line of this controller's shape: the whole line names it.
+      {"plink.exe c1 \" version \"", "", "", "plink.exe c1 \" version \""},
+      {"rsh.exe c1 -l root -n version", "", "", "rsh.exe c1 -l root -n version"},
+  };
+  ControllerRecord c1;
+  c1.name = "c1";
+  c1.remote_prefix = "rsh.exe c1 -l root -n ";
+  for (const Case& c : cases) {
+    c1.priv_prefix = c.priv_prefix;
+    c1.priv_suffix = c.priv_suffix;
+    EXPECT_EQ(command_in_line(c.line, c1), c.command) << c.line;
+  }
 }
 
 }  // namespace

@@ -223,6 +223,25 @@ TEST_F(ProfileTraceTest, TraceWorkerDisablesExactlyTheModulesAndCapturesDisks) {
   EXPECT_THAT(fake().sleeps, testing::IsSupersetOf({45000ul, 5000ul}));
 }
 
+// A profile's or a trace's step whose client something else ended loses
+// that capture, and is named as a sampler's command is.
+TEST_F(ProfileTraceTest, AStepWhoseClientWasEndedIsNamedAsDataLost) {
+  RunSettings& run = test::settings_after({"-f", "c1", "-t", "1", "-P", "kahuna"});
+  run.sktrace = 1;
+  run.sktrace_points = "SK 7";
+  ControllerRecord& c = add_controller("c1");
+  fake().interpreter_script = [](const std::string& line) {
+    const bool dump = line.find("prof dump") != std::string::npos ||
+                      line.find("trace dump") != std::string::npos;
+    return dump ? 1 : 0;
+  };
+  run_profile_worker(*test::worker_for(&c, profile_info_file(c, 1)));
+  run_trace_worker(*test::worker_for(&c, trace_info_file(c)));
+  EXPECT_THAT(process_state().tally.losses.items(),
+              ElementsAre("sampler 'prof off ; prof dump' on c1 ended before its period",
+                          "sampler 'trace dump /etc/log/sktrace_orvex' on c1 ended before its period"));
+}
+
 TEST_F(ProfileTraceTest, TraceCollectionWithoutTraceFilesStillMakesTheFolderAndListsInOrder) {
   RunSettings& run = test::settings_after({"-f", "c1", "-t", "1"});
   run.sktrace = 1;
