@@ -389,7 +389,7 @@ TEST_F(ProcessRunnerTest, AClientEndedFromOutsideIsNamedAsDataLost) {
   const std::string line =
       "cmd /C \"rsh.exe c1 -l root:s3cret -n \" sysconfig -av \" 2>>C:\\T\\error.log\"";
   const std::string shown =
-      "cmd /C \"rsh.exe c1 -l root:****** -n \" sysconfig -av \" 2>>C:\\T\\error.log\"";
+      "cmd /C \"rsh.exe c1 -l root:******** -n \" sysconfig -av \" 2>>C:\\T\\error.log\"";
   enum class Via { process, shell_within };
   struct Case {
     const char* name;
@@ -419,7 +419,7 @@ TEST_F(ProcessRunnerTest, AClientEndedFromOutsideIsNamedAsDataLost) {
     ControllerRecord& c1 = add_controller("c1");
     c1.remote_prefix = prefix;
     c1.reached = c.reached;
-    settings_to_set().mask_pattern = "s3cret";
+    settings_to_set().password_texts = {{"-l root:s3cret ", "-l root:******** "}};
     mark_main_thread(c.handler_owns_main);
     fake().child_script = [&](const std::string&) {
       FakePlatform::ChildScript script;
