@@ -246,6 +246,8 @@ int finish_run(const CommandSink& sink, const RunEnd& end) {
   // file goes all the same.
   remove_password_file();
   if (end.remove_temp) remove_temp_directory(sink);
+  // What reached a lost report, and what did not.
+  if (report_lost()) print_run_summary(sink);
   // Whatever ended the run, a report that was not written is no success.
   return end.status == 0 && report_lost() ? 1 : end.status;
 }
@@ -254,6 +256,8 @@ int run_orvex(int argc, char** argv) {
   // What the run writes outside the lanes: our own streams and the run's log.
   CommandSink& sink = process_state().run_output;
   if (MaybeEnd end = start_up(sink, argc, argv)) return finish_run(sink, *end);
+  // A report refused at its first line: no temp directory is made for it.
+  if (report_lost()) return finish_run(sink, RunEnd{1, false});
   ProcessState& state = process_state();
   const RunSettings& s = settings();
   ConfigRhythm rhythm(s.iterations, s.perf_only);

@@ -306,6 +306,8 @@ MaybeEnd wait_for_workers(const CommandSink& sink, const RunSettings& run) {
     if (counted.empty()) {
       wait_a_while(threads_of(open), std::min(start + limit, start + counted_sampling_ms(run)));
     }
+    // The driver ends the workers of a lost report with the run.
+    if (report_lost()) return std::nullopt;
     all_ended = end_open_ended(sink, open) && all_ended;
     if (!all_ended) {
       report_error(

@@ -70,7 +70,7 @@ MaybeEnd stop_main_instance(const CommandSink& sink, ControllerRecord& controlle
   controller.stats_stop_stamp = gmt_stamp(sink);
   note_command_seconds(sink, command, controller.name, controller.stats_stop_time - before);
   if (MaybeEnd end = reformat_stats_dump(sink, controller)) return end;
-  add_temp_file(dump);
+  add_temp_file(dump, FileEnd::line_end);
   return std::nullopt;
 }
 
