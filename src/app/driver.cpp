@@ -11,6 +11,7 @@
 #include "app/run_summary.h"
 #include "app/settings_summary.h"
 #include "app/status_ticker.h"
+#include "app/temp_room.h"
 #include "app/usage.h"
 #include "background/samplers.h"
 #include "background/worker_table.h"
@@ -267,6 +268,7 @@ int run_orvex(int argc, char** argv) {
   if (MaybeEnd end = stop_if_report_lost(sink)) return finish_run(sink, *end);
   if (MaybeEnd end = probe_controllers(sink)) return finish_run(sink, *end);
   if (MaybeEnd end = stop_if_report_lost(sink)) return finish_run(sink, *end);
+  warn_if_temp_room_short(sink, s, state.controllers.records, state.temp_dir);
   state.run_start = platform().now_seconds();
   long long expected =
       (static_cast<long long>(s.time) + s.iter_interval) * static_cast<long long>(s.iterations) * 60;

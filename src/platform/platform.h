@@ -179,6 +179,9 @@ class Platform {
   // No process holds the file open for writing: an open that shuts writers
   // out succeeds. A file that is not there has no writer either.
   virtual bool file_has_no_writer(const std::string& path);
+  // Bytes we may still write on the folder's file system; nothing when the
+  // system cannot say.
+  virtual std::optional<long long> free_space(const std::string& folder);
 };
 
 Platform& platform();
