@@ -50,6 +50,12 @@ bool starts_with(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
 }
 
+// An open-ended sampler is ended in the middle of a row: its closing
+// stamp then follows that row's piece on the same line.
+bool closes_with(std::string_view last_line, std::string_view stamp) {
+  return last_line.find(stamp) != std::string_view::npos;
+}
+
 }  // namespace
 
 bool file_ends_in_line_end(const std::string& path) {
@@ -69,12 +75,13 @@ std::optional<std::string> typed_file_fault(const std::string& path, FileEnd end
       // Opened and closed by the same stamp: a file of one stamp never
       // got past its opening.
       if (!starts_with(look.head, "Begin: ")) return std::string("has no opening stamp");
-      if (!starts_with(last, "Begin: ") || look.size == static_cast<long long>(look.head.find('\n') + 1)) {
+      if (!closes_with(last, "Begin: ") ||
+          look.size == static_cast<long long>(look.head.find('\n') + 1)) {
         return std::string("has no closing stamp");
       }
       return std::nullopt;
     case FileEnd::end_stamp:
-      if (!starts_with(last, "End: ")) return std::string("has no closing stamp");
+      if (!closes_with(last, "End: ")) return std::string("has no closing stamp");
       return std::nullopt;
     default:
       return std::nullopt;
