@@ -4,6 +4,8 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -237,5 +239,12 @@ std::string windows_path(const std::string& unix_path);
 
 // Lines split at "\r\n" or "\n"; a final line end adds no empty line.
 std::vector<std::string> lines(const std::string& text);
+
+// Runs with standard output a pipe of which only the first `bytes` are read
+// before it is closed, as by a reader that goes away (a pager quit early);
+// after_close runs then, while the program may still run. The result's out
+// holds the bytes read.
+RunResult run_reading_first(Workspace& ws, RunOptions options, std::size_t bytes,
+                            const std::function<void()>& after_close = nullptr);
 
 }  // namespace e2e
