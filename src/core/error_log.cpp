@@ -14,6 +14,7 @@
 #include "core/main_thread_gate.h"
 #include "core/output.h"
 #include "core/time_stamps.h"
+#include "core/whole_write.h"
 #include "orvex/process_state.h"
 #include "platform/platform.h"
 
@@ -31,13 +32,13 @@ struct Appended {
   std::string refusal;  // empty unless the file took the open and not the text
 };
 
-// The system's words for a failed write: its error code where the platform
-// has one, else the C library's.
-std::string write_failure_reason(int c_error) {
-  if (unsigned long code = platform().last_error()) {
-    return format("%s (0x%lx)", platform().error_message(code).c_str(), code);
+// The system's words for a refused write: the platform's, else the C
+// library's.
+std::string refusal_reason(const WriteRefusal& refusal) {
+  if (refusal.code != 0) {
+    return format("%s (0x%lx)", platform().error_message(refusal.code).c_str(), refusal.code);
   }
-  return std::strerror(c_error != 0 ? c_error : EIO);
+  return std::strerror(refusal.c_error != 0 ? refusal.c_error : EIO);
 }
 
 // Binary mode: every line ends in CR LF on every host, exactly once. A
@@ -54,16 +55,14 @@ Appended append(const std::string& path, const std::string& text) {
     std::setvbuf(log, nullptr, _IONBF, 0);
     long before = -1;
     if (std::fseek(log, 0, SEEK_END) == 0) before = std::ftell(log);
-    errno = 0;
-    const bool written = std::fwrite(text.data(), 1, text.size(), log) == text.size();
-    const int c_error = errno;
-    std::string reason = written ? std::string() : write_failure_reason(c_error);
+    const std::optional<WriteRefusal> refused = write_whole(log, text);
+    std::string reason = refused ? refusal_reason(*refused) : std::string();
     const bool closed = std::fclose(log) == 0;
-    if (written && closed) {
+    if (!refused && closed) {
       result.written = true;
       return result;
     }
-    if (reason.empty()) reason = write_failure_reason(errno);
+    if (reason.empty()) reason = refusal_reason(WriteRefusal{platform().last_error(), errno});
     if (before >= 0) {
       std::error_code ignored;
       std::filesystem::resize_file(path, static_cast<std::uintmax_t>(before), ignored);

@@ -41,6 +41,8 @@ constexpr unsigned long kWaitForever = 0xFFFFFFFFul;
 
 // The system's code for a write that failed without saying why.
 constexpr unsigned long kWriteFault = 29;
+// The system's code for a write refused for want of room.
+constexpr unsigned long kDiskFull = 112;
 
 struct ChildStart {
   std::unique_ptr<ChildProcess> child;  // null when the start failed
