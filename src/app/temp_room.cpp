@@ -42,7 +42,8 @@ std::string kilobytes(long long bytes) { return format("%lld KB", (bytes + 1023)
 
 }  // namespace
 
-long long temp_room_needed(const RunSettings& run, const std::vector<ControllerRecord>& controllers) {
+long long temp_room_needed(const RunSettings& run,
+                           const std::vector<ControllerRecord>& controllers) {
   const long long iterations = run.iterations > 0 ? run.iterations : 0;
   long long one_iteration = 0;
   long long log = 0;

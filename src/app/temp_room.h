@@ -15,7 +15,8 @@ namespace orvex {
 // Bytes the run's temp folder holds at its fullest: one iteration's files
 // of every controller and of the host (each prestats empties the folders of
 // the one before), and the error log of every iteration.
-long long temp_room_needed(const RunSettings& run, const std::vector<ControllerRecord>& controllers);
+long long temp_room_needed(const RunSettings& run,
+                           const std::vector<ControllerRecord>& controllers);
 
 // Warns, as progress does and in the error log, when the temp folder's
 // file system has less free room than the run needs, and says how much.

@@ -1,6 +1,9 @@
 #include "exec/typed_files.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <limits>
 #include <string_view>
 
 namespace orvex {
@@ -12,6 +15,7 @@ constexpr long kTailBytes = 4096;
 
 struct FileLook {
   bool exists = false;
+  bool too_large = false;  // beyond what a stream offset reaches here
   long long size = 0;
   std::string head;  // the file's first bytes
   std::string tail;  // its last bytes
@@ -19,10 +23,20 @@ struct FileLook {
 
 FileLook look_at(const std::string& path) {
   FileLook look;
-  std::FILE* file = std::fopen(path.c_str(), "rbN");
-  if (file == nullptr) return look;
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(path, error);
+  if (error) return look;
   look.exists = true;
-  if (std::fseek(file, 0, SEEK_END) == 0) look.size = std::ftell(file);
+  if (size > static_cast<std::uintmax_t>(std::numeric_limits<long>::max())) {
+    look.too_large = true;
+    return look;
+  }
+  look.size = static_cast<long long>(size);
+  std::FILE* file = std::fopen(path.c_str(), "rbN");
+  if (file == nullptr) {
+    look.exists = false;
+    return look;
+  }
   auto read_at = [&](long from, long count) {
     std::string text(static_cast<std::size_t>(count), '\0');
     std::fseek(file, from, SEEK_SET);
@@ -67,8 +81,11 @@ std::optional<std::string> typed_file_fault(const std::string& path, FileEnd end
   if (end == FileEnd::unchecked) return std::nullopt;
   FileLook look = look_at(path);
   if (!look.exists) return std::string("is missing");
+  if (look.too_large) return std::nullopt;
   if (look.size == 0) return std::string("is empty");
-  if (look.tail.back() != '\n') return std::string("ends in the middle of a line");
+  if (look.tail.empty() || look.tail.back() != '\n') {
+    return std::string("ends in the middle of a line");
+  }
   const std::string_view last = last_whole_line(look.tail);
   switch (end) {
     case FileEnd::begin_stamp:

@@ -286,8 +286,9 @@ TEST_F(DriverTest, LostReportStartsNothingMore) {
     ASSERT_TRUE(ran.end.has_value());
     EXPECT_EQ(ran.end->status, 1);
     ASSERT_NE(events_at_loss, static_cast<std::size_t>(-1));
-    EXPECT_THAT(std::vector<std::string>(fake().events.begin() + events_at_loss, fake().events.end()),
-                ::testing::IsEmpty());
+    const std::vector<std::string> after(fake().events.begin() + events_at_loss,
+                                         fake().events.end());
+    EXPECT_THAT(after, ::testing::IsEmpty());
     EXPECT_EQ(process_state().tally.controllers_reported.load(), c.controllers_reported);
   }
   fake().stdout_room = static_cast<std::size_t>(-1);
