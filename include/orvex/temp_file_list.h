@@ -40,6 +40,14 @@ class TempFileList {
     std::lock_guard<std::mutex> hold(mutex_);
     return files_;
   }
+  // How a listed file ends from now on (a worker ended at its limit has no
+  // closing stamp to look for).
+  void set_end(const std::string& path, FileEnd end) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    for (TempFile& file : files_) {
+      if (file.path == path) file.end = end;
+    }
+  }
   void clear() {
     std::lock_guard<std::mutex> hold(mutex_);
     files_.clear();
