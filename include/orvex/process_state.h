@@ -62,6 +62,10 @@ struct RunTally {
   std::atomic<int> commands_timed_out{0};  // ended at their limit
   std::atomic<int> commands_excluded{0};
   std::atomic<int> workers_ended{0};       // counted workers ended at the wait's limit
+  // Controllers whose POSTSTATS section of the latest iteration closed in
+  // the report: what reached it when it was lost on the way.
+  std::atomic<int> controllers_reported{0};
+  std::atomic<bool> summary_said{false};   // printed once, whichever way the run ends
   // What the report should hold and does not, each named once ("sampler
   // vif stat on c1 ended before its period"); a run with any ends with
   // status 1 however far it got.
@@ -83,6 +87,7 @@ struct ErrorLogQueue {
   // One append is a few opens and short sleeps: a writer that has been at
   // one this long was ended in the middle of it, and is taken over.
   std::chrono::milliseconds abandoned_after{30000};
+  bool refusal_said = false;         // a write the log refused was said; under mutex
 };
 
 struct ProcessState {

@@ -6,6 +6,7 @@
 #include "core/section_banner.h"
 #include "core/time_stamps.h"
 #include "exec/command_lines.h"
+#include "exec/typed_files.h"
 #include "orvex/process_state.h"
 #include "platform/platform.h"
 
@@ -43,6 +44,19 @@ bool wait_for_no_writer(const std::string& path) {
   }
 }
 
+// The lines the log's file refused (a full temp folder) come after its
+// copy, from a line of their own: the log may end in a child's cut line.
+void append_unwritten_log_lines(const CommandSink& sink) {
+  std::string lines = take_unwritten_error_log_lines();
+  if (lines.empty()) return;
+  std::string text;
+  for (char c : lines) {
+    if (c != '\r') text += c;
+  }
+  if (!file_ends_in_line_end(process_state().error_log)) text.insert(0, "\n");
+  report(sink, text);
+}
+
 }  // namespace
 
 RunOutcome append_error_log_section(const CommandSink& sink) {
@@ -50,7 +64,9 @@ RunOutcome append_error_log_section(const CommandSink& sink) {
   flush_error_log();
   print_section_banner(sink, "CONFIG " + state.host_name + " POSTSTATS", "ERROR LOG");
   if (wait_for_no_writer(state.error_log)) {
-    return run_process(sink, "cmd /C \"type " + command_path(state.error_log) + "\"");
+    RunOutcome typed = run_process(sink, "cmd /C \"type " + command_path(state.error_log) + "\"");
+    append_unwritten_log_lines(sink);
+    return typed;
   }
   // Still held: what can be read beside the writer, and a word that it may
   // not be all.
@@ -58,6 +74,7 @@ RunOutcome append_error_log_section(const CommandSink& sink) {
   report_error(sink,
                "The error log was still held by another process; its copy in the report may be "
                "incomplete.\n");
+  append_unwritten_log_lines(sink);
   return RunOutcome::completed;
 }
 

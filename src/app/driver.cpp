@@ -11,6 +11,7 @@
 #include "app/run_summary.h"
 #include "app/settings_summary.h"
 #include "app/status_ticker.h"
+#include "app/temp_room.h"
 #include "app/usage.h"
 #include "background/samplers.h"
 #include "background/worker_table.h"
@@ -290,6 +291,8 @@ int finish_run(const CommandSink& sink, const RunEnd& end) {
   } else {
     keep_temp_directory();
   }
+  // What reached a lost report, and what did not.
+  if (report_lost()) print_run_summary(sink);
   // Whatever ended the run, a report that was not written is no success.
   return end.status == 0 && report_lost() ? 1 : end.status;
 }
@@ -298,6 +301,8 @@ int run_orvex(int argc, char** argv) {
   // What the run writes outside the lanes: our own streams and the run's log.
   CommandSink& sink = process_state().run_output;
   if (MaybeEnd end = start_up(sink, argc, argv)) return finish_run(sink, *end);
+  // A report refused at its first line: no temp directory is made for it.
+  if (report_lost()) return finish_run(sink, RunEnd{1, false});
   ProcessState& state = process_state();
   const RunSettings& s = settings();
   ConfigRhythm rhythm(s.iterations, s.perf_only);
@@ -309,6 +314,7 @@ int run_orvex(int argc, char** argv) {
   if (MaybeEnd end = stop_if_report_lost(sink)) return finish_run(sink, *end);
   if (MaybeEnd end = probe_controllers(sink)) return end_unreached_run(sink, *end);
   if (MaybeEnd end = stop_if_report_lost(sink)) return finish_run(sink, *end);
+  warn_if_temp_room_short(sink, s, state.controllers.records, state.temp_dir);
   state.run_start = platform().now_seconds();
   long long expected =
       (static_cast<long long>(s.time) + s.iter_interval) * static_cast<long long>(s.iterations) * 60;

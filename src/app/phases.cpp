@@ -66,6 +66,7 @@ MaybeEnd controller_poststats(ControllerRecord& record, ServiceFlags& flags,
   trace(sink, "  -Poststat filer background");
   if (MaybeEnd end = dump_temp_files(sink, record.name)) return end;
   print_phase_banner(sink, "END", "POSTSTATS", record.name);
+  if (!report_lost()) ++process_state().tally.controllers_reported;
   if (s.do_tanvel) return run_tanvel_commands(sink, record, tanvel_lists, "POSTSTATS");
   return std::nullopt;
 }
@@ -162,6 +163,7 @@ MaybeEnd prestats_phase(CommandSink& sink) {
 MaybeEnd poststats_phase(CommandSink& sink) {
   const RunSettings& s = settings();
   trace(sink, "Poststat- ");
+  process_state().tally.controllers_reported = 0;
   if (s.host_capture) {
     if (MaybeEnd end = host_poststats(sink)) return end;
   }

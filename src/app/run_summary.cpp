@@ -66,10 +66,15 @@ void print_unreached_summary(const CommandSink& sink, const std::vector<std::str
 
 void print_run_summary(const CommandSink& sink) {
   const ProcessState& state = process_state();
-  long long seconds = platform().now_seconds() - state.run_start;
-  progress(sink,
-           run_summary_text(state.settings, state.tally, state.controllers.count(), state.left_out,
-                            seconds < 0 ? 0 : seconds, platform().report_size()));
+  // Before the probes the run had not started.
+  long long seconds = state.run_start == 0 ? 0 : platform().now_seconds() - state.run_start;
+  // A lost report holds the controllers whose data reached it, no more.
+  const int controllers =
+      report_lost() ? state.tally.controllers_reported.load() : state.controllers.count();
+  // Said after a lost report too, when nothing else is in progress.
+  if (state.settings.quiet || process_state().tally.summary_said.exchange(true)) return;
+  report_error(sink, run_summary_text(state.settings, state.tally, controllers, state.left_out,
+                                      seconds < 0 ? 0 : seconds, platform().report_size()));
 }
 
 int completed_run_status() {

@@ -30,6 +30,16 @@ WorkerBody body_of(WorkerKind kind) {
   return nullptr;
 }
 
+// How a whole file of the worker ends: samplers and monitors close with a
+// stamp like their opening one, statit with the stamp of its last report;
+// a statit that plans no report leaves no file.
+FileEnd file_end_of(WorkerKind kind, const ControllerRecord* controller, const RunSettings& run) {
+  if (kind != WorkerKind::stutter_statit) return FileEnd::begin_stamp;
+  if (controller == nullptr) return FileEnd::unchecked;
+  const StatitPlan plan = plan_stutter_statit(run, controller->statit_mode);
+  return plan.long_report || plan.run_slices ? FileEnd::end_stamp : FileEnd::unchecked;
+}
+
 }  // namespace
 
 void install_host_monitor(HostMonitorRunner runner) { g_host_monitor = runner; }
@@ -50,7 +60,7 @@ MaybeEnd start_background_worker(const CommandSink& sink, WorkerKind kind,
   worker->controller = controller;
   worker->run = &run;
   worker->open_ended = open_ended;
-  add_temp_file(worker->output_path);
+  add_temp_file(worker->output_path, file_end_of(kind, controller, run));
 
   WorkerBody body = body_of(kind);
   if (body == nullptr) {

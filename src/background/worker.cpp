@@ -50,8 +50,9 @@ bool become_busy(WorkerControl& control) {
 // Once the Ctrl-C handler owns the run it collects the workers' files and
 // removes the temp directory: a worker's later line would write into a
 // folder that is gone, after the handler's last message.
+// A lost report takes nothing more, so nothing more is sampled for it.
 bool run_is_ending(const WorkerControl& control) {
-  return control.stop.load() || process_state().handler_running.load();
+  return control.stop.load() || process_state().handler_running.load() || report_lost();
 }
 
 }  // namespace

@@ -260,6 +260,11 @@ MaybeEnd kill_hung_workers(const CommandSink& sink) {
   std::vector<WorkerSlot*> hung = hung_slots(sink);
   if (hung.empty()) return std::nullopt;
   process_state().tally.workers_ended += static_cast<int>(hung.size());
+  // Their files end where the limit cut them: counted above, not looked at
+  // for a closing stamp.
+  for (WorkerSlot* slot : hung) {
+    process_state().temp_files.set_end(slot->worker->output_path, FileEnd::unchecked);
+  }
   // Children first: a thread ended alone would leave its interpreter and
   // remote shell appending to a file that is about to be typed.
   end_children(sink, hung);
@@ -307,6 +312,8 @@ MaybeEnd wait_for_workers(const CommandSink& sink, const RunSettings& run) {
     if (counted.empty()) {
       wait_a_while(threads_of(open), std::min(start + limit, start + counted_sampling_ms(run)));
     }
+    // The driver ends the workers of a lost report with the run.
+    if (report_lost()) return std::nullopt;
     all_ended = end_open_ended(sink, open) && all_ended;
     if (!all_ended) {
       report_error(

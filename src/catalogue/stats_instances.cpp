@@ -61,16 +61,18 @@ MaybeEnd stop_main_instance(const CommandSink& sink, ControllerRecord& controlle
   long long before = current_time();
   // A stop ended at its limit leaves what had come of the dump, and that is
   // reformatted as a whole one would be.
-  if (MaybeEnd end = run_end_after(
-          shell_within(sink, stats_stop_line(controller, controller.stats_instance_name, dump),
-                       CommandLimit::growing_copy, &controller))) {
-    return end;
-  }
+  const RunOutcome stopped =
+      shell_within(sink, stats_stop_line(controller, controller.stats_instance_name, dump),
+                   CommandLimit::growing_copy, &controller);
+  if (MaybeEnd end = run_end_after(stopped)) return end;
   controller.stats_stop_time = current_time();
   controller.stats_stop_stamp = gmt_stamp(sink);
   note_command_seconds(sink, command, controller.name, controller.stats_stop_time - before);
   if (MaybeEnd end = reformat_stats_dump(sink, controller)) return end;
-  add_temp_file(dump);
+  // A stop ended at its limit is counted among the timed-out commands; a
+  // whole one leaves a dump of whole lines.
+  add_temp_file(dump, stopped == RunOutcome::timed_out_killed ? FileEnd::unchecked
+                                                               : FileEnd::line_end);
   return std::nullopt;
 }
 

@@ -16,7 +16,14 @@ void log_error(const CommandSink& sink, const std::string& message);
 
 // Appends the lines still waiting, if the log takes them now; true when none
 // is left. The log is flushed so before it is copied into the report.
+// A write the log's file system refuses is said once, with the system's
+// reason, and named among the run's losses; the log is left without the
+// piece, and the lines stay waiting.
 bool flush_error_log();
+
+// The lines the log never took, in order, handed over once (the queue is
+// emptied): they follow the log's copy in the report.
+std::string take_unwritten_error_log_lines();
 
 // Appends a lane's own log to the run's, after the lines waiting; false when
 // either cannot be read or written.

@@ -1,9 +1,11 @@
 #include "core/lane_output.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <vector>
 
 #include "core/output.h"
+#include "core/whole_write.h"
 
 namespace orvex {
 
@@ -52,10 +54,11 @@ unsigned long LaneOutput::write(bool to_error, std::string_view text) {
   }
   std::FILE* stream = to_error ? errors_ : report_;
   if (stream == nullptr || text.empty()) return 0;
-  if (std::fwrite(text.data(), 1, text.size(), stream) == text.size() || to_error) return 0;
+  const std::optional<WriteRefusal> refused = write_whole(stream, text);
+  if (!refused || to_error) return 0;
   // The lane's report file is the report's text: what it refused is lost.
-  unsigned long error = platform().last_error();
-  return error != 0 ? error : kWriteFault;
+  if (refused->code != 0) return refused->code;
+  return refused->c_error == ENOSPC ? kDiskFull : kWriteFault;
 }
 
 void LaneOutput::freeze() {

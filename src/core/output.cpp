@@ -62,12 +62,16 @@ void note_report_write(const CommandSink& sink, unsigned long error) {
              platform().error_message(error).c_str(), error);
   report_error(sink, why + "\n");
   log_error(sink, why);
+  process_state().tally.losses.add(
+      format("the report: a write was refused (%s); nothing was collected after it",
+             platform().error_message(error).c_str()));
 }
 
 bool report_lost() { return process_state().report_write_error.load() != 0; }
 
+// A run whose report is lost has nothing more in progress.
 void progress(const CommandSink& sink, const std::string& text) {
-  if (!settings().quiet) report_error(sink, text);
+  if (!settings().quiet && !report_lost()) report_error(sink, text);
 }
 
 void trace(const CommandSink& sink, const std::string& text) {

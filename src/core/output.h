@@ -18,7 +18,8 @@ std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void report(const CommandSink& sink, std::string_view text);  // standard output
 // Standard error, whatever -q says.
 void report_error(const CommandSink& sink, const std::string& text);
-void progress(const CommandSink& sink, const std::string& text);  // standard error unless -q
+// Standard error unless -q, and not once the report is lost.
+void progress(const CommandSink& sink, const std::string& text);
 void trace(const CommandSink& sink, const std::string& text);     // "DEBUG: %s\n" with -d
 // "DEBUG: %s: %s\n" with -d.
 void trace(const CommandSink& sink, const std::string& label, const std::string& name);

@@ -18,7 +18,7 @@ RunOutcome run_timed(const CommandSink& sink, const std::string& command, const 
   print_command_banner(sink, command);
   long long before = current_time();
   RunOutcome outcome = run_process(sink, line, controller);
-  if (outcome == RunOutcome::kill_failed) return outcome;
+  if (outcome == RunOutcome::kill_failed || outcome == RunOutcome::report_lost) return outcome;
   long long seconds = current_time() - before;
   report(sink, format("\nEXE-TIME of: %s : %lld seconds\n", command.c_str(), seconds));
   report(sink, epoch_line());
@@ -32,7 +32,7 @@ RunOutcome run_timed(const CommandSink& sink, const std::string& command, const 
 RunOutcome run_controller_command(const CommandSink& sink, const ControllerRecord& controller,
                                   const std::string& command) {
   if (settings().pretend) {
-    shell(sink, "echo Filer: " + command);
+    if (shell(sink, "echo Filer: " + command) < 0 && report_lost()) return RunOutcome::report_lost;
     return RunOutcome::completed;
   }
   return run_timed(sink, command, foreground_line(controller, command, sink.error_log()),
@@ -51,7 +51,9 @@ RunOutcome run_host_command(const CommandSink& sink, const HostCommand& command)
   if (settings().pretend) {
     // The echo is itself a line the interpreter reads: a path holding & must
     // stay in its quotes there.
-    shell(sink, "echo Host: " + command.run);
+    if (shell(sink, "echo Host: " + command.run) < 0 && report_lost()) {
+      return RunOutcome::report_lost;
+    }
     return RunOutcome::completed;
   }
   return run_timed(sink, command.shown, host_foreground_line(command.run, sink.error_log()),

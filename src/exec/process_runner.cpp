@@ -329,7 +329,9 @@ void begin_interruption_limit() {
 }
 
 MaybeEnd run_end_after(RunOutcome outcome) {
-  if (outcome == RunOutcome::kill_failed) return RunEnd{1, true};
+  if (outcome == RunOutcome::kill_failed || outcome == RunOutcome::report_lost) {
+    return RunEnd{1, true};
+  }
   return std::nullopt;
 }
 
@@ -337,6 +339,7 @@ void install_stats_command_hook(StatsCommandHook hook) { g_stats_command_hook = 
 
 std::optional<unsigned long> run_for_status(const CommandSink& sink, const std::string& command_line) {
   pass_gate(sink);
+  if (report_lost()) return std::nullopt;
   std::string line = without_line_ends(command_line);
   std::optional<unsigned long> limit =
       limit_after_interruption(command_limit_ms(CommandLimit::ordinary, settings()));
@@ -371,6 +374,8 @@ bool kill_process_tree(const CommandSink& sink, ChildProcess& child) {
 RunOutcome run_process(const CommandSink& sink, const std::string& command_line,
                        const ControllerRecord* controller) {
   pass_gate(sink);
+  // A child would write into the report after the hole.
+  if (report_lost()) return RunOutcome::report_lost;
   std::string line = without_line_ends(command_line);
   std::string display = masked(line);
 
@@ -402,6 +407,11 @@ RunOutcome run_process(const CommandSink& sink, const std::string& command_line,
 }
 
 int shell(const CommandSink& sink, const std::string& command_line) {
+  if (report_lost()) return -1;
+  return shell_for_cleanup(sink, command_line);
+}
+
+int shell_for_cleanup(const CommandSink& sink, const std::string& command_line) {
   pass_gate(sink);
   flush_all();
   int status = interpret(sink, without_line_ends(command_line));
@@ -417,6 +427,7 @@ RunOutcome shell_with_timeout(const CommandSink& sink, const std::string& comman
 RunOutcome shell_within(const CommandSink& sink, const std::string& command_line,
                         CommandLimit limit, const ControllerRecord* controller) {
   pass_gate(sink);
+  if (report_lost()) return RunOutcome::report_lost;
   std::string line = without_line_ends(command_line);
   std::string display = masked(line);
   std::optional<unsigned long> limit_ms = command_limit_ms(limit, settings());

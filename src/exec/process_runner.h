@@ -17,9 +17,18 @@ namespace orvex {
 
 // What became of one run_process call. kill_failed: a timed-out child could
 // not be killed; the failure is reported and the run must end.
-enum class RunOutcome { completed, excluded, not_started, timed_out_killed, kill_failed };
+// report_lost: not started, since the report refused a write: nothing more
+// is collected, and the run must end.
+enum class RunOutcome {
+  completed,
+  excluded,
+  not_started,
+  timed_out_killed,
+  kill_failed,
+  report_lost
+};
 
-// The end of the run a kill failure calls for, else nothing.
+// The end of the run a kill failure or a lost report calls for, else nothing.
 MaybeEnd run_end_after(RunOutcome outcome);
 
 // Every start below is for a sink: the child writes where the sink's text
@@ -34,8 +43,11 @@ MaybeEnd run_end_after(RunOutcome outcome);
 RunOutcome run_process(const CommandSink& sink, const std::string& command_line,
                        const ControllerRecord* controller = nullptr);
 
-// Hands a line to the command interpreter and waits without limit.
+// Hands a line to the command interpreter and waits without limit. Once the
+// report is lost it starts nothing and answers -1, as for a failed start.
 int shell(const CommandSink& sink, const std::string& command_line);
+// The same for the clean-up, which runs whatever became of the report.
+int shell_for_cleanup(const CommandSink& sink, const std::string& command_line);
 
 // How long a command that reaches a controller may run.
 enum class CommandLimit {

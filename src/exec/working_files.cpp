@@ -12,6 +12,7 @@
 #include "exec/controller_names.h"
 #include "exec/password_file.h"
 #include "exec/process_runner.h"
+#include "exec/typed_files.h"
 #include "orvex/limits.h"
 #include "orvex/process_state.h"
 #include "platform/platform.h"
@@ -173,7 +174,7 @@ void remove_temp_directory(const CommandSink& sink) {
   remove_password_file();
   const std::string& dir = process_state().temp_dir;
   trace(sink, "Destroying TEMP Dir: \"" + dir + "\"");
-  shell(sink, "rd /s /q \"" + dir + "\" > NUL 2> NUL ");
+  shell_for_cleanup(sink, "rd /s /q \"" + dir + "\" > NUL 2> NUL ");
 }
 
 MaybeEnd dump_temp_files(const CommandSink& sink, const std::string& target) {
@@ -182,8 +183,14 @@ MaybeEnd dump_temp_files(const CommandSink& sink, const std::string& target) {
   // Only the target's own folder: a plain substring would hand c1 the files
   // of c10, and a name inside the temp path every file.
   const std::string folder = target_directory(target);
-  for (const std::string& entry : process_state().temp_files.all()) {
+  for (const TempFile& file : process_state().temp_files.files()) {
+    const std::string& entry = file.path;
     if (entry.compare(0, folder.size(), folder) != 0) continue;
+    if (std::optional<std::string> fault = typed_file_fault(entry, file.end)) {
+      const std::string what = target + " " + entry.substr(folder.size()) + " " + *fault;
+      log_error(sink, "ERROR: Data lost: " + what + "; typed into the report as it is");
+      process_state().tally.losses.add(what);
+    }
     if (MaybeEnd end = run_end_after(run_host_command(sink, path_command("type", entry)))) return end;
     report(sink, "\n");
   }
@@ -192,8 +199,8 @@ MaybeEnd dump_temp_files(const CommandSink& sink, const std::string& target) {
 
 // The list grows with the controllers: a full list would drop a worker's
 // file from the report without a word.
-void add_temp_file(const std::string& path) {
-  process_state().temp_files.add(path.substr(0, limits::kText));
+void add_temp_file(const std::string& path, FileEnd end) {
+  process_state().temp_files.add(path.substr(0, limits::kText), end);
 }
 
 }  // namespace orvex

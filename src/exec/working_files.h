@@ -6,6 +6,7 @@
 
 #include "core/run_end.h"
 #include "orvex/command_sink.h"
+#include "orvex/temp_file_list.h"
 
 namespace orvex {
 
@@ -27,10 +28,11 @@ int sweep_stale_temp_directories(const CommandSink& sink);
 void keep_temp_directory();
 void remove_temp_directory(const CommandSink& sink);
 // Types every listed file of the target's own folder where the sink's text
-// goes.
+// goes. A file that is not whole for how its producer ends it is typed as
+// it is, and named in the error log and among the run's losses.
 MaybeEnd dump_temp_files(const CommandSink& sink, const std::string& target);
 // Adds a file to this iteration's list, which grows as needed: no file is
-// dropped at any controller count.
-void add_temp_file(const std::string& path);
+// dropped at any controller count. end: how the producer ends a whole one.
+void add_temp_file(const std::string& path, FileEnd end = FileEnd::unchecked);
 
 }  // namespace orvex

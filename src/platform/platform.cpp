@@ -1,5 +1,7 @@
 #include "platform/platform.h"
 
+#include <filesystem>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -37,6 +39,13 @@ bool Platform::file_has_no_writer(const std::string& path) {
   if (stream == nullptr) return errno == ENOENT;
   std::fclose(stream);
   return true;
+}
+
+std::optional<long long> Platform::free_space(const std::string& folder) {
+  std::error_code error;
+  const std::filesystem::space_info space = std::filesystem::space(folder, error);
+  if (error) return std::nullopt;
+  return static_cast<long long>(space.available);
 }
 
 void end_process(int code) {

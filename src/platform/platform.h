@@ -41,6 +41,8 @@ constexpr unsigned long kWaitForever = 0xFFFFFFFFul;
 
 // The system's code for a write that failed without saying why.
 constexpr unsigned long kWriteFault = 29;
+// The system's code for a write refused for want of room.
+constexpr unsigned long kDiskFull = 112;
 
 struct ChildStart {
   std::unique_ptr<ChildProcess> child;  // null when the start failed
@@ -196,6 +198,9 @@ class Platform {
   // No process holds the file open for writing: an open that shuts writers
   // out succeeds. A file that is not there has no writer either.
   virtual bool file_has_no_writer(const std::string& path);
+  // Bytes we may still write on the folder's file system; nothing when the
+  // system cannot say.
+  virtual std::optional<long long> free_space(const std::string& folder);
 };
 
 Platform& platform();

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -916,3 +917,37 @@ int kill_outright(const Workspace& ws, const std::string& program) {
 
 }  // namespace e2e
 
+// ------------------------------------------------- a reader that goes away
+
+namespace e2e {
+
+RunResult run_reading_first(Workspace& ws, RunOptions options, std::size_t bytes,
+                            const std::function<void()>& after_close) {
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  // The child opens the write end by its name before exec; both ends close
+  // at exec, so the run's processes hold the write end only as their output.
+  options.stdout_path = "/proc/self/fd/" + std::to_string(ends[1]);
+  options.stdout_closed_pipe = false;
+  RunningProgram program = start(ws, options);
+  close(ends[1]);
+  std::string got;
+  const auto deadline = std::chrono::steady_clock::now() +
+                        std::chrono::duration<double>(options.timeout_seconds * host_time_factor());
+  char buffer[4096];
+  while (got.size() < bytes && std::chrono::steady_clock::now() < deadline) {
+    pollfd wait_for{ends[0], POLLIN, 0};
+    if (poll(&wait_for, 1, 100) <= 0) continue;
+    const std::size_t want = std::min(sizeof buffer, bytes - got.size());
+    const ssize_t n = read(ends[0], buffer, want);
+    if (n <= 0) break;
+    got.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(ends[0]);
+  if (after_close) after_close();
+  RunResult result = program.wait(options.timeout_seconds);
+  result.out = got;
+  return result;
+}
+
+}  // namespace e2e

@@ -5,6 +5,8 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstddef>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -255,5 +257,12 @@ std::vector<std::string> lines(const std::string& text);
 // in `program` ("orvex.exe"), and nothing else: their children are left to
 // fend for themselves. How many were killed.
 int kill_outright(const Workspace& ws, const std::string& program);
+
+// Runs with standard output a pipe of which only the first `bytes` are read
+// before it is closed, as by a reader that goes away (a pager quit early);
+// after_close runs then, while the program may still run. The result's out
+// holds the bytes read.
+RunResult run_reading_first(Workspace& ws, RunOptions options, std::size_t bytes,
+                            const std::function<void()>& after_close = nullptr);
 
 }  // namespace e2e

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "support/scripted_controller.h"
 #include "support/test_support.h"
 
 namespace orvex {
@@ -238,6 +239,57 @@ TEST_F(DriverTest, ReportThatCannotBeWrittenEndsTheRun) {
     EXPECT_THAT(error_log(), HasSubstr(" : " + why + " \r\n"));
     EXPECT_EQ(ran.err.find("Sleep for 1 minutes") != std::string::npos, c.sampled);
     EXPECT_EQ(interpreted_with("echo =-=-=-=-=-= BEGIN Iteration "), 1);
+  }
+  fake().stdout_room = static_cast<std::size_t>(-1);
+}
+
+// Two controllers whose report fills up on the way: from the refused write
+// on nothing more is started (no command, capture or interpreter line), and
+// the count of controllers that reached the report stops where it was.
+TEST_F(DriverTest, LostReportStartsNothingMore) {
+  test::ScriptedController answers(fake());
+  settings_to_set().filer_targets_given = true;
+  settings_to_set().background_enabled = false;
+  add_controller("c1");
+  add_controller("c2");
+  const std::string whole = run().out;
+  struct Case {
+    const char* name;
+    const char* lost_at;      // the report takes everything before this text
+    int controllers_reported;
+  };
+  const Case cases[] = {
+      {"c1's prestats", "=-=-=-=-=-= BEGIN PRESTATS =-=-=-=-=-= c1", 0},
+      {"c1's poststats", "=-=-=-=-=-= BEGIN POSTSTATS =-=-=-=-=-= c1", 0},
+      {"c2's poststats", "=-=-=-=-=-= BEGIN POSTSTATS =-=-=-=-=-= c2", 1},
+      {"after the last poststats", "=-=-=-=-=-= PERF HOST1 POSTSTATS", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t room = whole.find(c.lost_at);
+    ASSERT_NE(room, std::string::npos);
+    process_state().report_write_error = 0;
+    process_state().tally.controllers_reported = 0;
+    fake().clock = 1000000000;
+    fake().events.clear();
+    std::size_t written = 0;
+    std::size_t events_at_loss = static_cast<std::size_t>(-1);
+    fake().stdout_room = room + 10;
+    fake().stdout_effect = [&](std::string_view text) {
+      written += text.size();
+      if (written > room + 10 && events_at_loss == static_cast<std::size_t>(-1)) {
+        events_at_loss = fake().events.size();
+      }
+    };
+    Ran ran = run();
+    fake().stdout_effect = nullptr;
+    ASSERT_TRUE(ran.end.has_value());
+    EXPECT_EQ(ran.end->status, 1);
+    ASSERT_NE(events_at_loss, static_cast<std::size_t>(-1));
+    const std::vector<std::string> after(fake().events.begin() + events_at_loss,
+                                         fake().events.end());
+    EXPECT_THAT(after, ::testing::IsEmpty());
+    EXPECT_EQ(process_state().tally.controllers_reported.load(), c.controllers_reported);
   }
   fake().stdout_room = static_cast<std::size_t>(-1);
 }

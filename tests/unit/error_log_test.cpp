@@ -3,9 +3,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <csignal>
+#include <cstring>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -160,6 +165,38 @@ TEST_F(ErrorLogTest, AWriterEndedInItsAppendIsTakenOver) {
   EXPECT_EQ(messages(read_file(process_state().error_log)),
             (std::vector<std::string>{"left by the ended writer", "soon after", "later"}));
   EXPECT_TRUE(flush_error_log());
+}
+
+// A file system that takes only part of an append (here a file size limit,
+// as a full disk does): the log keeps no piece of the line, the refusal is
+// said once with the system's reason and named among the run's losses, and
+// the refused lines arrive whole and in order once there is room.
+TEST_F(ErrorLogTest, RefusedAppendLeavesNoPieceAndIsSaidOnce) {
+  log_error(test::run_sink(), "first");
+  const std::string first = read_file(process_state().error_log);
+  struct rlimit was;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &was), 0);
+  struct rlimit small = was;
+  // The limit holds for every file, the capture of standard error too.
+  small.rlim_cur = first.size() + 80;
+  const std::string second = "second, " + std::string(100, 'x');
+  auto* previous = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  testing::internal::CaptureStderr();
+  log_error(test::run_sink(), second);
+  log_error(test::run_sink(), "third");
+  const std::string err = testing::internal::GetCapturedStderr();
+  const std::string log_then = read_file(process_state().error_log);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &was), 0);
+  std::signal(SIGXFSZ, previous);
+  EXPECT_EQ(log_then, first);
+  EXPECT_EQ(err, "ERROR: The error log could not be written: " + std::string(std::strerror(EFBIG)) +
+                     "\n");
+  ASSERT_EQ(process_state().tally.losses.items().size(), 1u);
+  EXPECT_THAT(process_state().tally.losses.items()[0], ::testing::StartsWith("error.log: "));
+  EXPECT_TRUE(flush_error_log());
+  EXPECT_EQ(messages(read_file(process_state().error_log)),
+            (std::vector<std::string>{"first", second, "third"}));
 }
 
 }  // namespace

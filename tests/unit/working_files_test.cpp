@@ -1,5 +1,7 @@
 #include "exec/working_files.h"
 
+#include <cstdio>
+#include <optional>
 #include <filesystem>
 
 #include "app/config_rhythm.h"
@@ -12,6 +14,7 @@ namespace {
 
 using test::CoreTest;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 class WorkingFilesTest : public CoreTest {};
 
@@ -230,6 +233,69 @@ TEST(ConfigRhythm, ConfigurationIterations) {
   }
   ConfigRhythm perf(10, true);
   for (int i = 1; i <= 10; ++i) EXPECT_TRUE(perf.perf_only_for(i, true));
+}
+
+
+// A file that its producer did not finish (a full temp folder, a sampler
+// ended early) is typed as it is, and named in the error log and among the
+// run's losses; a whole one is not.
+TEST_F(WorkingFilesTest, DumpNamesTheFilesThatAreNotWhole) {
+  const std::string stamp = "Begin: Mon Jan 04 09:00:00 GMT 2027 \r\n";
+  const std::string end_stamp = "End: Mon Jan 04 09:01:00 GMT 2027 \r\n";
+  struct Case {
+    const char* name;
+    FileEnd end;
+    std::optional<std::string> content;  // none: the file is not there
+    const char* fault;                   // null: whole
+  };
+  const Case cases[] = {
+      {"sampler with both stamps", FileEnd::begin_stamp, stamp + "row 1\r\nrow 2\r\n" + stamp,
+       nullptr},
+      {"open-ended sampler ended in a row, then closed", FileEnd::begin_stamp,
+       stamp + "row 1\r\nro" + stamp, nullptr},
+      {"sampler cut in a row", FileEnd::begin_stamp, stamp + "row 1\r\nro",
+       "ends in the middle of a line"},
+      {"sampler without its closing stamp", FileEnd::begin_stamp, stamp + "row 1\r\n",
+       "has no closing stamp"},
+      {"sampler of its opening stamp alone", FileEnd::begin_stamp, stamp, "has no closing stamp"},
+      {"sampler that never opened", FileEnd::begin_stamp, std::string("row 1\r\n") + stamp,
+       "has no opening stamp"},
+      {"statit ending in its report's stamp", FileEnd::end_stamp,
+       "---- statit --- 1 ----\r\n" + stamp + "report\r\n" + end_stamp, nullptr},
+      {"statit cut after its report", FileEnd::end_stamp,
+       "---- statit --- 1 ----\r\n" + stamp + "report\r\n", "has no closing stamp"},
+      {"empty counter dump", FileEnd::line_end, std::string(), "is empty"},
+      {"counter dump cut in a line", FileEnd::line_end, std::string("system:cpu:busy:4\nsys"),
+       "ends in the middle of a line"},
+      {"whole counter dump", FileEnd::line_end, std::string("system:cpu:busy:4\n"), nullptr},
+      {"missing sampler file", FileEnd::begin_stamp, std::nullopt, "is missing"},
+      {"export of no known end", FileEnd::unchecked, std::string("REGEDIT4\r\n[HKEY"), nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    process_state().temp_files.clear();
+    test::write_file(process_state().error_log, "");
+    const std::string file = process_state().temp_dir + "c1\\x.out";
+    std::remove(file.c_str());
+    if (c.content) test::write_file(file, *c.content);
+    const std::size_t losses = process_state().tally.losses.items().size();
+    add_temp_file(file, c.end);
+    fake().started.clear();
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(dump_temp_files(process_state().run_output, "c1"));
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(fake().started.size(), 1u);  // typed all the same
+    const std::vector<std::string> items = process_state().tally.losses.items();
+    if (c.fault == nullptr) {
+      EXPECT_EQ(items.size(), losses);
+      EXPECT_THAT(error_log(), Not(HasSubstr("Data lost")));
+    } else {
+      ASSERT_EQ(items.size(), losses + 1);
+      EXPECT_EQ(items.back(), std::string("c1 x.out ") + c.fault);
+      EXPECT_THAT(error_log(), HasSubstr(" : ERROR: Data lost: c1 x.out " + std::string(c.fault) +
+                                         "; typed into the report as it is \r\n"));
+    }
+  }
 }
 
 }  // namespace

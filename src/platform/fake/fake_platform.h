@@ -83,6 +83,12 @@ class FakePlatform : public Platform {
   };
 
   std::optional<long long> report_bytes;     // what report_size() answers
+  std::optional<long long> free_bytes;       // what free_space() answers, for any folder
+  std::vector<std::string> free_space_asked;  // the folders, in order
+  std::optional<long long> free_space(const std::string& folder) override {
+    free_space_asked.push_back(folder);
+    return free_bytes;
+  }
   std::optional<long long> report_size() override { return report_bytes; }
 
   std::vector<std::string> started;          // child command lines, in order

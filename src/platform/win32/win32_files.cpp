@@ -66,4 +66,10 @@ bool Win32Platform::file_has_no_writer(const std::string& path) {
   return true;
 }
 
+std::optional<long long> Win32Platform::free_space(const std::string& folder) {
+  ULARGE_INTEGER available;
+  if (!GetDiskFreeSpaceExA(folder.c_str(), &available, nullptr, nullptr)) return std::nullopt;
+  return static_cast<long long>(available.QuadPart);
+}
+
 }  // namespace orvex

@@ -87,6 +87,7 @@ class Win32Platform : public Platform {
   // CreateFileA with a protected DACL of one entry, for our own user's SID.
   bool write_private_file(const std::string& path, const std::string& content) override;
   bool file_has_no_writer(const std::string& path) override;
+  std::optional<long long> free_space(const std::string& folder) override;
 };
 
 // Ends the trees of the processes whose parent link names us and that were
