@@ -1,8 +1,8 @@
 #include "exec/working_files.h"
 
 #include <cstdio>
-#include <optional>
 #include <filesystem>
+#include <optional>
 
 #include "app/config_rhythm.h"
 #include "core/time_stamps.h"
