@@ -13,5 +13,7 @@ std::string json_string(std::string_view text);
 // A number, or null for NaN and infinities.
 std::string json_number(double value);
 std::string html_escape(std::string_view text);
+// Length of the valid UTF-8 sequence at i, or 0 when it is not one.
+std::size_t utf8_length(std::string_view text, std::size_t i);
 
 }  // namespace orvex_view
