@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "metrics.h"
+#include "metrics_fixtures.h"
 #include "openmetrics_writer.h"
 #include "text.h"
 #include "viewer.h"
@@ -22,20 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
-
-// A report of one controller's sampler file, from the given rows.
-std::string report_of(const std::string& host, const std::string& controller, const std::string& file,
-                      const std::string& begin, const std::string& rows, const std::string& stop) {
-  return "*------------- Orvex v7.33_p1 -------------*\n"
-         "SOURCE_HOST_NAME,    " + host + "\n"
-         "SAMPLE_INTERVAL,    1\n"
-         "=-=-=-=-=-= BEGIN POSTSTATS =-=-=-=-=-= " + controller + "\n"
-         "=-=-=-=-=-= PERF " + controller + " POSTSTATS =-=-=-=-=-= type ...\\" + controller + "\\" + file + "\n"
-         "Begin: " + begin + " \n" + rows +
-         "Begin: " + stop + " \n"
-         "=-=-=-=-=-= CONFIG WINHOST POSTSTATS =-=-=-=-=-= ERROR LOG\n"
-         "=-=-= Orvex Execution Statistics -=-=-=-=\n  Total Running Time: 3 seconds\n";
-}
 
 Report read_text(const std::string& text) {
   std::FILE* f = fmemopen(const_cast<char*>(text.data()), text.size(), "rb");
