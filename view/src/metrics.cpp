@@ -44,12 +44,34 @@ const UnitWord kUnitWords[] = {
 };
 const UnitWord kPerWords[] = {{"s", "second"}, {"sec", "second"}, {"min", "minute"}, {"h", "hour"}};
 
+// The word of a printed unit, or empty when it is none the table knows.
 std::string unit_word(const std::string& printed, const UnitWord* table, std::size_t n) {
   const std::string l = lower(printed);
   for (std::size_t i = 0; i < n; ++i) {
     if (l == table[i].printed) return table[i].word;
   }
-  return name_part(printed);
+  return "";
+}
+
+// A unit group as the unit of the name and what of it belongs to the name
+// itself: "ops/s" is "per_second" of ops; "age" (a second header row) is
+// no unit at all.
+struct UnitParts {
+  std::string unit;
+  std::string name_word;
+};
+
+UnitParts unit_parts(const std::string& group) {
+  const std::size_t slash = group.find('/');
+  if (slash == std::string::npos) return {unit_word(group, kUnitWords, std::size(kUnitWords)), ""};
+  const std::string num_text = group.substr(0, slash);
+  const std::string per_text = group.substr(slash + 1);
+  std::string per = unit_word(per_text, kPerWords, std::size(kPerWords));
+  if (per.empty()) per = name_part(per_text);
+  if (per.empty()) return {"", ""};
+  const std::string num = unit_word(num_text, kUnitWords, std::size(kUnitWords));
+  if (!num.empty()) return {num + "_per_" + per, ""};
+  return {"per_" + per, name_part(num_text)};
 }
 
 // Sample names an OpenMetrics reader takes for part of another type.
@@ -181,26 +203,21 @@ void write_member(const Report& report, const Series& s, std::size_t column, con
 
 std::string metric_timestamp(long long ms) { return timestamp_text(ms); }
 
-std::string metric_unit(const std::string& group) {
-  if (group.empty() || group == "value" || group == "count") return "";
-  const std::size_t slash = group.find('/');
-  if (slash == std::string::npos) return unit_word(group, kUnitWords, std::size(kUnitWords));
-  const std::string num = unit_word(group.substr(0, slash), kUnitWords, std::size(kUnitWords));
-  const std::string per = unit_word(group.substr(slash + 1), kPerWords, std::size(kPerWords));
-  if (per.empty()) return num;
-  return num.empty() ? "per_" + per : num + "_per_" + per;
-}
+std::string metric_unit(const std::string& group) { return unit_parts(group).unit; }
 
 std::string metric_name(const std::string& source, const Column& column) {
-  const std::string unit = metric_unit(column.group);
+  const UnitParts unit = unit_parts(column.group);
   std::string col = column.name;
-  // "NFS ops/s" with the unit "/s": the unit is said once, at the end.
-  if (!unit.empty() && ends_with(lower(col), lower(column.group))) col.resize(col.size() - column.group.size());
+  // "NFS ops/s" with the unit "ops/s": the unit is said once, at the end.
+  if (!unit.unit.empty() && ends_with(lower(col), lower(column.group))) col.resize(col.size() - column.group.size());
   std::string part = name_part(col);
+  if (!unit.name_word.empty() && part != unit.name_word && !ends_with(part, "_" + unit.name_word)) {
+    part += part.empty() ? unit.name_word : "_" + unit.name_word;
+  }
   if (part.empty()) part = "value";
   std::string name = "orvex_" + name_part(source_and_file_object(source).first) + "_" + part;
-  if (!unit.empty() && !ends_with(name, "_" + unit)) name += "_" + unit;
-  if (unit.empty() && reserved_suffix(name)) name += "_value";
+  if (!unit.unit.empty() && !ends_with(name, "_" + unit.unit)) name += "_" + unit.unit;
+  if (unit.unit.empty() && reserved_suffix(name)) name += "_value";
   return name;
 }
 

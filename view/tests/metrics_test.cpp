@@ -77,7 +77,10 @@ TEST(OpenMetrics, NamesAndUnitsFollowOneTable) {
   const Case cases[] = {
       {"sysstat.out", {"CPU", "%"}, "orvex_sysstat_cpu_percent", "percent"},
       {"sysstat.out", {"NFS ops/s", "/s"}, "orvex_sysstat_nfs_ops_per_second", "per_second"},
+      {"sysstat.out", {"NFS ops/s", "ops/s"}, "orvex_sysstat_nfs_ops_per_second", "per_second"},
       {"sysstat.out", {"Net kB/s", "kB/s"}, "orvex_sysstat_net_kilobytes_per_second", "kilobytes_per_second"},
+      {"sysstat.out", {"Cache age", "age"}, "orvex_sysstat_cache_age", ""},
+      {"lun_stats.out", {"Read kB", "kB"}, "orvex_lun_stats_read_kilobytes", "kilobytes"},
       {"lun_stats.out", {"read_latency", "ms"}, "orvex_lun_stats_read_latency_milliseconds", "milliseconds"},
       {"lun_stats.out", {"Latency ms", "ms"}, "orvex_lun_stats_latency_milliseconds", "milliseconds"},
       {"protocol_stats.out", {"nfs_ops", "/s"}, "orvex_protocol_stats_nfs_ops_per_second", "per_second"},
