@@ -105,13 +105,17 @@ TEST(ReportFormat, TheDocumentNamesEveryBannerFormAndJsonFieldOfADemoRun) {
   const std::string export_command = std::string("'") + ORVEX_VIEW_BINARY + "' --openmetrics '" + ws.path() +
                                      "/orvex.om' '" + ws.path() + "/orvex.out' > /dev/null 2>&1";
   ASSERT_EQ(std::system(export_command.c_str()), 0);
-  std::map<std::string, std::string> documented;  // family -> unit ("-": none)
-  for (const std::string& row : fenced_block(doc, "openmetrics-families")) {
-    std::istringstream words(row);
-    std::string name, type, unit;
-    words >> name >> type >> unit;
-    documented[name] = unit;
+  // family -> unit ("-": none); the host's monitors sample only without -I.
+  std::map<std::string, std::string> documented, host_monitors;
+  for (const char* block : {"openmetrics-families", "openmetrics-host-families"}) {
+    for (const std::string& row : fenced_block(doc, block)) {
+      std::istringstream words(row);
+      std::string name, type, unit;
+      words >> name >> type >> unit;
+      (std::string(block) == "openmetrics-families" ? documented : host_monitors)[name] = unit;
+    }
   }
+  ASSERT_FALSE(host_monitors.empty());
   std::set<std::string> documented_labels;
   for (const std::string& row : fenced_block(doc, "openmetrics-labels")) documented_labels.insert(row.substr(0, row.find(' ')));
   ASSERT_FALSE(documented.empty());
@@ -136,10 +140,12 @@ TEST(ReportFormat, TheDocumentNamesEveryBannerFormAndJsonFieldOfADemoRun) {
     }
   }
   for (const auto& [name, unit] : exported) {
-    auto d = documented.find(name);
-    EXPECT_TRUE(d != documented.end()) << "a family the document leaves out: " << name;
-    if (d != documented.end()) {
-      EXPECT_EQ(d->second, unit) << "the unit of " << name;
+    const std::string* doc_unit = documented.count(name)      ? &documented[name]
+                                  : host_monitors.count(name) ? &host_monitors[name]
+                                                              : nullptr;
+    EXPECT_TRUE(doc_unit) << "a family the document leaves out: " << name;
+    if (doc_unit) {
+      EXPECT_EQ(*doc_unit, unit) << "the unit of " << name;
     }
   }
   for (const auto& [name, unit] : documented) {

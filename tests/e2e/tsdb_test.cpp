@@ -84,7 +84,8 @@ struct DumpSeries {
   }
 };
 
-// promtool tsdb dump: "{__name__="x", a="b"} value milliseconds" a line.
+// promtool tsdb dump: "{__name__="x", a="b"} value milliseconds" a line
+// (the demo's label values hold no quote or comma but the info's).
 std::map<std::string, DumpSeries> dump_series(const std::string& dump) {
   std::map<std::string, DumpSeries> out;
   for (const std::string& line : e2e::lines(dump)) {
@@ -96,8 +97,7 @@ std::map<std::string, DumpSeries> dump_series(const std::string& dump) {
       for (const std::string& pair : split(labels, ',')) {
         const std::string p = pair[0] == ' ' ? pair.substr(1) : pair;
         const std::size_t eq = p.find('=');
-        std::string v = p.substr(eq + 1);
-        v = v.substr(1, v.size() - 2);
+        const std::string v = p.substr(eq + 1);  // split has taken its quotes
         if (p.substr(0, eq) == "__name__") s.name = v;
         else s.labels[p.substr(0, eq)] = v;
       }

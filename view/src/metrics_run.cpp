@@ -109,11 +109,10 @@ int run_metrics(const ViewOptions& o, std::FILE* err) {
     std::vector<const Report*> all;
     for (const Report& r : reports) all.push_back(&r);
 
-    HttpClient http;
     std::vector<std::unique_ptr<Push>> pushes;
     Outputs outputs;
     for (const PushTarget& t : targets) {
-      pushes.push_back(std::make_unique<Push>(http, t));
+      pushes.push_back(std::make_unique<Push>(t));
       outputs.add(pushes.back().get());
     }
     MetricsTotals totals;

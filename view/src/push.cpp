@@ -1,8 +1,14 @@
 #include "push.h"
 
+#include <atomic>
 #include <cctype>
+#include <condition_variable>
+#include <deque>
 #include <fstream>
+#include <mutex>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 #include "json_text.h"
 #include "openmetrics_writer.h"
@@ -152,6 +158,116 @@ void Push::series(const MetricFamily& f, const Labels& labels) {
   if (target_.format == PushFormat::kPrometheus) head_ += ' ';
 }
 
+struct Push::Shared {
+  struct Piece {
+    std::string body;
+    long long samples = 0;
+  };
+  std::mutex m;
+  std::condition_variable changed;
+  std::deque<Piece> queue;
+  std::size_t busy = 0;  // pieces being sent
+  bool closed = false;
+  std::string error;
+  std::atomic<bool> failed{false};
+  long long sent = 0;
+  long long pieces = 0;
+  std::vector<std::thread> senders;
+};
+
+Push::Push(PushTarget target, std::size_t piece_bytes)
+    : target_(std::move(target)), piece_bytes_(piece_bytes), shared_(new Shared) {
+  for (int i = 0; i < kSenders; ++i) {
+    shared_->senders.emplace_back([this] {
+      Shared& sh = *shared_;
+      HttpClient http;
+      for (;;) {
+        Shared::Piece piece;
+        {
+          std::unique_lock<std::mutex> l(sh.m);
+          sh.changed.wait(l, [&] { return !sh.queue.empty() || sh.closed; });
+          if (sh.queue.empty()) return;
+          piece = std::move(sh.queue.front());
+          sh.queue.pop_front();
+          ++sh.busy;
+        }
+        std::string why;
+        const bool posted = !sh.failed;
+        if (posted) {
+          HttpPost post;
+          post.url = target_.url;
+          post.content_type = "text/plain; charset=utf-8";
+          post.authorization = target_.authorization;
+          post.body = std::move(piece.body);
+          post.timeout_seconds = kTimeoutSeconds;
+          const HttpAnswer a = http.post(post);
+          if (!a.reached) {
+            why = "no answer from " + target_.url + ": " + a.error;
+          } else if (a.status < 200 || a.status > 299) {
+            why = target_.url + " answered " + std::to_string(a.status) + ": " + one_line(a.body);
+          }
+        }
+        std::lock_guard<std::mutex> l(sh.m);
+        --sh.busy;
+        // After a failure nothing more is sent; a piece already on its way
+        // that the server took still counts.
+        if (!why.empty()) {
+          if (!sh.failed) sh.error = why;
+          sh.failed = true;
+        } else if (posted) {
+          sh.sent += piece.samples;
+          ++sh.pieces;
+        }
+        sh.changed.notify_all();
+      }
+    });
+  }
+}
+
+Push::~Push() { finish(); }
+
+bool Push::stopped() const { return shared_->failed; }
+
+void Push::hand_over() {
+  if (piece_.empty()) return;
+  Shared& sh = *shared_;
+  std::unique_lock<std::mutex> l(sh.m);
+  sh.changed.wait(l, [&] { return sh.queue.size() + sh.busy < kInFlight || sh.failed; });
+  if (!sh.failed) sh.queue.push_back({std::move(piece_), in_piece_});
+  piece_.clear();
+  in_piece_ = 0;
+  sh.changed.notify_all();
+}
+
+bool Push::finish() {
+  Shared& sh = *shared_;
+  if (sh.senders.empty()) return !sh.failed;
+  hand_over();
+  {
+    std::lock_guard<std::mutex> l(sh.m);
+    sh.closed = true;
+  }
+  sh.changed.notify_all();
+  for (std::thread& t : sh.senders) t.join();
+  sh.senders.clear();
+  return !sh.failed;
+}
+
+std::string Push::error() const {
+  std::lock_guard<std::mutex> l(shared_->m);
+  return shared_->error;
+}
+
+long long Push::samples_sent() const {
+  std::lock_guard<std::mutex> l(shared_->m);
+  return shared_->sent;
+}
+
+long long Push::pieces_sent() const {
+  std::lock_guard<std::mutex> l(shared_->m);
+  return shared_->pieces;
+}
+
 void Push::point(long long ms, double value) {
   if (stopped()) return;
   piece_ += head_;
@@ -162,33 +278,7 @@ void Push::point(long long ms, double value) {
                                                       : std::to_string(ms >= 0 ? ms / 1000 : (ms - 999) / 1000);
   piece_ += '\n';
   ++in_piece_;
-  if (piece_.size() >= piece_bytes_) send();
-}
-
-void Push::send() {
-  if (piece_.empty() || stopped()) return;
-  HttpPost post;
-  post.url = target_.url;
-  post.content_type = "text/plain; charset=utf-8";
-  post.authorization = target_.authorization;
-  post.body = std::move(piece_);
-  post.timeout_seconds = kTimeoutSeconds;
-  piece_.clear();
-  const HttpAnswer a = http_.post(post);
-  if (!a.reached) {
-    error_ = "no answer from " + target_.url + ": " + a.error;
-  } else if (a.status < 200 || a.status > 299) {
-    error_ = target_.url + " answered " + std::to_string(a.status) + ": " + one_line(a.body);
-  } else {
-    sent_ += in_piece_;
-    ++pieces_;
-  }
-  in_piece_ = 0;
-}
-
-bool Push::finish() {
-  send();
-  return !stopped();
+  if (piece_.size() >= piece_bytes_) hand_over();
 }
 
 }  // namespace orvex_view

@@ -4,6 +4,7 @@
 // failed piece ends the push; only accepted pieces count as sent.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "http_client.h"
@@ -29,37 +30,44 @@ std::string push_url(const std::string& given, PushFormat format, std::string* u
 // the credential.
 std::string read_credential(const std::string& token_file, const std::string& login_file, std::string* header);
 
+// Pieces are sent by a few threads of their own while the next ones are
+// made, each over its own kept connection; at most kInFlight pieces wait or
+// travel at once, so memory stays bounded whatever the report's size.
 class Push : public MetricsOutput {
  public:
-  Push(HttpClient& http, PushTarget target, std::size_t piece_bytes = kPieceBytes)
-      : http_(http), target_(std::move(target)), piece_bytes_(piece_bytes) {}
+  explicit Push(PushTarget target, std::size_t piece_bytes = kPieceBytes);
+  ~Push() override;
+  Push(const Push&) = delete;
+  Push& operator=(const Push&) = delete;
+
   void family(const MetricFamily&) override {}
   void series(const MetricFamily& family, const Labels& labels) override;
   void point(long long milliseconds, double value) override;
-  bool stopped() const override { return !error_.empty(); }
-  // Sends what is left; false when the push failed.
+  bool stopped() const override;
+  // Sends what is left and waits for every piece; false when the push failed.
   bool finish();
 
-  const std::string& error() const { return error_; }
-  long long samples_sent() const { return sent_; }
-  long long pieces_sent() const { return pieces_; }
+  // After finish: the first failure, and what the server took.
+  std::string error() const;
+  long long samples_sent() const;
+  long long pieces_sent() const;
   const std::string& url() const { return target_.url; }
 
   static constexpr std::size_t kPieceBytes = 1 << 20;
   static constexpr long kTimeoutSeconds = 60;
+  static constexpr int kSenders = 4;
+  static constexpr std::size_t kInFlight = 6;
 
  private:
-  void send();
+  struct Shared;
+  void hand_over();
 
-  HttpClient& http_;
   PushTarget target_;
   std::size_t piece_bytes_;
   std::string head_;   // the series' name and labels, then a blank
   std::string piece_;
   long long in_piece_ = 0;
-  long long sent_ = 0;
-  long long pieces_ = 0;
-  std::string error_;
+  std::unique_ptr<Shared> shared_;
 };
 
 // InfluxDB's escapes: a measurement's "," and " ", a tag's also "=".

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "metrics_fixtures.h"
+#include "push.h"
 #include "tsdb_servers.h"
 #include "viewer.h"
 
@@ -173,10 +174,16 @@ TEST(PushInfluxDb, TheLinesAreReadBackThroughQueryAndARunPushedTwiceIsStoredOnce
   EXPECT_TRUE(influx.stop());
 }
 
-// A test-only server that answers each request with the next status of its
-// list (204 past its end) and keeps what it was sent.
+// A test-only server that answers each request, in the order they come,
+// with the next status of its list (204 past its end) and keeps what it was
+// sent with its status; a thread per connection, as pushes send a few
+// pieces at once.
 class ScriptedServer {
  public:
+  struct Request {
+    std::string text;
+    int status;
+  };
   explicit ScriptedServer(std::vector<int> statuses) : statuses_(std::move(statuses)) {
     listener_ = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
@@ -186,57 +193,59 @@ class ScriptedServer {
     socklen_t n = sizeof a;
     getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &n);
     port_ = ntohs(a.sin_port);
-    listen(listener_, 4);
-    thread_ = std::thread([this] { serve(); });
+    listen(listener_, 16);
+    acceptor_ = std::thread([this] {
+      for (int c; (c = accept(listener_, nullptr, nullptr)) >= 0;) {
+        std::lock_guard<std::mutex> l(m_);
+        connections_.push_back(c);
+        handlers_.emplace_back([this, c] { serve(c); });
+      }
+    });
   }
   ~ScriptedServer() {
     shutdown(listener_, SHUT_RDWR);
     close(listener_);
-    thread_.join();
+    acceptor_.join();
+    for (int c : connections_) shutdown(c, SHUT_RDWR);
+    for (std::thread& t : handlers_) t.join();
+    for (int c : connections_) close(c);
   }
   std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
-  std::vector<std::string> requests() {
+  std::vector<Request> requests() {
     std::lock_guard<std::mutex> l(m_);
     return requests_;
   }
 
  private:
-  void serve() {
+  void serve(int c) {
+    std::string in;
+    char buf[65536];
     for (;;) {
-      const int c = accept(listener_, nullptr, nullptr);
-      if (c < 0) return;
-      std::string in;
-      char buf[65536];
-      for (;;) {
-        std::size_t head_end;
-        while ((head_end = in.find("\r\n\r\n")) == std::string::npos) {
-          const ssize_t n = recv(c, buf, sizeof buf, 0);
-          if (n <= 0) break;
-          in.append(buf, static_cast<std::size_t>(n));
-        }
-        if (head_end == std::string::npos) break;
-        std::size_t length = 0;
-        const std::size_t cl = lower_text(in.substr(0, head_end)).find("content-length:");
-        if (cl != std::string::npos) length = std::stoul(in.substr(cl + 15));
-        while (in.size() < head_end + 4 + length) {
-          const ssize_t n = recv(c, buf, sizeof buf, 0);
-          if (n <= 0) break;
-          in.append(buf, static_cast<std::size_t>(n));
-        }
-        std::size_t index;
-        {
-          std::lock_guard<std::mutex> l(m_);
-          requests_.push_back(in.substr(0, head_end + 4 + length));
-          index = requests_.size() - 1;
-        }
-        in.erase(0, head_end + 4 + length);
-        const int status = index < statuses_.size() ? statuses_[index] : 204;
-        const std::string body = status >= 300 ? "bad line 7: unexpected token" : "";
-        const std::string answer = "HTTP/1.1 " + std::to_string(status) + " Scripted\r\nContent-Length: " +
-                                   std::to_string(body.size()) + "\r\nContent-Type: text/plain\r\n\r\n" + body;
-        send(c, answer.data(), answer.size(), MSG_NOSIGNAL);
+      std::size_t head_end;
+      while ((head_end = in.find("\r\n\r\n")) == std::string::npos) {
+        const ssize_t n = recv(c, buf, sizeof buf, 0);
+        if (n <= 0) return;
+        in.append(buf, static_cast<std::size_t>(n));
       }
-      close(c);
+      std::size_t length = 0;
+      const std::size_t cl = lower_text(in.substr(0, head_end)).find("content-length:");
+      if (cl != std::string::npos) length = std::stoul(in.substr(cl + 15));
+      while (in.size() < head_end + 4 + length) {
+        const ssize_t n = recv(c, buf, sizeof buf, 0);
+        if (n <= 0) return;
+        in.append(buf, static_cast<std::size_t>(n));
+      }
+      int status;
+      {
+        std::lock_guard<std::mutex> l(m_);
+        status = requests_.size() < statuses_.size() ? statuses_[requests_.size()] : 204;
+        requests_.push_back({in.substr(0, head_end + 4 + length), status});
+      }
+      in.erase(0, head_end + 4 + length);
+      const std::string body = status >= 300 ? "bad line 7: unexpected token" : "";
+      const std::string answer = "HTTP/1.1 " + std::to_string(status) + " Scripted\r\nContent-Length: " +
+                                 std::to_string(body.size()) + "\r\nContent-Type: text/plain\r\n\r\n" + body;
+      send(c, answer.data(), answer.size(), MSG_NOSIGNAL);
     }
   }
   static std::string lower_text(std::string s) {
@@ -247,15 +256,17 @@ class ScriptedServer {
   std::vector<int> statuses_;
   int listener_ = -1;
   int port_ = 0;
-  std::thread thread_;
+  std::thread acceptor_;
   std::mutex m_;
-  std::vector<std::string> requests_;
+  std::vector<int> connections_;
+  std::vector<std::thread> handlers_;
+  std::vector<Request> requests_;
 };
 
 // Enough rows for several pieces of a push.
-std::string large_report() {
+std::string large_report(int count = 12000) {
   std::string rows = " CPU   NFS   Disk\n";
-  for (int i = 0; i < 12000; ++i) rows += " " + std::to_string(i % 100) + "%   " + std::to_string(i) + "  7\n";
+  for (int i = 0; i < count; ++i) rows += " " + std::to_string(i % 100) + "%   " + std::to_string(i) + "  7\n";
   return report_of("H", "c1", "sysstat.out", "Tue Dec 22 11:00:00 GMT 2026", rows, "Tue Dec 22 15:00:00 GMT 2026");
 }
 
@@ -266,7 +277,7 @@ std::size_t lines_in_body(const std::string& request) {
 
 TEST(Push, APieceTheServerRefusesEndsThePushNamingItsAnswerAndWhatReachedIt) {
   TempFolder dir("refused");
-  write(dir.path + "/big.out", large_report());
+  write(dir.path + "/big.out", large_report(60000));  // about 20 pieces
   for (const int status : {400, 500}) {
     for (const char* option : {"--push", "--push-influx"}) {
       ScriptedServer server({204, status});
@@ -274,10 +285,18 @@ TEST(Push, APieceTheServerRefusesEndsThePushNamingItsAnswerAndWhatReachedIt) {
       write(dir.path + "/big.om", "an earlier export\n");
       std::string err;
       EXPECT_EQ(view({option, url, "--openmetrics", dir.path + "/big.om", dir.path + "/big.out"}, &err), 1);
-      const std::vector<std::string> sent = server.requests();
-      ASSERT_EQ(sent.size(), 2u) << option << " " << status << ": " << err;
+      // Pieces travel a few at once: those the server took are counted,
+      // the refused one is not, and no piece is sent after the refusal.
+      const std::vector<ScriptedServer::Request> sent = server.requests();
+      ASSERT_GE(sent.size(), 2u) << option << " " << status << ": " << err;
+      EXPECT_LE(sent.size(), 2u + Push::kInFlight);
+      std::size_t taken = 0, pieces = 0;
+      for (const ScriptedServer::Request& r : sent) {
+        if (r.status == 204) taken += lines_in_body(r.text), ++pieces;
+      }
       EXPECT_THAT(err, HasSubstr("answered " + std::to_string(status) + ": bad line 7: unexpected token"));
-      EXPECT_THAT(err, HasSubstr("; " + std::to_string(lines_in_body(sent[0])) + " samples in 1 pieces reached the server"));
+      EXPECT_THAT(err, HasSubstr("; " + std::to_string(taken) + " samples in " + std::to_string(pieces) +
+                                 " pieces reached the server"));
       EXPECT_THAT(err, Not(HasSubstr("pushed ")));
       EXPECT_EQ(read(dir.path + "/big.om"), "an earlier export\n");
       EXPECT_FALSE(fs::exists(dir.path + "/big.om.part"));
@@ -300,7 +319,8 @@ TEST(Push, EveryPieceIsBoundedAndTheCredentialGoesOnlyIntoItsHeader) {
     ScriptedServer server({});
     std::string err;
     ASSERT_EQ(view({"--push", server.url(), c.option, dir.path + "/" + c.file, dir.path + "/big.out"}, &err), 0) << err;
-    const std::vector<std::string> sent = server.requests();
+    std::vector<std::string> sent;
+    for (const ScriptedServer::Request& r : server.requests()) sent.push_back(r.text);
     ASSERT_GE(sent.size(), 3u);
     std::size_t samples = 0;
     for (const std::string& r : sent) {
