@@ -8,6 +8,8 @@
 #ifdef ORVEX_VIEW_BINARY
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <ctime>
 #include <iomanip>
 #include <filesystem>
@@ -238,15 +240,22 @@ TEST(TimeSeries, ADemoRunsExportIsBackfilledWithEveryPointOfItsCsvFilesAndPushed
   std::size_t samples = 0;
   for (const auto& [key, s] : dumped) samples += s.points.size();
   EXPECT_NE(w.err.find("pushed " + std::to_string(samples) + " samples"), std::string::npos) << w.err;
-  tsdb_test::http(vm_url + "/internal/force_flush");
-  const std::string exported =
-      tsdb_test::http(vm_url + "/api/v1/export", {{"match[]", "{__name__=~\"orvex_.*\"}"}}).body;
+  // The simulator samples faster than the clock, so the demo's last stamps
+  // lie ahead of now, which an export leaves out unless told its end; and
+  // what was just taken in becomes searchable within moments, not at once.
   std::size_t values = 0;
-  for (const std::string& line : e2e::lines(exported)) {
-    const std::size_t at = line.find("\"values\":[");
-    if (at == std::string::npos) continue;
-    const std::string list = line.substr(at + 10, line.find(']', at) - at - 10);
-    values += static_cast<std::size_t>(std::count(list.begin(), list.end(), ',')) + 1;
+  for (int attempt = 0; attempt < 100 && values != samples; ++attempt) {
+    if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    tsdb_test::http(vm_url + "/internal/force_flush");
+    const std::string exported =
+        tsdb_test::http(vm_url + "/api/v1/export", {{"match[]", "{__name__=~\"orvex_.*\"}"}, {"end", "4102444800"}}).body;
+    values = 0;
+    for (const std::string& line : e2e::lines(exported)) {
+      const std::size_t at = line.find("\"values\":[");
+      if (at == std::string::npos) continue;
+      const std::string list = line.substr(at + 10, line.find(']', at) - at - 10);
+      values += static_cast<std::size_t>(std::count(list.begin(), list.end(), ',')) + 1;
+    }
   }
   EXPECT_EQ(values, samples);
   EXPECT_TRUE(vm.stop());
