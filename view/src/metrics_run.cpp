@@ -42,10 +42,19 @@ class Outputs : public MetricsOutput {
   std::vector<MetricsOutput*> outputs_;
 };
 
+// The figures' temporary file beside the export, named after it; a push
+// alone takes the system's own, so that two pushes from one folder never
+// share one.
 struct SpoolGuard {
-  explicit SpoolGuard(const std::string& folder) {
+  explicit SpoolGuard(const std::string& export_file) {
+    if (export_file.empty()) return;
+    const std::filesystem::path p(export_file);
+    std::string folder = p.parent_path().string();
+    if (folder.empty()) folder = ".";
     std::error_code ignored;
-    if (std::filesystem::is_directory(folder, ignored)) use_figure_spool(folder + "/.orvex-metrics-figures.part");
+    if (std::filesystem::is_directory(folder, ignored)) {
+      use_figure_spool(folder + "/." + p.filename().string() + "-figures.part");
+    }
   }
   ~SpoolGuard() { end_figure_spool(); }
   SpoolGuard(const SpoolGuard&) = delete;
@@ -95,12 +104,7 @@ int run_metrics(const ViewOptions& o, std::FILE* err) {
     std::fprintf(err, "orvex-view: %s; nothing exported or pushed\n", e.c_str());
     return 1;
   }
-  std::string folder = ".";
-  if (!o.openmetrics.empty()) {
-    folder = std::filesystem::path(o.openmetrics).parent_path().string();
-    if (folder.empty()) folder = ".";
-  }
-  SpoolGuard spool(folder);
+  SpoolGuard spool(o.openmetrics);
   try {
     std::vector<Report> reports(o.inputs.size());
     for (std::size_t i = 0; i < o.inputs.size(); ++i) {
