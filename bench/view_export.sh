@@ -12,7 +12,8 @@
 #
 # Environment: ORVEX_BUILD_NATIVE (native build tree; default build/native),
 # ORVEX_BENCH_DIR (work folder; default a fresh one under /tmp, removed at
-# the end). The export is about fifteen times the report's size.
+# the end). The export is about eighteen times the report's size, removed
+# after each size.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 src=$(dirname "$here")
