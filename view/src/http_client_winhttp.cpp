@@ -40,7 +40,15 @@ std::string failure(const char* call) {
                            GetModuleHandleA("winhttp.dll"), code, 0, text, sizeof text, nullptr);
   while (n > 0 && (text[n - 1] == '\n' || text[n - 1] == '\r' || text[n - 1] == ' ')) text[--n] = '\0';
   std::string out = std::string(call) + ": ";
-  out += n > 0 ? text : "error";
+  // Where the system has no text for it (Wine has none of WinHTTP's).
+  const char* known = code == ERROR_WINHTTP_CANNOT_CONNECT         ? "cannot connect to the server"
+                      : code == ERROR_WINHTTP_TIMEOUT              ? "the request timed out"
+                      : code == ERROR_WINHTTP_NAME_NOT_RESOLVED    ? "the server's name was not found"
+                      : code == ERROR_WINHTTP_CONNECTION_ERROR     ? "the connection was reset"
+                      : code == ERROR_WINHTTP_INVALID_SERVER_RESPONSE ? "the server's answer is no HTTP"
+                      : code == ERROR_WINHTTP_SECURE_FAILURE       ? "the TLS connection failed"
+                                                                   : "error";
+  out += n > 0 ? text : known;
   return out + " (" + std::to_string(code) + ")";
 }
 
