@@ -2,7 +2,7 @@
 // orvex-view and from orvex-view.exe under Wine, backfilled by promtool and
 // read back (every series with the points of the report's CSV files), a
 // Prometheus server on those blocks, and orvex-view.exe pushing into
-// VictoriaMetrics through WinHTTP.
+// VictoriaMetrics and InfluxDB through WinHTTP.
 #include <gtest/gtest.h>
 
 #ifdef ORVEX_VIEW_BINARY
@@ -259,6 +259,33 @@ TEST(TimeSeries, ADemoRunsExportIsBackfilledWithEveryPointOfItsCsvFilesAndPushed
   }
   EXPECT_EQ(values, samples);
   EXPECT_TRUE(vm.stop());
+
+  // And into InfluxDB: the exe's lines read back through /query.
+  if (tsdb_test::program("influxd").empty()) {
+    if (!tsdb_test::installable("influxdb")) GTEST_SKIP() << "influxdb is not available on this system";
+    FAIL() << "influxd is missing: install influxdb (scripts/install-deps.sh)";
+  }
+  fs::create_directories(dir + "/influx");
+  const int influx_port = tsdb_test::free_port();
+  tsdb_test::Server influx(tsdb_test::influx_argv(influx_port, tsdb_test::free_port(), dir + "/influx"), dir + "/influx");
+  const std::string influx_url = "http://127.0.0.1:" + std::to_string(influx_port);
+  ASSERT_TRUE(influx.wait_ready(influx_url + "/ping")) << influx.log();
+  ASSERT_EQ(tsdb_test::http(influx_url + "/query", {{"q", "CREATE DATABASE orvex"}}).status, 200);
+  exe.args = {"--push-influx", influx_url + "/write?db=orvex", "orvex.out"};
+  w = e2e::run(ws, exe);
+  ASSERT_EQ(w.exit_code, 0) << w.err;
+  const std::string counted =
+      tsdb_test::http(influx_url + "/query?db=orvex",
+                      {{"q", "SELECT count(value) FROM orvex_sysstat_cpu_percent WHERE controller='filer1'"}})
+          .body;
+  std::size_t cpu_points = 0;
+  for (const auto& [key, s] : dumped) {
+    if (s.name == "orvex_sysstat_cpu_percent") cpu_points += s.points.size();
+  }
+  EXPECT_NE(counted.find(",\"count\"],\"values\":[[\"1970-01-01T00:00:00Z\"," + std::to_string(cpu_points) + "]]"),
+            std::string::npos)
+      << counted;
+  EXPECT_TRUE(influx.stop());
 }
 
 }  // namespace
