@@ -160,6 +160,12 @@ block env ORVEX_BUILD_NATIVE="$native" ORVEX_BENCH_DIR="$memory_dir" ORVEX_BENCH
 rm -rf "$memory_dir"
 memory_dir=
 
+section "bench/view_export.sh"
+export_sizes=(50 250)
+[ "$mode" = quick ] && export_sizes=(20)
+line "the page, the OpenMetrics export and a push into a local VictoriaMetrics, side by side:"
+block env ORVEX_BUILD_NATIVE="$native" "$here/view_export.sh" "${export_sizes[@]}"
+
 # The real remote shell needs root and its packages (scripts/packages/remote.list).
 if [ -x "$here/ssh_share.sh" ] && [ "$(id -u)" -eq 0 ] && command -v plink > /dev/null; then
   section "bench/ssh_share.sh: --ssh_share over the real plink"

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -99,6 +100,58 @@ TEST(ReportFormat, TheDocumentNamesEveryBannerFormAndJsonFieldOfADemoRun) {
     EXPECT_NE(json.find("\"" + name + "\":"), std::string::npos)
         << "a documented JSON field orvex-view does not write: " << name;
   }
+
+  // The export's families, their units and labels, both ways.
+  const std::string export_command = std::string("'") + ORVEX_VIEW_BINARY + "' --openmetrics '" + ws.path() +
+                                     "/orvex.om' '" + ws.path() + "/orvex.out' > /dev/null 2>&1";
+  ASSERT_EQ(std::system(export_command.c_str()), 0);
+  // family -> unit ("-": none); the host's monitors sample only without -I.
+  std::map<std::string, std::string> documented, host_monitors;
+  for (const char* block : {"openmetrics-families", "openmetrics-host-families"}) {
+    for (const std::string& row : fenced_block(doc, block)) {
+      std::istringstream words(row);
+      std::string name, type, unit;
+      words >> name >> type >> unit;
+      (std::string(block) == "openmetrics-families" ? documented : host_monitors)[name] = unit;
+    }
+  }
+  ASSERT_FALSE(host_monitors.empty());
+  std::set<std::string> documented_labels;
+  for (const std::string& row : fenced_block(doc, "openmetrics-labels")) documented_labels.insert(row.substr(0, row.find(' ')));
+  ASSERT_FALSE(documented.empty());
+  ASSERT_FALSE(documented_labels.empty());
+  std::map<std::string, std::string> exported;
+  std::set<std::string> labels;
+  for (const std::string& line : e2e::lines(ws.read_file("orvex.om"))) {
+    std::istringstream words(line);
+    std::string hash, what, name, unit;
+    words >> hash >> what >> name >> unit;
+    if (hash == "#" && what == "TYPE") exported.emplace(name, "-");
+    if (hash == "#" && what == "UNIT") exported[name] = unit;
+    if (line.empty() || line[0] == '#') continue;
+    const std::size_t open = line.find('{');
+    for (std::size_t at = open; at != std::string::npos && line[at] != '}';) {
+      const std::size_t eq = line.find("=\"", at);
+      labels.insert(line.substr(at + 1, eq - at - 1));
+      // Past the value: its quotes, with \" and \\ inside.
+      std::size_t end = eq + 2;
+      while (line[end] != '"') end += line[end] == '\\' ? 2 : 1;
+      at = end + 1;
+    }
+  }
+  for (const auto& [name, unit] : exported) {
+    const std::string* doc_unit = documented.count(name)      ? &documented[name]
+                                  : host_monitors.count(name) ? &host_monitors[name]
+                                                              : nullptr;
+    EXPECT_TRUE(doc_unit) << "a family the document leaves out: " << name;
+    if (doc_unit) {
+      EXPECT_EQ(*doc_unit, unit) << "the unit of " << name;
+    }
+  }
+  for (const auto& [name, unit] : documented) {
+    EXPECT_EQ(exported.count(name), 1u) << "a documented family the demo's export does not hold: " << name;
+  }
+  EXPECT_EQ(labels, documented_labels);
 #endif
 }
 

@@ -377,6 +377,7 @@ void Collector::finish_sampler() {
     for (std::size_t r = 0; r < t.rows.size(); ++r) {
       double at = t.offsets[r] ? begin + *t.offsets[r] : begin + interval * static_cast<double>(r + 1);
       s->times.push_back(at);
+      s->iterations.push_back(section_.iteration);
       s->rows.push_back(t.rows[r]);
     }
   }
@@ -418,12 +419,15 @@ Report Collector::finish(long long bytes, long long lines, bool read_error) {
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return s.times[a] < s.times[b]; });
     std::vector<double> times;
+    std::vector<int> iterations;
     Rows rows;
     for (std::size_t i : order) {
       times.push_back(s.times[i]);
+      iterations.push_back(s.iterations[i]);
       rows.append(s.rows[i]);
     }
     s.times = std::move(times);
+    s.iterations = std::move(iterations);
     s.rows = std::move(rows);
   }
   return std::move(report_);

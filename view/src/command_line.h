@@ -16,6 +16,14 @@ struct ViewOptions {
   std::string stem;        // "orvex" of "orvex.out"
   bool help = false;
   std::string names_problem;  // a folder or pattern that gives no report
+  // Into time-series databases: the OpenMetrics file, the servers pushed
+  // to, and the files that hold their credential.
+  std::string openmetrics;
+  std::string push_url;
+  std::string push_influx_url;
+  std::string token_file;
+  std::string login_file;
+  bool metrics() const { return !openmetrics.empty() || !push_url.empty() || !push_influx_url.empty(); }
 };
 
 // Empty when the arguments are usable; otherwise the message.

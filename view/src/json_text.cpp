@@ -5,7 +5,6 @@
 #include <cstdio>
 
 namespace orvex_view {
-namespace {
 
 // Length of the UTF-8 sequence at i, or 0 when it is not a valid one: an
 // overlong form, a surrogate or a code point beyond U+10FFFF is not, and a
@@ -26,8 +25,6 @@ std::size_t utf8_length(std::string_view s, std::size_t i) {
   }
   return n;
 }
-
-}  // namespace
 
 std::string json_string(std::string_view s) {
   std::string out;

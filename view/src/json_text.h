@@ -17,5 +17,7 @@ std::string html_escape(std::string_view text);
 // letters, digits and "-._~" percent-encoded, so that no name reads as a
 // scheme ("javascript:"), a fragment ("#") or an escape ("%41").
 std::string relative_link(std::string_view file_name);
+// Length of the valid UTF-8 sequence at i, or 0 when it is not one.
+std::size_t utf8_length(std::string_view text, std::size_t i);
 
 }  // namespace orvex_view

@@ -98,6 +98,7 @@ struct Series {
   std::vector<Column> columns;
   std::vector<double> times;               // seconds since the epoch
   Rows rows;                               // one value per column (NaN when missing)
+  std::vector<int> iterations;             // of each row
   // The sampler's own summary of its last file ("Min", "Avg", "Max"), when
   // it prints one.
   std::vector<std::pair<std::string, std::vector<double>>> summary;

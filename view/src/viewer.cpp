@@ -16,6 +16,7 @@
 #include "html_writer.h"
 #include "json_writer.h"
 #include "line_reader.h"
+#include "metrics_run.h"
 #include "index_page.h"
 #include "output_file.h"
 #include "report_names.h"
@@ -138,6 +139,7 @@ int run_viewer(const std::vector<std::string>& args, std::FILE* out, std::FILE* 
     return 1;
   }
   if (o.compare) return run_compare(o, err);
+  if (o.metrics()) return run_metrics(o, err);
   if (o.inputs.size() <= 1) return convert_one(o, err, nullptr);
 
   // Several reports: each as alone, and an index of them.
