@@ -66,7 +66,8 @@ cd demo-output
 set +e
 # Nothing is typed into the run. A terminal on its input would get it a
 # console from Wine (conhost), and each of its children starts slower for it.
-"${pin[@]}" wine "$root/$windows/orvex.exe" -f filer1 -t 1 "$@" \
+# A fixed address layout: see scripts/soak.sh.
+"${pin[@]}" setarch "$(uname -m)" -R wine "$root/$windows/orvex.exe" -f filer1 -t 1 "$@" \
   < /dev/null > orvex.out 2> orvex.err
 rc=$?
 set -e

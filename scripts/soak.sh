@@ -16,4 +16,6 @@ case "$size" in small|full) ;; *) echo "usage: $0 [small|full] [WINDOWS_BUILD_DI
 ORVEX_TEST_TIME_FACTOR=$("$root/scripts/host-speed.sh" "$build") || exit 1
 export ORVEX_TEST_TIME_FACTOR
 # Its children read nothing of ours, as when the script came on its input.
-exec python3 "$root/scripts/soak.py" "$size" "$build" "$root" < /dev/null
+# A fixed address layout: Wine now and then fails to start a process whose
+# randomly placed mappings cover its shared user data (c0000018).
+exec setarch "$(uname -m)" -R python3 "$root/scripts/soak.py" "$size" "$build" "$root" < /dev/null

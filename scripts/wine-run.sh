@@ -6,4 +6,5 @@ build=$1; shift
 . "$here/wine-env.sh"
 orvex_wine_env "$build"
 "$here/wine-prefix.sh" "$WINEPREFIX"
-exec wine "$@"
+# A fixed address layout: see scripts/soak.sh.
+exec setarch "$(uname -m)" -R wine "$@"

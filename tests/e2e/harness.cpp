@@ -3,9 +3,10 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sched.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/personality.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -743,6 +744,11 @@ RunningProgram start(Workspace& ws, const RunOptions& options) {
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
+    // Wine maps its shared user data at a fixed address; a randomly placed
+    // mapping there now and then makes a start fail with "failed to map the
+    // shared user data: c0000018" (seen in full test runs). A fixed layout,
+    // which every process of the run inherits, takes that chance away.
+    personality(ADDR_NO_RANDOMIZE);
     if (pinned >= 0) {
       cpu_set_t one;
       CPU_ZERO(&one);
