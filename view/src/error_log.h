@@ -29,7 +29,24 @@ class ErrorLogReader {
   const std::map<std::string, std::string>& stats_modes() const { return stats_modes_; }
 
  private:
+  struct MessageRule;
+  static const MessageRule kMessageRules[];
+
   void close_command();
+  void long_report_line(std::string_view message);
+  void on_long_report(std::string_view message, std::string_view prefix);
+  void on_excluded(std::string_view message, std::string_view prefix);
+  void on_not_started(std::string_view message, std::string_view prefix);
+  void on_timed_out(std::string_view message, std::string_view prefix);
+  void on_tree_killed(std::string_view message, std::string_view prefix);
+  void on_kill_failed(std::string_view message, std::string_view prefix);
+  void on_worker_ended(std::string_view message, std::string_view prefix);
+  void on_fatal(std::string_view message, std::string_view prefix);
+  void on_client_reason(std::string_view message, std::string_view prefix);
+  void on_signal(std::string_view message, std::string_view prefix);
+  void on_all_objects(std::string_view message, std::string_view prefix);
+  void on_selective(std::string_view message, std::string_view prefix);
+  void on_command(std::string_view message, std::string_view prefix);
 
   Problems* problems_;
   std::string host_;
