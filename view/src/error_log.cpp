@@ -90,7 +90,7 @@ void ErrorLogReader::close_command() {
 struct ErrorLogReader::MessageRule {
   std::string_view prefix;
   std::string_view inside;
-  void (ErrorLogReader::*handle)(std::string_view message, std::string_view prefix);
+  MessageHandler ErrorLogReader::*handle;
 };
 
 const ErrorLogReader::MessageRule ErrorLogReader::kMessageRules[] = {

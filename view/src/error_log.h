@@ -34,19 +34,10 @@ class ErrorLogReader {
 
   void close_command();
   void long_report_line(std::string_view message);
-  void on_long_report(std::string_view message, std::string_view prefix);
-  void on_excluded(std::string_view message, std::string_view prefix);
-  void on_not_started(std::string_view message, std::string_view prefix);
-  void on_timed_out(std::string_view message, std::string_view prefix);
-  void on_tree_killed(std::string_view message, std::string_view prefix);
-  void on_kill_failed(std::string_view message, std::string_view prefix);
-  void on_worker_ended(std::string_view message, std::string_view prefix);
-  void on_fatal(std::string_view message, std::string_view prefix);
-  void on_client_reason(std::string_view message, std::string_view prefix);
-  void on_signal(std::string_view message, std::string_view prefix);
-  void on_all_objects(std::string_view message, std::string_view prefix);
-  void on_selective(std::string_view message, std::string_view prefix);
-  void on_command(std::string_view message, std::string_view prefix);
+  // What each message rule does with the message and the prefix it matched.
+  using MessageHandler = void(std::string_view message, std::string_view prefix);
+  MessageHandler on_long_report, on_excluded, on_not_started, on_timed_out, on_tree_killed, on_kill_failed,
+      on_worker_ended, on_fatal, on_client_reason, on_signal, on_all_objects, on_selective, on_command;
 
   Problems* problems_;
   std::string host_;
