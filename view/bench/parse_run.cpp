@@ -14,7 +14,8 @@ int main(int argc, char** argv) {
     std::perror(argv[1]);
     return 1;
   }
-  orvex_view::Report report = orvex_view::read_report(in);
+  orvex_view::FigureSpool spool;
+  orvex_view::Report report = orvex_view::read_report(in, false, &spool);
   std::fclose(in);
   std::printf("%lld lines, %zu sections, %zu series\n", report.run.lines, report.sections.size(),
               report.series.size());

@@ -33,7 +33,7 @@ bool setting_line(std::string_view line, std::string* key, std::string* value) {
 
 }  // namespace
 
-Collector::Collector() : changes_(&report_), config_(&report_.configs) {}
+Collector::Collector(FigureSpool* spool) : spool_(spool), changes_(&report_), config_(&report_.configs) {}
 Collector::~Collector() = default;
 
 ControllerInfo& Collector::controller(const std::string& name) {
@@ -358,6 +358,7 @@ void Collector::finish_sampler() {
     }
     if (!s) {
       Series fresh;
+      fresh.rows = Rows(spool_);
       fresh.target = sampler_target_;
       fresh.source = sampler_file_;
       fresh.instance = t.instance;
@@ -420,7 +421,7 @@ Report Collector::finish(long long bytes, long long lines, bool read_error) {
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return s.times[a] < s.times[b]; });
     std::vector<double> times;
     std::vector<int> iterations;
-    Rows rows;
+    Rows rows(s.rows.spool());
     for (std::size_t i : order) {
       times.push_back(s.times[i]);
       iterations.push_back(s.iterations[i]);

@@ -24,7 +24,8 @@ namespace orvex_view {
 
 class Collector {
  public:
-  Collector();
+  // Rows go to spool, when there is one.
+  explicit Collector(FigureSpool* spool = nullptr);
   ~Collector();
   // Also keeps the controllers' configuration outputs (for a comparison).
   void keep_config() { keep_config_ = true; }
@@ -53,6 +54,7 @@ class Collector {
   void note_time(long long t);
   ControllerInfo& controller(const std::string& name);
 
+  FigureSpool* spool_;
   Report report_;
   ChangeTracker changes_;
   ConfigKeeper config_;

@@ -152,52 +152,96 @@ ColumnStats column_stats(const Series& s, std::size_t column) {
   return st;
 }
 
-Comparison compare_reports(const Report& base, const Report& now) {
-  Comparison c;
+namespace {
+
+std::string config_key(const ConfigOutput& o) { return o.target + '\n' + o.command; }
+
+// One controller's configuration, command by command. base_keys holds the
+// commands of the baseline already compared, for every controller so far.
+ControllerDiff diff_controller(const std::string& name, const Report& base, const Report& now,
+                               const std::map<std::string, const ConfigOutput*>& new_outputs,
+                               std::set<std::string>* base_keys) {
+  ControllerDiff d;
+  d.name = name;
+  for (const ConfigOutput& o : base.configs) {
+    if (o.controller != name) continue;
+    std::string key = config_key(o);
+    if (!base_keys->insert(key).second) continue;
+    auto it = new_outputs.find(key);
+    if (it == new_outputs.end()) {
+      d.only_base.push_back(o.target + ": " + o.command);
+      continue;
+    }
+    CommandDiff cd = diff_outputs(o, *it->second);
+    if (cd.too_large || cd.removed_count || cd.added_count) {
+      d.changed.push_back(std::move(cd));
+    } else {
+      ++d.unchanged;
+    }
+  }
+  std::set<std::string> seen;
+  for (const ConfigOutput& o : now.configs) {
+    std::string key = config_key(o);
+    if (o.controller == name && !base_keys->count(key) && seen.insert(key).second) {
+      d.only_new.push_back(o.target + ": " + o.command);
+    }
+  }
+  return d;
+}
+
+void compare_controllers(const Report& base, const Report& now, Comparison* c) {
   const std::set<std::string> base_names = names_of(base);
   const std::set<std::string> new_names = names_of(now);
   for (const ControllerInfo& ci : base.controllers) {
-    if (!new_names.count(ci.name)) c.controllers_only_base.push_back(ci.name);
+    if (!new_names.count(ci.name)) c->controllers_only_base.push_back(ci.name);
   }
   for (const ControllerInfo& ci : now.controllers) {
-    if (!base_names.count(ci.name)) c.controllers_only_new.push_back(ci.name);
+    if (!base_names.count(ci.name)) c->controllers_only_new.push_back(ci.name);
   }
-
-  // Configuration: command by command, per controller in both.
   std::map<std::string, const ConfigOutput*> new_outputs;
-  for (const ConfigOutput& o : now.configs) new_outputs.emplace(o.target + '\n' + o.command, &o);
+  for (const ConfigOutput& o : now.configs) new_outputs.emplace(config_key(o), &o);
   std::set<std::string> base_keys;
   for (const ControllerInfo& ci : base.controllers) {
-    if (!new_names.count(ci.name)) continue;
-    ControllerDiff d;
-    d.name = ci.name;
-    for (const ConfigOutput& o : base.configs) {
-      if (o.controller != ci.name) continue;
-      std::string key = o.target + '\n' + o.command;
-      if (!base_keys.insert(key).second) continue;
-      auto it = new_outputs.find(key);
-      if (it == new_outputs.end()) {
-        d.only_base.push_back(o.target + ": " + o.command);
-        continue;
-      }
-      CommandDiff cd = diff_outputs(o, *it->second);
-      if (cd.too_large || cd.removed_count || cd.added_count) {
-        d.changed.push_back(std::move(cd));
-      } else {
-        ++d.unchanged;
-      }
-    }
-    std::set<std::string> seen;
-    for (const ConfigOutput& o : now.configs) {
-      std::string key = o.target + '\n' + o.command;
-      if (o.controller == ci.name && !base_keys.count(key) && seen.insert(key).second) {
-        d.only_new.push_back(o.target + ": " + o.command);
-      }
-    }
-    c.controllers.push_back(std::move(d));
+    if (new_names.count(ci.name)) c->controllers.push_back(diff_controller(ci.name, base, now, new_outputs, &base_keys));
   }
+}
 
-  // Series and their columns.
+ColumnChange column_change(const SeriesPair& p, std::size_t base_column, std::size_t new_column) {
+  ColumnChange ch;
+  ch.series_id = p.base->id;
+  ch.column = p.base->columns[base_column].name;
+  ch.group = p.base->columns[base_column].group;
+  ch.base = column_stats(*p.base, base_column);
+  ch.now = column_stats(*p.now, new_column);
+  if (ch.base.samples && ch.now.samples && ch.base.mean != 0) {
+    ch.change_percent = (ch.now.mean - ch.base.mean) / std::fabs(ch.base.mean) * 100;
+  }
+  return ch;
+}
+
+// A series in both runs: its columns paired by name, those of one run listed.
+SeriesPair pair_series(const Series& s, const Series& other, Comparison* c) {
+  SeriesPair p{&s, &other, {}};
+  std::map<std::string, std::size_t> new_columns;
+  for (std::size_t i = 0; i < other.columns.size(); ++i) new_columns.emplace(other.columns[i].name, i);
+  std::set<std::string> base_columns;
+  for (std::size_t i = 0; i < s.columns.size(); ++i) {
+    base_columns.insert(s.columns[i].name);
+    auto col = new_columns.find(s.columns[i].name);
+    if (col == new_columns.end()) {
+      c->columns_only_base.push_back(s.id + ": " + s.columns[i].name);
+      continue;
+    }
+    p.columns.emplace_back(i, col->second);
+    c->columns.push_back(column_change(p, i, col->second));
+  }
+  for (const Column& col : other.columns) {
+    if (!base_columns.count(col.name)) c->columns_only_new.push_back(other.id + ": " + col.name);
+  }
+  return p;
+}
+
+void compare_series(const Report& base, const Report& now, Comparison* c) {
   std::map<std::string, const Series*> new_series;
   for (const Series& s : now.series) new_series.emplace(key_of(s), &s);
   std::set<std::string> base_series;
@@ -205,48 +249,34 @@ Comparison compare_reports(const Report& base, const Report& now) {
     base_series.insert(key_of(s));
     auto it = new_series.find(key_of(s));
     if (it == new_series.end()) {
-      c.series_only_base.push_back(s.id);
+      c->series_only_base.push_back(s.id);
       continue;
     }
-    SeriesPair p{&s, it->second, {}};
-    std::map<std::string, std::size_t> new_columns;
-    for (std::size_t i = 0; i < p.now->columns.size(); ++i) new_columns.emplace(p.now->columns[i].name, i);
-    std::set<std::string> base_columns;
-    for (std::size_t i = 0; i < s.columns.size(); ++i) {
-      base_columns.insert(s.columns[i].name);
-      auto col = new_columns.find(s.columns[i].name);
-      if (col == new_columns.end()) {
-        c.columns_only_base.push_back(s.id + ": " + s.columns[i].name);
-        continue;
-      }
-      p.columns.emplace_back(i, col->second);
-      ColumnChange ch;
-      ch.series_id = s.id;
-      ch.column = s.columns[i].name;
-      ch.group = s.columns[i].group;
-      ch.base = column_stats(s, i);
-      ch.now = column_stats(*p.now, col->second);
-      if (ch.base.samples && ch.now.samples && ch.base.mean != 0) {
-        ch.change_percent = (ch.now.mean - ch.base.mean) / std::fabs(ch.base.mean) * 100;
-      }
-      c.columns.push_back(std::move(ch));
-    }
-    for (const Column& col : p.now->columns) {
-      if (!base_columns.count(col.name)) c.columns_only_new.push_back(p.now->id + ": " + col.name);
-    }
-    c.pairs.push_back(std::move(p));
+    c->pairs.push_back(pair_series(s, *it->second, c));
   }
   for (const Series& s : now.series) {
-    if (!base_series.count(key_of(s))) c.series_only_new.push_back(s.id);
+    if (!base_series.count(key_of(s))) c->series_only_new.push_back(s.id);
   }
-  // Largest change first; a change from a zero baseline has no percentage
-  // and comes first when the new run's mean is not zero.
+}
+
+// Largest change first; a change from a zero baseline has no percentage
+// and comes first when the new run's mean is not zero.
+void sort_by_change(std::vector<ColumnChange>* columns) {
   auto size = [](const ColumnChange& ch) {
     if (ch.change_percent) return std::fabs(*ch.change_percent);
     return ch.now.mean != 0 ? INFINITY : 0.0;
   };
-  std::stable_sort(c.columns.begin(), c.columns.end(),
+  std::stable_sort(columns->begin(), columns->end(),
                    [&](const ColumnChange& a, const ColumnChange& b) { return size(a) > size(b); });
+}
+
+}  // namespace
+
+Comparison compare_reports(const Report& base, const Report& now) {
+  Comparison c;
+  compare_controllers(base, now, &c);
+  compare_series(base, now, &c);
+  sort_by_change(&c.columns);
   c.base_origin = first_sample(base);
   c.new_origin = first_sample(now);
   return c;

@@ -164,21 +164,18 @@ std::string headline(const Comparison& c) {
   return h + ".";
 }
 
-}  // namespace
-
-std::size_t compare_chart_count(const Comparison& c) { return charts_of(c).size(); }
-
-void compare_html(Sink& out, const Comparison& c, const CompareInput& base, const CompareInput& now) {
-  const std::vector<Chart> charts = charts_of(c);
+void page_head(Sink& out, const Comparison& c, const CompareInput& base, const CompareInput& now, std::size_t charts) {
   out += "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">\n<title>orvex comparison: " +
          esc(run_title(*base.report, base.name)) + " and " + esc(run_title(*now.report, now.name)) + "</title>\n<style>";
   out += kDygraph_css;
   out += kPageStyle;
-  out += "</style>\n</head>\n<body data-charts-expected=\"" + std::to_string(charts.size()) + "\">\n";
+  out += "</style>\n</head>\n<body data-charts-expected=\"" + std::to_string(charts) + "\">\n";
   out += "<div id=\"script-errors\" hidden></div>\n";
   out += "<h1>orvex comparison: " + esc(base.name) + " (baseline) and " + esc(now.name) + " (new)</h1>\n";
   out += "<p class=\"verdict\" id=\"compare-summary\">" + esc(headline(c)) + "</p>\n";
+}
 
+void runs_section(Sink& out, const CompareInput& base, const CompareInput& now) {
   out += "<h2>Runs</h2>\n<table id=\"runs\"><tr><th></th><th>baseline</th><th>new run</th></tr>\n";
   auto a = summary_rows(base);
   auto b = summary_rows(now);
@@ -187,7 +184,9 @@ void compare_html(Sink& out, const Comparison& c, const CompareInput& base, cons
            "</td></tr>\n";
   }
   out += "</table>\n";
+}
 
+void only_section(Sink& out, const Comparison& c) {
   out += "<h2>In only one run</h2>\n<div id=\"only\">\n";
   std::vector<std::string> commands_base, commands_new;
   for (const ControllerDiff& d : c.controllers) {
@@ -203,30 +202,36 @@ void compare_html(Sink& out, const Comparison& c, const CompareInput& base, cons
   only_list(out, "Series", c.series_only_base, c.series_only_new);
   only_list(out, "Columns", c.columns_only_base, c.columns_only_new);
   out += "</div>\n";
+}
 
+void command_diff_html(Sink& out, const CommandDiff& cd) {
+  out += "<details open class=\"changed\"><summary>" + esc(cd.target) + ": " + esc(cd.command) + " - ";
+  if (cd.too_large) {
+    out += "too large to compare</summary></details>\n";
+    return;
+  }
+  out += std::to_string(cd.removed_count) + " lines only in the baseline, " + std::to_string(cd.added_count) +
+         " only in the new run";
+  if (cd.figures_only) out += ", " + std::to_string(cd.figures_only) + " differ only in figures";
+  out += "</summary><pre>";
+  for (const std::string& l : cd.removed) out += "<span class=\"removed\">- " + esc(l) + "</span>\n";
+  for (const std::string& l : cd.added) out += "<span class=\"added\">+ " + esc(l) + "</span>\n";
+  out += "</pre></details>\n";
+}
+
+void config_section(Sink& out, const Comparison& c) {
   out += "<h2>Configuration</h2>\n<div id=\"config\">\n<p>Each controller's configuration commands of the first "
          "iteration, line by line; times, stamps and figures are masked, so lines that differ only in them are "
          "counted, not shown.</p>\n";
   for (const ControllerDiff& d : c.controllers) {
     out += "<h3>" + esc(d.name) + "</h3>\n<p>" + std::to_string(d.changed.size()) + " commands changed, " +
            std::to_string(d.unchanged) + " unchanged.</p>\n";
-    for (const CommandDiff& cd : d.changed) {
-      out += "<details open class=\"changed\"><summary>" + esc(cd.target) + ": " + esc(cd.command) + " - ";
-      if (cd.too_large) {
-        out += "too large to compare</summary></details>\n";
-        continue;
-      }
-      out += std::to_string(cd.removed_count) + " lines only in the baseline, " + std::to_string(cd.added_count) +
-             " only in the new run";
-      if (cd.figures_only) out += ", " + std::to_string(cd.figures_only) + " differ only in figures";
-      out += "</summary><pre>";
-      for (const std::string& l : cd.removed) out += "<span class=\"removed\">- " + esc(l) + "</span>\n";
-      for (const std::string& l : cd.added) out += "<span class=\"added\">+ " + esc(l) + "</span>\n";
-      out += "</pre></details>\n";
-    }
+    for (const CommandDiff& cd : d.changed) command_diff_html(out, cd);
   }
   out += "</div>\n";
+}
 
+void columns_section(Sink& out, const Comparison& c) {
   out += "<h2>Sampled columns</h2>\n<p>Mean, 95th percentile and maximum of each column in both runs; the change "
          "is the mean's, largest first.</p>\n<table id=\"column-changes\"><tr><th>series</th><th>column</th>"
          "<th>unit</th><th>baseline mean</th><th>p95</th><th>max</th><th>new mean</th><th>p95</th><th>max</th>"
@@ -238,7 +243,29 @@ void compare_html(Sink& out, const Comparison& c, const CompareInput& base, cons
            percent(ch.change_percent) + "</td></tr>\n";
   }
   out += "</table>\n";
+}
 
+// One chart's title, labels and merged rows, as the page's script reads them.
+void chart_json(Sink& out, const Comparison& c, const Chart& ch) {
+  out += "\"title\":" + str(title_of(*ch.pair->base) + " (" + ch.group + ")") + ",\"group\":" + str(ch.group) +
+         ",\"labels\":[\"seconds\"";
+  for (const auto& col : ch.columns) out += "," + str("baseline: " + ch.pair->base->columns[col.first].name);
+  for (const auto& col : ch.columns) out += "," + str("new: " + ch.pair->now->columns[col.second].name);
+  out += "],\"rows\":[";
+  bool first = true;
+  merged_rows(c, *ch.pair, ch.columns, [&](const std::vector<double>& cells) {
+    out += first ? "[" : ",[";
+    first = false;
+    for (std::size_t k = 0; k < cells.size(); ++k) {
+      if (k) out += ',';
+      out += json_number(cells[k]);
+    }
+    out += ']';
+  });
+  out += "]";
+}
+
+void charts_section(Sink& out, const Comparison& c, const std::vector<Chart>& charts) {
   out += "<h2>Charts</h2>\n<p><span id=\"chart-status\">" + std::to_string(charts.size()) +
          " charts</span> (both runs over the seconds since each run's first sample; drag to zoom, double-click to "
          "zoom out)</p>\n";
@@ -248,24 +275,9 @@ void compare_html(Sink& out, const Comparison& c, const CompareInput& base, cons
   }
   out += "<script type=\"application/json\" id=\"orvex-charts\">[";
   for (std::size_t i = 0; i < charts.size(); ++i) {
-    const Chart& ch = charts[i];
     out += i ? ",\n{" : "{";
-    out += "\"title\":" + str(title_of(*ch.pair->base) + " (" + ch.group + ")") + ",\"group\":" + str(ch.group) +
-           ",\"labels\":[\"seconds\"";
-    for (const auto& col : ch.columns) out += "," + str("baseline: " + ch.pair->base->columns[col.first].name);
-    for (const auto& col : ch.columns) out += "," + str("new: " + ch.pair->now->columns[col.second].name);
-    out += "],\"rows\":[";
-    bool first = true;
-    merged_rows(c, *ch.pair, ch.columns, [&](const std::vector<double>& cells) {
-      out += first ? "[" : ",[";
-      first = false;
-      for (std::size_t k = 0; k < cells.size(); ++k) {
-        if (k) out += ',';
-        out += json_number(cells[k]);
-      }
-      out += ']';
-    });
-    out += "]}";
+    chart_json(out, c, charts[i]);
+    out += "}";
   }
   out += "]</script>\n<script>";
   out += kDygraph_js;
@@ -274,19 +286,76 @@ void compare_html(Sink& out, const Comparison& c, const CompareInput& base, cons
   out += "</script>\n</body></html>\n";
 }
 
+void json_strings(Sink& out, const std::vector<std::string>& v) {
+  out += '[';
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    if (i) out += ',';
+    out += str(v[i]);
+  }
+  out += ']';
+}
+
+void json_stats(Sink& out, const ColumnStats& s) {
+  out += "{\"samples\":" + std::to_string(s.samples) + ",\"mean\":" + json_number(s.mean) + ",\"p95\":" +
+         json_number(s.p95) + ",\"max\":" + json_number(s.max) + "}";
+}
+
+// What only one run has: {"controllers":[...],"series":[...],"columns":[...]}.
+void only_json(Sink& out, const std::vector<std::string>& controllers, const std::vector<std::string>& series,
+               const std::vector<std::string>& columns) {
+  out += "{\"controllers\":";
+  json_strings(out, controllers);
+  out += ",\"series\":";
+  json_strings(out, series);
+  out += ",\"columns\":";
+  json_strings(out, columns);
+  out += "}";
+}
+
+void controller_json(Sink& out, const ControllerDiff& d) {
+  out += "\"controller\":" + str(d.name) + ",\"unchanged\":" + std::to_string(d.unchanged) + ",\"only_in_baseline\":";
+  json_strings(out, d.only_base);
+  out += ",\"only_in_new\":";
+  json_strings(out, d.only_new);
+  out += ",\"changed\":[";
+  for (std::size_t k = 0; k < d.changed.size(); ++k) {
+    const CommandDiff& cd = d.changed[k];
+    out += k ? ",{" : "{";
+    out += "\"target\":" + str(cd.target) + ",\"command\":" + str(cd.command) + ",\"too_large\":" +
+           (cd.too_large ? "true" : "false") + ",\"figures_only\":" + std::to_string(cd.figures_only) +
+           ",\"removed\":";
+    json_strings(out, cd.removed);
+    out += ",\"added\":";
+    json_strings(out, cd.added);
+    out += "}";
+  }
+  out += "]";
+}
+
+void column_change_json(Sink& out, const ColumnChange& ch) {
+  out += "\"series\":" + str(ch.series_id) + ",\"column\":" + str(ch.column) + ",\"unit\":" + str(ch.group) +
+         ",\"baseline\":";
+  json_stats(out, ch.base);
+  out += ",\"new\":";
+  json_stats(out, ch.now);
+  out += ",\"change_percent\":" + (ch.change_percent ? json_number(*ch.change_percent) : std::string("null"));
+}
+
+}  // namespace
+
+std::size_t compare_chart_count(const Comparison& c) { return charts_of(c).size(); }
+
+void compare_html(Sink& out, const Comparison& c, const CompareInput& base, const CompareInput& now) {
+  const std::vector<Chart> charts = charts_of(c);
+  page_head(out, c, base, now, charts.size());
+  runs_section(out, base, now);
+  only_section(out, c);
+  config_section(out, c);
+  columns_section(out, c);
+  charts_section(out, c, charts);
+}
+
 void compare_json(Sink& out, const Comparison& c, const CompareInput& base, const CompareInput& now) {
-  auto strings = [&](const std::vector<std::string>& v) {
-    out += '[';
-    for (std::size_t i = 0; i < v.size(); ++i) {
-      if (i) out += ',';
-      out += str(v[i]);
-    }
-    out += ']';
-  };
-  auto stats = [&](const ColumnStats& s) {
-    out += "{\"samples\":" + std::to_string(s.samples) + ",\"mean\":" + json_number(s.mean) + ",\"p95\":" +
-           json_number(s.p95) + ",\"max\":" + json_number(s.max) + "}";
-  };
   out += "{\n\"summary\":" + str(headline(c)) + ",\n\"runs\":[";
   for (const CompareInput* in : {&base, &now}) {
     out += in == &base ? "{" : ",{";
@@ -297,50 +366,21 @@ void compare_json(Sink& out, const Comparison& c, const CompareInput& base, cons
     }
     out += "}";
   }
-  out += "],\n\"only_in_baseline\":{\"controllers\":";
-  strings(c.controllers_only_base);
-  out += ",\"series\":";
-  strings(c.series_only_base);
-  out += ",\"columns\":";
-  strings(c.columns_only_base);
-  out += "},\n\"only_in_new\":{\"controllers\":";
-  strings(c.controllers_only_new);
-  out += ",\"series\":";
-  strings(c.series_only_new);
-  out += ",\"columns\":";
-  strings(c.columns_only_new);
-  out += "},\n\"configuration\":[";
+  out += "],\n\"only_in_baseline\":";
+  only_json(out, c.controllers_only_base, c.series_only_base, c.columns_only_base);
+  out += ",\n\"only_in_new\":";
+  only_json(out, c.controllers_only_new, c.series_only_new, c.columns_only_new);
+  out += ",\n\"configuration\":[";
   for (std::size_t i = 0; i < c.controllers.size(); ++i) {
-    const ControllerDiff& d = c.controllers[i];
     out += i ? ",\n{" : "\n{";
-    out += "\"controller\":" + str(d.name) + ",\"unchanged\":" + std::to_string(d.unchanged) + ",\"only_in_baseline\":";
-    strings(d.only_base);
-    out += ",\"only_in_new\":";
-    strings(d.only_new);
-    out += ",\"changed\":[";
-    for (std::size_t k = 0; k < d.changed.size(); ++k) {
-      const CommandDiff& cd = d.changed[k];
-      out += k ? ",{" : "{";
-      out += "\"target\":" + str(cd.target) + ",\"command\":" + str(cd.command) + ",\"too_large\":" +
-             (cd.too_large ? "true" : "false") + ",\"figures_only\":" + std::to_string(cd.figures_only) +
-             ",\"removed\":";
-      strings(cd.removed);
-      out += ",\"added\":";
-      strings(cd.added);
-      out += "}";
-    }
-    out += "]}";
+    controller_json(out, c.controllers[i]);
+    out += "}";
   }
   out += "],\n\"columns\":[";
   for (std::size_t i = 0; i < c.columns.size(); ++i) {
-    const ColumnChange& ch = c.columns[i];
     out += i ? ",\n{" : "\n{";
-    out += "\"series\":" + str(ch.series_id) + ",\"column\":" + str(ch.column) + ",\"unit\":" + str(ch.group) +
-           ",\"baseline\":";
-    stats(ch.base);
-    out += ",\"new\":";
-    stats(ch.now);
-    out += ",\"change_percent\":" + (ch.change_percent ? json_number(*ch.change_percent) : std::string("null")) + "}";
+    column_change_json(out, c.columns[i]);
+    out += "}";
   }
   out += "]\n}\n";
 }

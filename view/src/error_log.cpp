@@ -85,6 +85,35 @@ void ErrorLogReader::close_command() {
   first_error_.clear();
 }
 
+// A stamped message and what it means, tried in order; the first whose
+// prefix starts the message and whose inner text (when given) is in it wins.
+struct ErrorLogReader::MessageRule {
+  std::string_view prefix;
+  std::string_view inside;
+  MessageHandler ErrorLogReader::*handle;
+};
+
+const ErrorLogReader::MessageRule ErrorLogReader::kMessageRules[] = {
+    {"=== Report of Commands that took longer than", "", &ErrorLogReader::on_long_report},
+    {"Command excluded: ", "", &ErrorLogReader::on_excluded},
+    {"ERROR (", "Failed to create process to execute command ", &ErrorLogReader::on_not_started},
+    {"WARNING: Timed out on command: ", "", &ErrorLogReader::on_timed_out},
+    {"Successfully killed process tree at root PID: ", "", &ErrorLogReader::on_tree_killed},
+    {"FATAL (errno", "", &ErrorLogReader::on_kill_failed},
+    {"Ended the process tree of a hung background command at PID ", "", &ErrorLogReader::on_worker_ended},
+    {"WARNING: A hung background thread", "", &ErrorLogReader::on_worker_ended},
+    {"FATAL: ", "", &ErrorLogReader::on_fatal},
+    // What a client said when its controller could not be reached.
+    {"", ": the client said: ", &ErrorLogReader::on_client_reason},
+    {"", ": the first line of its answer to version: ", &ErrorLogReader::on_client_reason},
+    {"Orvex caught signal", "", &ErrorLogReader::on_signal},
+    {"Enable collection of all stats data on: ", "", &ErrorLogReader::on_all_objects},
+    {"Enable selective stats objects (legacy_mode) on: ", "", &ErrorLogReader::on_selective},
+    {"cmd /C ", "", &ErrorLogReader::on_command},
+    {"", "rsh.exe ", &ErrorLogReader::on_command},
+    {"", "plink.exe ", &ErrorLogReader::on_command},
+};
+
 void ErrorLogReader::line(std::string_view line) {
   long long when = 0;
   std::string_view m;
@@ -96,99 +125,108 @@ void ErrorLogReader::line(std::string_view line) {
   }
   last_stamp_ = when;
   if (in_long_report_) {
-    if (starts_with(m, "=== End Command Report")) {
-      in_long_report_ = false;
+    long_report_line(m);
+    return;
+  }
+  for (const MessageRule& rule : kMessageRules) {
+    if (starts_with(m, rule.prefix) && (rule.inside.empty() || contains(m, rule.inside))) {
+      (this->*rule.handle)(m, rule.prefix);
       return;
     }
-    // target, iteration, seconds, command; separated by two tabs
-    std::vector<std::string> parts;
-    std::size_t b = 0;
-    for (;;) {
-      std::size_t t = m.find("\t\t", b);
-      parts.emplace_back(m.substr(b, t == std::string_view::npos ? t : t - b));
-      if (t == std::string_view::npos) break;
-      b = t + 2;
-    }
-    if (parts.size() >= 4 && parts[0] != "Host") {
-      problems_->long_running.add({parts[0], parts[3], parts[2] + " in iteration " + parts[1]});
-    }
-    return;
-  }
-  if (starts_with(m, "=== Report of Commands that took longer than")) {
-    close_command();
-    in_long_report_ = true;
-    return;
-  }
-  if (starts_with(m, "Command excluded: ")) {
-    close_command();
-    CommandNote n = describe_command_line(m.substr(18), host_);
-    n.detail = "excluded by -E";
-    problems_->excluded.add(std::move(n));
-    return;
-  }
-  if (starts_with(m, "ERROR (") && contains(m, "Failed to create process to execute command ")) {
-    std::string_view cmd = m.substr(m.find("execute command ") + 16);
-    CommandNote n = describe_command_line(cmd, host_);
-    n.detail = "could not be started: " + std::string(m.substr(0, m.find(':')));
-    have_command_ = false;
-    first_error_.clear();
-    problems_->failed.add(std::move(n));
-    return;
-  }
-  if (starts_with(m, "WARNING: Timed out on command: ")) return;  // the kill line follows
-  if (starts_with(m, "Successfully killed process tree at root PID: ")) {
-    CommandNote n = have_command_ ? command_ : CommandNote{};
-    n.detail = "timed out; process tree " + after(m, "Successfully killed process tree at root PID: ") +
-               " killed";
-    problems_->timed_out.add(std::move(n));
-    have_command_ = false;
-    first_error_.clear();
-    return;
-  }
-  if (starts_with(m, "FATAL (errno")) {
-    CommandNote n = have_command_ ? command_ : CommandNote{};
-    n.detail = std::string(m);
-    problems_->timed_out.add(std::move(n));
-    have_command_ = false;
-    return;
-  }
-  if (starts_with(m, "Ended the process tree of a hung background command at PID ") ||
-      starts_with(m, "WARNING: A hung background thread")) {
-    problems_->workers_ended.add(ended_worker(m));
-    return;
-  }
-  if (starts_with(m, "FATAL: ")) {
-    close_command();
-    if (fatal_.empty()) fatal_ = std::string(m.substr(7));
-    return;
-  }
-  // What a client said when its controller could not be reached.
-  if (contains(m, ": the client said: ") || contains(m, ": the first line of its answer to version: ")) {
-    close_command();
-    if (reasons_.size() < kMostReasons) reasons_.emplace_back(m);
-    return;
-  }
-  if (starts_with(m, "Orvex caught signal")) {
-    close_command();
-    interrupted_ = true;
-    return;
-  }
-  if (starts_with(m, "Enable collection of all stats data on: ")) {
-    stats_modes_[after(m, "Enable collection of all stats data on: ")] = "all objects";
-    return;
-  }
-  if (starts_with(m, "Enable selective stats objects (legacy_mode) on: ")) {
-    stats_modes_[after(m, "Enable selective stats objects (legacy_mode) on: ")] = "selective";
-    return;
-  }
-  if (starts_with(m, "cmd /C ") || contains(m, "rsh.exe ") || contains(m, "plink.exe ")) {
-    close_command();
-    command_ = describe_command_line(m, host_);
-    have_command_ = true;
-    return;
   }
   // The program's own notes (iteration marks, warnings) end a command's output.
   close_command();
+}
+
+void ErrorLogReader::long_report_line(std::string_view m) {
+  if (starts_with(m, "=== End Command Report")) {
+    in_long_report_ = false;
+    return;
+  }
+  // target, iteration, seconds, command; separated by two tabs
+  std::vector<std::string> parts;
+  std::size_t b = 0;
+  for (;;) {
+    std::size_t t = m.find("\t\t", b);
+    parts.emplace_back(m.substr(b, t == std::string_view::npos ? t : t - b));
+    if (t == std::string_view::npos) break;
+    b = t + 2;
+  }
+  if (parts.size() >= 4 && parts[0] != "Host") {
+    problems_->long_running.add({parts[0], parts[3], parts[2] + " in iteration " + parts[1]});
+  }
+}
+
+void ErrorLogReader::on_long_report(std::string_view, std::string_view) {
+  close_command();
+  in_long_report_ = true;
+}
+
+void ErrorLogReader::on_excluded(std::string_view m, std::string_view prefix) {
+  close_command();
+  CommandNote n = describe_command_line(m.substr(prefix.size()), host_);
+  n.detail = "excluded by -E";
+  problems_->excluded.add(std::move(n));
+}
+
+void ErrorLogReader::on_not_started(std::string_view m, std::string_view) {
+  std::string_view cmd = m.substr(m.find("execute command ") + 16);
+  CommandNote n = describe_command_line(cmd, host_);
+  n.detail = "could not be started: " + std::string(m.substr(0, m.find(':')));
+  have_command_ = false;
+  first_error_.clear();
+  problems_->failed.add(std::move(n));
+}
+
+// The kill line follows.
+void ErrorLogReader::on_timed_out(std::string_view, std::string_view) {}
+
+void ErrorLogReader::on_tree_killed(std::string_view m, std::string_view prefix) {
+  CommandNote n = have_command_ ? command_ : CommandNote{};
+  n.detail = "timed out; process tree " + after(m, prefix) + " killed";
+  problems_->timed_out.add(std::move(n));
+  have_command_ = false;
+  first_error_.clear();
+}
+
+void ErrorLogReader::on_kill_failed(std::string_view m, std::string_view) {
+  CommandNote n = have_command_ ? command_ : CommandNote{};
+  n.detail = std::string(m);
+  problems_->timed_out.add(std::move(n));
+  have_command_ = false;
+}
+
+void ErrorLogReader::on_worker_ended(std::string_view m, std::string_view) {
+  problems_->workers_ended.add(ended_worker(m));
+}
+
+void ErrorLogReader::on_fatal(std::string_view m, std::string_view prefix) {
+  close_command();
+  if (fatal_.empty()) fatal_ = std::string(m.substr(prefix.size()));
+}
+
+void ErrorLogReader::on_client_reason(std::string_view m, std::string_view) {
+  close_command();
+  if (reasons_.size() < kMostReasons) reasons_.emplace_back(m);
+}
+
+void ErrorLogReader::on_signal(std::string_view, std::string_view) {
+  close_command();
+  interrupted_ = true;
+}
+
+void ErrorLogReader::on_all_objects(std::string_view m, std::string_view prefix) {
+  stats_modes_[after(m, prefix)] = "all objects";
+}
+
+void ErrorLogReader::on_selective(std::string_view m, std::string_view prefix) {
+  stats_modes_[after(m, prefix)] = "selective";
+}
+
+void ErrorLogReader::on_command(std::string_view m, std::string_view) {
+  close_command();
+  command_ = describe_command_line(m, host_);
+  have_command_ = true;
 }
 
 void ErrorLogReader::finish() { close_command(); }

@@ -29,7 +29,15 @@ class ErrorLogReader {
   const std::map<std::string, std::string>& stats_modes() const { return stats_modes_; }
 
  private:
+  struct MessageRule;
+  static const MessageRule kMessageRules[];
+
   void close_command();
+  void long_report_line(std::string_view message);
+  // What each message rule does with the message and the prefix it matched.
+  using MessageHandler = void(std::string_view message, std::string_view prefix);
+  MessageHandler on_long_report, on_excluded, on_not_started, on_timed_out, on_tree_killed, on_kill_failed,
+      on_worker_ended, on_fatal, on_client_reason, on_signal, on_all_objects, on_selective, on_command;
 
   Problems* problems_;
   std::string host_;

@@ -43,26 +43,20 @@ class Outputs : public MetricsOutput {
 };
 
 // The figures' temporary file beside the export, named after it; a push
-// alone takes the system's own, so that two pushes from one folder never
-// share one.
-struct SpoolGuard {
-  explicit SpoolGuard(const std::string& export_file) {
-    if (export_file.empty()) return;
-    const std::filesystem::path p(export_file);
-    std::string folder = p.parent_path().string();
-    if (folder.empty()) folder = ".";
-    std::error_code ignored;
-    if (std::filesystem::is_directory(folder, ignored)) {
-      use_figure_spool(folder + "/." + p.filename().string() + "-figures.part");
-    }
-  }
-  ~SpoolGuard() { end_figure_spool(); }
-  SpoolGuard(const SpoolGuard&) = delete;
-  SpoolGuard& operator=(const SpoolGuard&) = delete;
-};
+// alone takes the system's own (an empty path), so that two pushes from one
+// folder never share one.
+std::string spool_path_beside(const std::string& export_file) {
+  if (export_file.empty()) return "";
+  const std::filesystem::path p(export_file);
+  std::string folder = p.parent_path().string();
+  if (folder.empty()) folder = ".";
+  std::error_code ignored;
+  if (!std::filesystem::is_directory(folder, ignored)) return "";
+  return folder + "/." + p.filename().string() + "-figures.part";
+}
 
 // False with the message said.
-bool read_one(const std::string& input, Report* report, std::FILE* err) {
+bool read_one(const std::string& input, Report* report, std::FILE* err, FigureSpool* spool) {
   std::FILE* in = stdin;
   if (input == "-") {
     make_stdin_binary();
@@ -71,7 +65,7 @@ bool read_one(const std::string& input, Report* report, std::FILE* err) {
     return false;
   }
   try {
-    *report = read_report(in);
+    *report = read_report(in, false, spool);
   } catch (...) {
     if (in != stdin) std::fclose(in);
     throw;
@@ -104,11 +98,12 @@ int run_metrics(const ViewOptions& o, std::FILE* err) {
     std::fprintf(err, "orvex-view: %s; nothing exported or pushed\n", e.c_str());
     return 1;
   }
-  SpoolGuard spool(o.openmetrics);
+  // Before the reports, whose rows read their figures back from it.
+  FigureSpool spool(spool_path_beside(o.openmetrics));
   try {
     std::vector<Report> reports(o.inputs.size());
     for (std::size_t i = 0; i < o.inputs.size(); ++i) {
-      if (!read_one(o.inputs[i], &reports[i], err)) return 1;
+      if (!read_one(o.inputs[i], &reports[i], err, &spool)) return 1;
     }
     std::vector<const Report*> all;
     for (const Report& r : reports) all.push_back(&r);

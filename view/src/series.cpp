@@ -8,14 +8,6 @@
 namespace orvex_view {
 namespace {
 
-// The one temporary file behind every series' full blocks; removed by the
-// system when the program ends.
-struct Spool {
-  std::FILE* file = nullptr;
-  bool tried = false;
-  long long size = 0;
-  std::string path;  // when it is a file of ours, removed at the end
-};
 // Offsets beyond 2 GB on every platform.
 int seek_to(std::FILE* f, long long offset, int whence) {
 #ifdef _WIN32
@@ -25,37 +17,34 @@ int seek_to(std::FILE* f, long long offset, int whence) {
 #endif
 }
 
-Spool& the_spool() {
-  static Spool s;
-  return s;
-}
-
-Spool& spool() {
-  Spool& s = the_spool();
-  if (!s.tried) {
-    s.tried = true;
-    s.file = std::tmpfile();
-  }
-  return s;
-}
-
 }  // namespace
 
-bool use_figure_spool(const std::string& path) {
-  Spool& s = the_spool();
-  if (s.tried) return false;
-  s.tried = true;
-  s.file = std::fopen(path.c_str(), "w+b");
-  if (s.file) s.path = path;
-  else s.file = std::tmpfile();
-  return s.file != nullptr;
+FigureSpool::~FigureSpool() {
+  if (file_) std::fclose(file_);
+  if (ours_) std::remove(path_.c_str());
 }
 
-void end_figure_spool() {
-  Spool& s = the_spool();
-  if (s.file) std::fclose(s.file);
-  if (!s.path.empty()) std::remove(s.path.c_str());
-  s = Spool{};
+std::FILE* FigureSpool::file() {
+  if (tried_) return file_;
+  tried_ = true;
+  if (!path_.empty()) file_ = std::fopen(path_.c_str(), "w+b");
+  ours_ = file_ != nullptr;
+  if (!file_) file_ = std::tmpfile();
+  return file_;
+}
+
+long long FigureSpool::write(const double* values, std::size_t count) {
+  std::FILE* f = file();
+  // At the end of what was written whole: a short write before is overwritten.
+  if (!f || seek_to(f, size_, SEEK_SET) != 0 || std::fwrite(values, sizeof(double), count, f) != count) return -1;
+  const long long at = size_;
+  size_ += static_cast<long long>(count * sizeof(double));
+  return at;
+}
+
+bool FigureSpool::read(long long offset, double* values, std::size_t count) {
+  std::FILE* f = file();
+  return f && seek_to(f, offset, SEEK_SET) == 0 && std::fread(values, sizeof(double), count, f) == count;
 }
 
 void Rows::push_back(const std::vector<double>& row) {
@@ -72,14 +61,11 @@ void Rows::seal() {
   Block b;
   b.first_row = open_first_;
   b.rows = open_.size() / width_;
-  Spool& sp = spool();
-  if (sp.file && seek_to(sp.file, 0, SEEK_END) == 0 &&
-      std::fwrite(open_.data(), sizeof(double), open_.size(), sp.file) == open_.size()) {
-    b.offset = sp.size;
-    sp.size += static_cast<long long>(open_.size() * sizeof(double));
+  b.offset = spool_ ? spool_->write(open_.data(), open_.size()) : -1;
+  if (b.offset >= 0) {
     open_.clear();
   } else {
-    // No room on disk: the block stays in memory.
+    // No spool or no room on disk: the block stays in memory.
     b.values = std::move(open_);
     open_ = {};
   }
@@ -99,10 +85,8 @@ Rows::Row Rows::operator[](std::size_t r) const {
   const Block& b = blocks_[lo];
   if (b.offset < 0) return Row(b.values.data() + (r - b.first_row) * width_, width_);
   if (cache_block_ != lo) {
-    Spool& sp = spool();
     cache_.resize(b.rows * width_);
-    if (seek_to(sp.file, b.offset, SEEK_SET) != 0 ||
-        std::fread(cache_.data(), sizeof(double), cache_.size(), sp.file) != cache_.size()) {
+    if (!spool_->read(b.offset, cache_.data(), cache_.size())) {
       cache_block_ = static_cast<std::size_t>(-1);
       throw std::runtime_error("cannot read back the sampled figures from the temporary file");
     }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,11 +16,36 @@ struct Column {
   std::string group;  // columns of one group share a chart: "%", "ops/s", "kB/s"...
 };
 
+// The temporary file of a run's figures, shared by every series of the run:
+// at path (a folder on the output's disk rather than the system's temporary
+// folder), or the system's own when path is empty or cannot be made; made at
+// the first block and removed when the spool ends. It outlives its rows.
+class FigureSpool {
+ public:
+  explicit FigureSpool(std::string path = "") : path_(std::move(path)) {}
+  ~FigureSpool();
+  FigureSpool(const FigureSpool&) = delete;
+  FigureSpool& operator=(const FigureSpool&) = delete;
+
+  // The offset the values were written at; -1 when they could not be.
+  long long write(const double* values, std::size_t count);
+  // False when the values cannot be read back.
+  bool read(long long offset, double* values, std::size_t count);
+
+ private:
+  std::FILE* file();
+
+  std::string path_;  // removed at the end once the file is ours
+  std::FILE* file_ = nullptr;
+  bool tried_ = false;
+  bool ours_ = false;
+  long long size_ = 0;
+};
+
 // A series' figures, one value per column a row. Full blocks of rows go to
-// a temporary file shared by every series (when one can be made), so that
-// memory holds only a block per series and the figures of a large report
-// stay on disk until they are written out; rows are read back a block at
-// a time, best in order.
+// the run's spool (when it has one), so that memory holds only a block per
+// series and the figures of a large report stay on disk until they are
+// written out; rows are read back a block at a time, best in order.
 class Rows {
  public:
   class Row {
@@ -35,7 +61,8 @@ class Rows {
     std::size_t width_;
   };
 
-  Rows() = default;
+  // Without a spool every block stays in memory.
+  explicit Rows(FigureSpool* spool = nullptr) : spool_(spool) {}
   Rows(Rows&&) noexcept = default;
   Rows& operator=(Rows&&) noexcept = default;
 
@@ -44,6 +71,7 @@ class Rows {
   void append(Row row) { push_back(std::vector<double>(row.begin(), row.end())); }
   std::size_t size() const { return count_; }
   bool empty() const { return count_ == 0; }
+  FigureSpool* spool() const { return spool_; }
   // Valid until the next access to these rows.
   Row operator[](std::size_t r) const;
 
@@ -75,6 +103,7 @@ class Rows {
   };
   void seal();
 
+  FigureSpool* spool_ = nullptr;
   std::vector<Block> blocks_;
   std::vector<double> open_;  // the block being filled
   std::size_t open_first_ = 0;
@@ -83,12 +112,6 @@ class Rows {
   mutable std::vector<double> cache_;
   mutable std::size_t cache_block_ = static_cast<std::size_t>(-1);
 };
-
-// The temporary file of the figures: at path (a folder on the output's disk
-// rather than the system's temporary folder), or the system's own when that
-// cannot be made. Call before the first row; end_figure_spool removes it.
-bool use_figure_spool(const std::string& path);
-void end_figure_spool();
 
 struct Series {
   std::string id;        // unique, usable as a file name

@@ -115,125 +115,149 @@ bool skip_line(std::string_view t) {
 
 bool ends_table(std::string_view t) { return t == "--" || starts_with(t, "Summary Statistics"); }
 
-}  // namespace
-
-TableSet parse_table(const std::vector<std::string_view>& lines) {
-  TableSet set;
+// The lines of the table, up to its end (returned as the index of the line
+// that ends it), without the blank and decoration lines.
+std::vector<std::string_view> table_lines(const std::vector<std::string_view>& lines, std::size_t* end) {
   std::vector<std::string_view> kept;
-  std::size_t end = 0;
-  for (; end < lines.size(); ++end) {
-    std::string_view t = trim(lines[end]);
+  std::size_t i = 0;
+  for (; i < lines.size(); ++i) {
+    std::string_view t = trim(lines[i]);
     if (ends_table(t)) break;
-    if (!skip_line(t)) kept.push_back(lines[end]);
+    if (!skip_line(t)) kept.push_back(lines[i]);
   }
-  // Shapes only of the rows that head the table: the rest are read one by
-  // one, so that a long file costs its figures and not its cells.
-  std::size_t first = kept.size();
-  std::vector<Shape> shapes(kept.size() > 0 ? 3 : 0);  // first - 2, first - 1, first
-  for (std::size_t i = 0; i < kept.size() && first == kept.size(); ++i) {
+  *end = i;
+  return kept;
+}
+
+// The first row of numbers and the shapes of the two lines above it: only
+// the rows that head the table are shaped here; the rest are read one by
+// one, so that a long file costs its figures and not its cells.
+struct TableHead {
+  std::size_t first = 0;  // == the lines' count when there is no row of numbers
+  Shape shapes[3];        // first - 2, first - 1, first
+
+  const Shape& at(std::size_t i) const { return shapes[2 - (first - i)]; }
+};
+
+TableHead find_head(const std::vector<std::string_view>& kept) {
+  TableHead head;
+  head.first = kept.size();
+  for (std::size_t i = 0; i < kept.size() && head.first == kept.size(); ++i) {
     Shape s = shape_of(kept[i]);
     bool data = is_data(s);
-    shapes[0] = std::move(shapes[1]);
-    shapes[1] = std::move(shapes[2]);
-    shapes[2] = std::move(s);
-    if (data) first = i;
+    head.shapes[0] = std::move(head.shapes[1]);
+    head.shapes[1] = std::move(head.shapes[2]);
+    head.shapes[2] = std::move(s);
+    if (data) head.first = i;
   }
-  auto shape_at = [&](std::size_t i) -> const Shape& { return shapes[2 - (first - i)]; };
-  if (first == kept.size()) {
-    set.problem = kept.empty() ? "empty: no lines between its stamps"
-                               : "no rows of numbers (" + std::to_string(kept.size()) + " lines of text)";
-    return set;
-  }
-  std::vector<std::size_t> header;  // indexes into kept, top first
-  if (first >= 2 && !is_data(shape_at(first - 2))) header.push_back(first - 2);
-  if (first >= 1) header.push_back(first - 1);
-  if (header.empty()) {
-    set.problem = "rows of numbers without a header row of names";
-    return set;
-  }
-  const Shape& row0 = shape_at(first);
-  const bool tabs = row0.tabs;
+  return head;
+}
+
+// Indexes of the header rows into the kept lines, top first: the line above
+// the first row of numbers, and the one above that when it is text too.
+std::vector<std::size_t> header_rows(const TableHead& head) {
+  std::vector<std::size_t> header;
+  if (head.first >= 2 && !is_data(head.at(head.first - 2))) header.push_back(head.first - 2);
+  if (head.first >= 1) header.push_back(head.first - 1);
+  return header;
+}
+
+// A header row's words per cell of the first data row.
+std::vector<std::string> words_over_cells(const Shape& header, const Shape& row0) {
   const std::size_t cells = row0.cells.size();
-
-  // Header words per cell of the first data row.
-  std::vector<std::vector<std::string>> words(header.size(), std::vector<std::string>(cells));
-  for (std::size_t h = 0; h < header.size(); ++h) {
-    const Shape& hs = shape_at(header[h]);
-    std::vector<const Cell*> named;
-    for (const Cell& c : hs.cells) {
-      if (!c.text.empty()) named.push_back(&c);
-    }
-    if (tabs) {
-      for (std::size_t i = 0; i < hs.cells.size() && i < cells; ++i) {
-        words[h][i] = std::string(hs.cells[i].text);
-      }
-      continue;
-    }
-    std::size_t value_cells = 0;
-    for (const Cell& c : row0.cells) value_cells += c.offset ? 0 : 1;
-    if (named.size() == value_cells) {
-      std::size_t k = 0;
-      for (std::size_t i = 0; i < cells; ++i) {
-        if (!row0.cells[i].offset) words[h][i] = std::string(named[k++]->text);
-      }
-      continue;
-    }
-    // Names spread over several words: each word belongs to the first cell
-    // that ends at or after it (headings and figures align at the right).
-    for (const Cell* w : named) {
-      std::size_t target = cells - 1;
-      for (std::size_t i = 0; i < cells; ++i) {
-        if (row0.cells[i].end >= w->end) {
-          target = i;
-          break;
-        }
-      }
-      std::string& slot = words[h][target];
-      if (!slot.empty()) slot += ' ';
-      slot += std::string(w->text);
-    }
+  std::vector<std::string> words(cells);
+  if (row0.tabs) {
+    for (std::size_t i = 0; i < header.cells.size() && i < cells; ++i) words[i] = std::string(header.cells[i].text);
+    return words;
   }
+  std::vector<const Cell*> named;
+  for (const Cell& c : header.cells) {
+    if (!c.text.empty()) named.push_back(&c);
+  }
+  std::size_t value_cells = 0;
+  for (const Cell& c : row0.cells) value_cells += c.offset ? 0 : 1;
+  if (named.size() == value_cells) {
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < cells; ++i) {
+      if (!row0.cells[i].offset) words[i] = std::string(named[k++]->text);
+    }
+    return words;
+  }
+  // Names spread over several words: each word belongs to the first cell
+  // that ends at or after it (headings and figures align at the right).
+  for (const Cell* w : named) {
+    std::size_t target = cells - 1;
+    for (std::size_t i = 0; i < cells; ++i) {
+      if (row0.cells[i].end >= w->end) {
+        target = i;
+        break;
+      }
+    }
+    std::string& slot = words[target];
+    if (!slot.empty()) slot += ' ';
+    slot += std::string(w->text);
+  }
+  return words;
+}
 
-  std::vector<std::size_t> value_index;  // cell -> column, or npos
+// The columns of the table: one per figure of the first data row, named by
+// the header words above it. value_index maps each cell to its column (npos
+// for the offset and the instance words).
+std::vector<Column> value_columns(const Shape& row0, const std::vector<std::vector<std::string>>& words,
+                                  std::vector<std::size_t>* value_index) {
   std::vector<Column> columns;
-  for (std::size_t i = 0; i < cells; ++i) {
+  for (std::size_t i = 0; i < row0.cells.size(); ++i) {
     const Cell& c = row0.cells[i];
     if (!c.figure || c.offset) {
-      value_index.push_back(std::string::npos);
+      value_index->push_back(std::string::npos);
       continue;
     }
     std::string name;
-    for (std::size_t h = 0; h < header.size(); ++h) {
-      if (words[h][i].empty()) continue;
+    for (const std::vector<std::string>& row : words) {
+      if (row[i].empty()) continue;
       if (!name.empty()) name += ' ';
-      name += words[h][i];
+      name += row[i];
     }
     if (name.empty()) name = "column " + std::to_string(columns.size() + 1);
     std::string group;
     if (!c.unit.empty()) group = group_from_unit(c.unit);
-    else if (header.size() == 2 && !words[1][i].empty()) group = words[1][i];
+    else if (words.size() == 2 && !words[1][i].empty()) group = words[1][i];
     else group = group_from_name(name);
-    value_index.push_back(columns.size());
+    value_index->push_back(columns.size());
     columns.push_back({name, group});
   }
+  return columns;
+}
+
+// The first row's layout, which every row of the table must fit.
+struct Layout {
+  std::size_t cells = 0;
+  std::vector<std::size_t> value_index;  // cell -> column, or npos
+  std::vector<Column> columns;
+};
+
+// The rows of numbers from the first on, each into the table of its
+// instance (the words among its figures).
+void read_rows(const std::vector<std::string_view>& kept, std::size_t first, const Shape& row0, const Layout& layout,
+               TableSet* set) {
   std::map<std::string, std::size_t> by_instance;
   std::size_t last_table = 0;
   for (std::size_t r = first; r < kept.size(); ++r) {
     const Shape s = r == first ? row0 : shape_of(kept[r]);
     if (!is_data(s)) continue;  // repeated headers and other text
-    if (s.cells.size() != cells) {
-      ++set.skipped_rows;
+    if (s.cells.size() != layout.cells) {
+      ++set->skipped_rows;
       continue;
     }
-    std::vector<double> values(columns.size(), NAN);
+    std::vector<double> values(layout.columns.size(), NAN);
     std::optional<double> offset;
     std::string instance;
     bool fits = true;
-    for (std::size_t i = 0; i < cells; ++i) {
+    for (std::size_t i = 0; i < layout.cells; ++i) {
       const Cell& c = s.cells[i];
-      if (value_index[i] != std::string::npos) {
+      if (layout.value_index[i] != std::string::npos) {
         if (!c.figure) fits = false;
-        else values[value_index[i]] = c.value;
+        else values[layout.value_index[i]] = c.value;
       } else if (c.offset) {
         offset = c.value;
       } else if (!c.text.empty()) {
@@ -242,39 +266,68 @@ TableSet parse_table(const std::vector<std::string_view>& lines) {
       }
     }
     if (!fits) {
-      ++set.skipped_rows;
+      ++set->skipped_rows;
       continue;
     }
     std::size_t t = last_table;
-    if (t >= set.tables.size() || set.tables[t].instance != instance) {
+    if (t >= set->tables.size() || set->tables[t].instance != instance) {
       auto it = by_instance.find(instance);
       if (it == by_instance.end()) {
-        it = by_instance.emplace(instance, set.tables.size()).first;
-        set.tables.push_back({instance, columns, {}, {}, {}});
+        it = by_instance.emplace(instance, set->tables.size()).first;
+        set->tables.push_back({instance, layout.columns, {}, {}, {}});
       }
       t = it->second;
     }
     last_table = t;
-    set.tables[t].rows.push_back(std::move(values));
-    set.tables[t].offsets.push_back(offset);
+    set->tables[t].rows.push_back(std::move(values));
+    set->tables[t].offsets.push_back(offset);
   }
-  // The summary after the table: a label, then a figure in each value cell.
-  if (set.tables.size() == 1 && set.tables[0].instance.empty()) {
-    for (std::size_t i = end; i < lines.size(); ++i) {
-      std::string_view t = trim(lines[i]);
-      if (!starts_with(t, "Min") && !starts_with(t, "Avg") && !starts_with(t, "Max")) continue;
-      const Shape s = shape_of(lines[i]);
-      if (s.cells.size() != cells + 1 || s.cells[0].figure) continue;
-      std::vector<double> values(columns.size(), NAN);
-      bool fits = true;
-      for (std::size_t k = 0; k < cells; ++k) {
-        if (value_index[k] == std::string::npos) continue;
-        if (!s.cells[k + 1].figure) fits = false;
-        else values[value_index[k]] = s.cells[k + 1].value;
-      }
-      if (fits) set.tables[0].summary.emplace_back(std::string(s.cells[0].text), std::move(values));
+}
+
+// The summary after the table: a label, then a figure in each value cell.
+void read_summary(const std::vector<std::string_view>& lines, std::size_t end, const Layout& layout,
+                  InstanceTable* table) {
+  for (std::size_t i = end; i < lines.size(); ++i) {
+    std::string_view t = trim(lines[i]);
+    if (!starts_with(t, "Min") && !starts_with(t, "Avg") && !starts_with(t, "Max")) continue;
+    const Shape s = shape_of(lines[i]);
+    if (s.cells.size() != layout.cells + 1 || s.cells[0].figure) continue;
+    std::vector<double> values(layout.columns.size(), NAN);
+    bool fits = true;
+    for (std::size_t k = 0; k < layout.cells; ++k) {
+      if (layout.value_index[k] == std::string::npos) continue;
+      if (!s.cells[k + 1].figure) fits = false;
+      else values[layout.value_index[k]] = s.cells[k + 1].value;
     }
+    if (fits) table->summary.emplace_back(std::string(s.cells[0].text), std::move(values));
   }
+}
+
+}  // namespace
+
+TableSet parse_table(const std::vector<std::string_view>& lines) {
+  TableSet set;
+  std::size_t end = 0;
+  const std::vector<std::string_view> kept = table_lines(lines, &end);
+  const TableHead head = find_head(kept);
+  if (head.first == kept.size()) {
+    set.problem = kept.empty() ? "empty: no lines between its stamps"
+                               : "no rows of numbers (" + std::to_string(kept.size()) + " lines of text)";
+    return set;
+  }
+  const std::vector<std::size_t> header = header_rows(head);
+  if (header.empty()) {
+    set.problem = "rows of numbers without a header row of names";
+    return set;
+  }
+  const Shape& row0 = head.at(head.first);
+  std::vector<std::vector<std::string>> words;
+  for (std::size_t h : header) words.push_back(words_over_cells(head.at(h), row0));
+  Layout layout;
+  layout.cells = row0.cells.size();
+  layout.columns = value_columns(row0, words, &layout.value_index);
+  read_rows(kept, head.first, row0, layout, &set);
+  if (set.tables.size() == 1 && set.tables[0].instance.empty()) read_summary(lines, end, layout, &set.tables[0]);
   return set;
 }
 

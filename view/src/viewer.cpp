@@ -24,9 +24,9 @@
 
 namespace orvex_view {
 
-Report read_report(std::FILE* in, bool keep_config) {
+Report read_report(std::FILE* in, bool keep_config, FigureSpool* spool) {
   LineReader reader(in);
-  Collector collector;
+  Collector collector(spool);
   if (keep_config) collector.keep_config();
   std::string_view line;
   while (reader.next(&line)) {
@@ -44,26 +44,21 @@ namespace {
 
 int convert_one(const ViewOptions& o, std::FILE* err, IndexEntry* entry);
 
-// The figures' temporary file beside the outputs, gone when the run is.
-struct SpoolGuard {
-  SpoolGuard(const std::string& folder, const std::string& stem) {
-    std::error_code ignored;
-    if (std::filesystem::is_directory(folder, ignored)) use_figure_spool(folder + "/." + stem + "-figures.part");
-  }
-  ~SpoolGuard() { end_figure_spool(); }
-  SpoolGuard(const SpoolGuard&) = delete;
-  SpoolGuard& operator=(const SpoolGuard&) = delete;
-};
+// The figures' temporary file beside the outputs when their folder is there.
+std::string spool_path(const std::string& folder, const std::string& stem) {
+  std::error_code ignored;
+  return std::filesystem::is_directory(folder, ignored) ? folder + "/." + stem + "-figures.part" : "";
+}
 
 // Reads one named report for a comparison; false with the message said.
-bool read_named(const std::string& path, Report* report, std::FILE* err) {
+bool read_named(const std::string& path, Report* report, std::FILE* err, FigureSpool* spool) {
   std::FILE* in = std::fopen(path.c_str(), "rb");
   if (!in) {
     std::fprintf(err, "orvex-view: cannot open %s: %s\n", path.c_str(), std::strerror(errno));
     return false;
   }
   try {
-    *report = read_report(in, true);
+    *report = read_report(in, true, spool);
   } catch (...) {
     std::fclose(in);
     throw;
@@ -78,10 +73,10 @@ bool read_named(const std::string& path, Report* report, std::FILE* err) {
 }
 
 int run_compare(const ViewOptions& o, std::FILE* err) {
-  SpoolGuard spool(o.out_folder, o.stem);
+  FigureSpool spool(spool_path(o.out_folder, o.stem));
   try {
     Report base, now;
-    if (!read_named(o.base, &base, err) || !read_named(o.input, &now, err)) return 1;
+    if (!read_named(o.base, &base, err, &spool) || !read_named(o.input, &now, err, &spool)) return 1;
     const Comparison c = compare_reports(base, now);
     // Pages are UTF-8; names come as the command line gave them.
     const CompareInput a{&base, utf8_of_native(o.base)};
@@ -193,9 +188,9 @@ int convert_one(const ViewOptions& o, std::FILE* err, IndexEntry* entry) {
     }
   }
   const std::string source = o.input == "-" ? "standard input" : o.input;
-  SpoolGuard spool(o.out_folder, o.stem);
+  FigureSpool spool(spool_path(o.out_folder, o.stem));
   try {
-    Report report = read_report(in);
+    Report report = read_report(in, false, &spool);
     if (in != stdin) std::fclose(in);
     in = nullptr;
     if (!report.run.recognised) {

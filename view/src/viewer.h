@@ -12,7 +12,7 @@ namespace orvex_view {
 
 // Reads a whole report from a stream.
 // With keep_config, also the controllers' configuration outputs.
-Report read_report(std::FILE* in, bool keep_config = false);
+Report read_report(std::FILE* in, bool keep_config = false, FigureSpool* spool = nullptr);
 
 // Exit status: 0 when a report was read and every output written, 1 otherwise.
 int run_viewer(const std::vector<std::string>& args, std::FILE* out, std::FILE* err);
