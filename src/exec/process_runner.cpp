@@ -330,7 +330,7 @@ void begin_interruption_limit() {
 
 MaybeEnd run_end_after(RunOutcome outcome) {
   if (outcome == RunOutcome::kill_failed || outcome == RunOutcome::report_lost) {
-    return RunEnd{1, true};
+    return RunEnd::failed_removing_temp();
   }
   return std::nullopt;
 }

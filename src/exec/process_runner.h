@@ -19,7 +19,7 @@ namespace orvex {
 // not be killed; the failure is reported and the run must end.
 // report_lost: not started, since the report refused a write: nothing more
 // is collected, and the run must end.
-enum class RunOutcome {
+enum class [[nodiscard]] RunOutcome {
   completed,
   excluded,
   not_started,
