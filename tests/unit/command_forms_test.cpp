@@ -149,7 +149,8 @@ TEST_F(CommandFormsTest, ControllerCommandHasBannerOutputTimingAndEpoch) {
     return script;
   };
   testing::internal::CaptureStdout();
-  EXPECT_EQ(run_controller_command(test::run_sink(), test::current_record(), "sysconfig -av"), RunOutcome::completed);
+  EXPECT_EQ(run_controller_command(test::run_sink(), test::current_record(), "sysconfig -av"),
+            RunOutcome::completed);
   std::string out = testing::internal::GetCapturedStdout();
 
   ASSERT_EQ(fake().started.size(), 1u);
@@ -204,7 +205,8 @@ TEST_F(CommandFormsTest, HostCommandShapeAndPretendEchoes) {
   EXPECT_EQ(fake().started.back(), "cmd /C \"ipconfig /all 2>>" + process_state().error_log + "\"");
 
   settings_to_set().pretend = 1;
-  EXPECT_EQ(run_controller_command(test::run_sink(), test::current_record(), "nis info "), RunOutcome::completed);
+  EXPECT_EQ(run_controller_command(test::run_sink(), test::current_record(), "nis info "),
+            RunOutcome::completed);
   EXPECT_EQ(run_host_command(test::run_sink(), "ipconfig /all"), RunOutcome::completed);
   EXPECT_EQ(fake().interpreted,
             (std::vector<std::string>{"echo Filer: nis info ", "echo Host: ipconfig /all"}));
@@ -224,7 +226,8 @@ TEST_F(CommandFormsTest, ErrorLogPathWithBlanksIsQuoted) {
   add_controller("c1");
   process_state().error_log = scratch_.file("Jane Doe & Co error.log");
   testing::internal::CaptureStdout();
-  EXPECT_EQ(run_controller_command(test::run_sink(), test::current_record(), "version"), RunOutcome::completed);
+  EXPECT_EQ(run_controller_command(test::run_sink(), test::current_record(), "version"),
+            RunOutcome::completed);
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(fake().started[0], "cmd /C \"rsh.exe c1 -l root -n \" version \" 2>>\"" +
                                    process_state().error_log + "\"\"");
@@ -249,9 +252,11 @@ TEST_F(LongCommandTest, SixtySecondsIsRecordedFiftyNineIsNot) {
     return script;
   };
   testing::internal::CaptureStdout();
-  EXPECT_EQ(run_controller_command(test::run_sink(), test::current_record(), "wafl scan"), RunOutcome::completed);
+  EXPECT_EQ(run_controller_command(test::run_sink(), test::current_record(), "wafl scan"),
+            RunOutcome::completed);
   next_runtime = 60;
-  EXPECT_EQ(run_controller_command(test::run_sink(), test::current_record(), "sysstat"), RunOutcome::completed);
+  EXPECT_EQ(run_controller_command(test::run_sink(), test::current_record(), "sysstat"),
+            RunOutcome::completed);
   testing::internal::GetCapturedStdout();
   ASSERT_EQ(process_state().long_commands.size(), 1u);
   const LongCommand entry = process_state().long_commands.all()[0];

@@ -61,7 +61,8 @@ MaybeEnd ordinary(ControllerRecord& record, ServiceFlags& flags, TanvelCommandLi
                   CommandSink& sink) {
   progress(sink, "Checking " + record.name + "\n");
   report(sink, "before " + record.name + "\n");
-  EXPECT_EQ(run_process(sink, "rsh.exe " + record.name + " version", &record), RunOutcome::completed);
+  EXPECT_EQ(run_process(sink, "rsh.exe " + record.name + " version", &record),
+            RunOutcome::completed);
   report(sink, "after " + record.name + "\n");
   flags.cifs = static_cast<int>(record.name[1] - '0');
   lists.config = {record.name};

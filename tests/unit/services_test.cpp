@@ -135,7 +135,7 @@ class ServicesDetectTest : public CoreTest {
   std::string detect() {
     testing::internal::CaptureStderr();
     EXPECT_FALSE(detect_services(test::run_sink(), test::current_record(), settings(),
-                    process_state().service_flags));
+                                 process_state().service_flags));
     return testing::internal::GetCapturedStderr();
   }
   ControllerRecord* record_ = nullptr;
