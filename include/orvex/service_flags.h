@@ -1,5 +1,5 @@
 // The current controller's licence counts and modes, reloaded each time a phase
-// turns to the next controller. legacy_mode starts at 1: it is the stats-mode
+// turns to the next controller. legacy_mode starts set: it is the stats-mode
 // switch that the process runner reads before any controller is loaded.
 #pragma once
 

@@ -33,13 +33,13 @@ std::string printable(const std::string& value) {
 
 RunEnd refuse(const CommandSink& sink, const std::string& message) {
   report_error(sink, message);
-  return RunEnd{1, false};
+  return RunEnd::failed_keeping_temp();
 }
 
 RunEnd refuse_with_usage(const CommandSink& sink, const std::string& message) {
   report_error(sink, message);
   print_usage(sink);
-  return RunEnd{1, false};
+  return RunEnd::failed_keeping_temp();
 }
 
 RunEnd refuse_missing_value(const CommandSink& sink, const std::string& option) {
@@ -542,7 +542,7 @@ Applied apply_option(const CommandSink& sink, const OptionRow& row, int argc, ch
                      int index) {
   if (row.takes == Takes::version) {
     print_version_line(sink);
-    return {false, false, RunEnd{0, false}};
+    return {false, false, RunEnd::keeping_temp(kExitComplete)};
   }
   const OptionValue value = option_value(sink, argc, argv, index, row.takes == Takes::value);
   if (value.end) return {false, false, value.end};
@@ -550,7 +550,7 @@ Applied apply_option(const CommandSink& sink, const OptionRow& row, int argc, ch
   // The value is the option's own, yet "help" in it still asks for help.
   if (text.find("help") != std::string::npos) {
     print_usage(sink);
-    return {false, false, RunEnd{0, false}};
+    return {false, false, RunEnd::keeping_temp(kExitComplete)};
   }
   if (row.max_value != 0 && text.size() > row.max_value) {
     return {false, false,
@@ -675,7 +675,7 @@ MaybeEnd parse_command_line(const CommandSink& sink, int argc, char** argv) {
     const std::string argument = argv[index] != nullptr ? argv[index] : "";
     if (argument.find("help") != std::string::npos) {
       print_usage(sink);
-      return RunEnd{0, false};
+      return RunEnd::keeping_temp(kExitComplete);
     }
     if (argument.empty() || argument[0] != '-') {
       if (!meaningless) meaningless = index;
@@ -707,7 +707,7 @@ MaybeEnd parse_command_line(const CommandSink& sink, int argc, char** argv) {
   if (settings_to_set().debug) trace_sampling_arithmetic(sink);
   if (recognised == 0) {
     print_usage(sink);
-    return RunEnd{1, false};
+    return RunEnd::failed_keeping_temp();
   }
   return std::nullopt;
 }

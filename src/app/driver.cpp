@@ -62,9 +62,9 @@ void sleep_long(long long ms) {
 // first, since their folder is about to go.
 MaybeEnd stop_if_report_lost(const CommandSink& sink) {
   if (!report_lost()) return std::nullopt;
-  kill_hung_workers(sink);
+  MaybeEnd unkillable = kill_hung_workers(sink);
   clear_worker_table();
-  return RunEnd{1, true};
+  return unkillable ? unkillable : RunEnd::failed_removing_temp();
 }
 
 // Said once, where the operator looks when a killed run left clients behind.
@@ -115,7 +115,7 @@ MaybeEnd leave_out_unreachable(const CommandSink& sink) {
     const std::string text = "None of the controllers can be reached. Quitting.";
     report_error(sink, "ERROR: " + text + "\n");
     log_error(sink, "FATAL: " + text);
-    return RunEnd{1, false};
+    return RunEnd::failed_keeping_temp();
   }
   progress(sink, format("Left out %d controller(s) that cannot be reached; going on with %d\n",
                         static_cast<int>(state.left_out.size()), static_cast<int>(records.size())));
@@ -154,7 +154,10 @@ std::vector<std::string> unreached_controllers() {
 int end_unreached_run(CommandSink& sink, const RunEnd& end) {
   const std::vector<std::string> unreached = unreached_controllers();
   if (!unreached.empty() && !report_lost() && !process_state().handler_running.load()) {
-    append_error_log_section(sink);
+    // A hung copy of the error log ends the run as it would anywhere else.
+    if (MaybeEnd failed = run_end_after(append_error_log_section(sink))) {
+      return finish_run(sink, *failed);
+    }
     print_unreached_summary(sink, unreached);
   }
   return finish_run(sink, end);
@@ -294,7 +297,7 @@ int finish_run(const CommandSink& sink, const RunEnd& end) {
   // What reached a lost report, and what did not.
   if (report_lost()) print_run_summary(sink);
   // Whatever ended the run, a report that was not written is no success.
-  return end.status == 0 && report_lost() ? 1 : end.status;
+  return end.status == kExitComplete && report_lost() ? kExitFailed : end.status;
 }
 
 int run_orvex(int argc, char** argv) {
@@ -302,7 +305,7 @@ int run_orvex(int argc, char** argv) {
   CommandSink& sink = process_state().run_output;
   if (MaybeEnd end = start_up(sink, argc, argv)) return finish_run(sink, *end);
   // A report refused at its first line: no temp directory is made for it.
-  if (report_lost()) return finish_run(sink, RunEnd{1, false});
+  if (report_lost()) return finish_run(sink, RunEnd::failed_keeping_temp());
   ProcessState& state = process_state();
   const RunSettings& s = settings();
   ConfigRhythm rhythm(s.iterations, s.perf_only);

@@ -69,10 +69,7 @@ void kill_own_process_tree(const CommandSink& sink) {
   report(sink, format("Killing main process tree at PID: %lu...\n", pid));
   shell(sink, format("taskkill /PID %lu /T /F", pid));
   platform().sleep_ms(kSelfKillSettleMs);
-  std::string message =
-      format("Unable to kill process tree rooted at PID %lu using Windows command: 'taskkill'", pid);
-  report(sink, "FATAL: " + message + "\n");
-  report_error(sink, "FATAL: " + message + "\n");
+  report_unkillable_tree(sink, pid);
   end_process(-1);
 }
 

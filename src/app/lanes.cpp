@@ -113,11 +113,11 @@ void run_slot(LaneSet& set, LaneSlot& slot) {
     slot.end = set.body(*slot.record, slot.flags, slot.tanvel_lists, *slot.sink);
   } else if (output.frozen()) {
     // Stopped before it began: nothing failed that the operator must hear of.
-    slot.end = RunEnd{1, false};
+    slot.end = RunEnd::failed_keeping_temp();
   } else {
     slot.failure =
         "Fatal: Couldn't create " + output.report_path() + " for " + slot.record->name + ".\n";
-    slot.end = RunEnd{1, false};
+    slot.end = RunEnd::failed_keeping_temp();
   }
   output.close();
 }

@@ -133,7 +133,7 @@ MaybeEnd finish_config_only(CommandSink& sink) {
   remove_temp_directory(sink);
   trace(sink, " -Destroy tmp dir");
   print_run_summary(sink);
-  return RunEnd{completed_run_status(), false};
+  return RunEnd::keeping_temp(completed_run_status());
 }
 
 }  // namespace

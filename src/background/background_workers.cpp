@@ -65,11 +65,11 @@ MaybeEnd start_background_worker(const CommandSink& sink, WorkerKind kind,
   WorkerBody body = body_of(kind);
   if (body == nullptr) {
     report(sink, "FATAL: Unrecognized background type???\n");
-    return RunEnd{1, true};
+    return RunEnd::failed_removing_temp();
   }
   if (start_worker_thread(sink, body, worker) == nullptr) {
     report_error(sink, "FATAL: Failed to create background worker thread: " + worker->command);
-    return RunEnd{1, true};
+    return RunEnd::failed_removing_temp();
   }
   return std::nullopt;
 }

@@ -26,7 +26,7 @@ enum class HostMonitor { system, ldisk };
 using HostMonitorRunner = void (*)(HostMonitor monitor, BackgroundWorker& worker);
 void install_host_monitor(HostMonitorRunner runner);
 
-// The bodies of kinds 10 and 20.
+// The bodies of the controller-command and host-monitor workers.
 void run_controller_command_worker(BackgroundWorker& worker);
 void run_host_monitor_worker(BackgroundWorker& worker);
 

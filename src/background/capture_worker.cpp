@@ -14,7 +14,7 @@ MaybeEnd start_capture_worker(const CommandSink& sink, WorkerBody body,
   worker->run = &run;
   if (start_worker_thread(sink, body, worker) == nullptr) {
     report_error(sink, std::string("FATAL: Failed to create thread to do ") + work + " work!");
-    return RunEnd{1, true};
+    return RunEnd::failed_removing_temp();
   }
   return std::nullopt;
 }

@@ -22,7 +22,7 @@ enum class SamplerWhen {
   stats_enabled,      // the release has the stats command
   block_licensed,     // fcp or iscsi licensed at least once
   per_interface,      // once per interface, in discovery order
-  statit_possible,    // statit mode is not 2
+  statit_possible,    // the release allows some statit (mode not none)
 };
 
 // Whether a row's command ends by itself after its samples.

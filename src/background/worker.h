@@ -51,7 +51,7 @@ struct WorkerControl {
 };
 
 struct BackgroundWorker {
-  std::string command;      // the sampling command (kind 10), the monitor word (20)
+  std::string command;      // a controller command's line, a host monitor's word
   std::string output_path;  // the file the worker appends to
   const ControllerRecord* controller = nullptr;  // none for host monitors
   const RunSettings* run = nullptr;              // lives for the whole run

@@ -283,7 +283,7 @@ MaybeEnd kill_hung_workers(const CommandSink& sink) {
     control.phase.store(phase_value(WorkerPhase::abandoned));
     if (!terminated) {
       report_error(sink, "FATAL: Unable to kill hung background thread!\n");
-      return RunEnd{1, true};
+      return RunEnd::failed_removing_temp();
     }
   }
   return std::nullopt;

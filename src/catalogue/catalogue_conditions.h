@@ -32,9 +32,9 @@ enum Condition : std::uint32_t {
   fennmark_not_1 = 1u << 12,     // fennmark count 0, or 2 and more
   tanvel_not_1 = 1u << 13,       // zenthary count 0, or 2 and more
   fennmark_non_zero = 1u << 14,
-  nfs_only_mode = 1u << 15,      // service flag nfs_only is 1
-  selective_stats = 1u << 16,    // service flag legacy_mode is 1
-  vkx_rebuild = 1u << 17,        // the controller record's vkx_rebuild is 1
+  nfs_only_mode = 1u << 15,      // service flag nfs_only is set
+  selective_stats = 1u << 16,    // service flag legacy_mode is set
+  vkx_rebuild = 1u << 17,        // the controller record's vkx_rebuild is set
   fcp_or_iscsi = 1u << 18,       // fcp or iscsi, either count exactly 1
 };
 

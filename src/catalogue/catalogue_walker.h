@@ -24,7 +24,7 @@ struct CatalogueTarget {
 // Empties both tanvel lists, then, unless perf_only, sets the label
 // "CONFIG <controller> <phase>" and walks the CONFIG section; unless
 // config_only, sets "PERF <controller> <phase>", walks the PERF section and,
-// when the fennmark count is non-zero and the record's vkx_rebuild is 1, runs
+// when the fennmark count is non-zero and the record's vkx_rebuild is set, runs
 // the catalogue's qtree step. A section walks its common groups in table
 // order, then, for one of the 19 release labels, that release's groups in
 // the order its GroupOrderRow gives. Leaves the section label as it is.

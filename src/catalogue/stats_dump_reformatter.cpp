@@ -481,7 +481,7 @@ MaybeEnd reformat_stats_dump(const CommandSink& sink, const ControllerRecord& co
     std::string message = "FATAL: Unable to open " + path + " for reading!";
     log_error(sink, message);
     trace(sink, message);
-    return RunEnd{1, false};
+    return RunEnd::failed_keeping_temp();
   }
   StatsDumpReformatter reformatter(sink, controller, elapsed);
   std::vector<char> piece(kReadPiece);

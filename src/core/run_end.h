@@ -3,13 +3,9 @@
 #pragma once
 
 #include <optional>
+#include <utility>
 
 namespace orvex {
-
-struct RunEnd {
-  int status = 1;            // the process's exit status
-  bool remove_temp = false;  // the temp directory goes first
-};
 
 // The exit statuses a run can end with (README, docs/operator.md).
 constexpr int kExitComplete = 0;
@@ -20,7 +16,24 @@ constexpr int kExitControllersLeftOut = 2;
 // byte of a status is kept).
 constexpr int kExitInterrupted = static_cast<int>(0xC000013Au);
 
-// Nothing, or the end of the run.
-using MaybeEnd = std::optional<RunEnd>;
+struct RunEnd {
+  int status = kExitFailed;  // the process's exit status
+  bool remove_temp = false;  // the temp directory goes first
+
+  // A failure after which the temp directory goes, its files being of no use.
+  static constexpr RunEnd failed_removing_temp() { return RunEnd{kExitFailed, true}; }
+  // A failure that leaves the temp directory, if any, for the operator to see.
+  static constexpr RunEnd failed_keeping_temp() { return RunEnd{kExitFailed, false}; }
+  // An end with this status that leaves the temp directory, if any.
+  static constexpr RunEnd keeping_temp(int status) { return RunEnd{status, false}; }
+};
+
+// Nothing, or the end of the run. A caller that drops one lets a run go on
+// that was meant to end, so the compiler refuses it.
+class [[nodiscard]] MaybeEnd : public std::optional<RunEnd> {
+ public:
+  using std::optional<RunEnd>::optional;
+  MaybeEnd(std::optional<RunEnd> end) : std::optional<RunEnd>(std::move(end)) {}
+};
 
 }  // namespace orvex

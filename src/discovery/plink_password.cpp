@@ -41,12 +41,13 @@ std::string read_whole(const std::string& path) {
   return text.str();
 }
 
-std::string ask_plink_release(const CommandSink& sink) {
+// A -V that hung past killing, or a lost report, ends the run.
+MaybeEnd ask_plink_release(const CommandSink& sink, std::string* text) {
   const std::string answer = process_state().temp_dir + "plink-version.out";
-  shell_with_timeout(sink, "plink.exe -V > " + command_path(answer) + " 2>&1");
-  std::string text = read_whole(answer);
+  RunOutcome outcome = shell_with_timeout(sink, "plink.exe -V > " + command_path(answer) + " 2>&1");
+  *text = read_whole(answer);
   std::remove(answer.c_str());
-  return text;
+  return run_end_after(outcome);
 }
 
 }  // namespace
@@ -68,7 +69,9 @@ PlinkRelease plink_release_from(const std::string& version_answer) {
 
 MaybeEnd prepare_plink_password(const CommandSink& sink, RunSettings& run) {
   if (!run.ssh || !run.ssh_password_mode || run.ssh_credential.empty()) return std::nullopt;
-  PlinkRelease release = plink_release_from(ask_plink_release(sink));
+  std::string version_answer;
+  if (MaybeEnd end = ask_plink_release(sink, &version_answer)) return end;
+  PlinkRelease release = plink_release_from(version_answer);
   trace(sink, "plink.exe", release.reads_password_file ? "reads -pwfile" : release.described);
   if (release.reads_password_file) {
     // A Ctrl-C handler that has begun may already have cleaned up: nothing
@@ -79,7 +82,7 @@ MaybeEnd prepare_plink_password(const CommandSink& sink, RunSettings& run) {
         run.ssh_password_utf8.empty() ? run.ssh_credential : run.ssh_password_utf8;
     if (!write_password_file(path, password)) {
       report_error(sink, "FATAL: Cannot write the password file \"" + path + "\" for plink.exe\n");
-      return RunEnd{1, true};
+      return RunEnd::failed_removing_temp();
     }
     run.ssh_password_file = path;
     return std::nullopt;
@@ -92,7 +95,7 @@ MaybeEnd prepare_plink_password(const CommandSink& sink, RunSettings& run) {
                      ") could only be given on its command line, where cmd changes it. Upgrade "
                      "PuTTY's plink to release 0.77 or later, which reads the password from a "
                      "file (-pwfile).\n");
-    return RunEnd{1, true};
+    return RunEnd::failed_removing_temp();
   }
   // Its command line is read in the ANSI code page: a character outside
   // ASCII would reach the server as another one.
@@ -103,7 +106,7 @@ MaybeEnd prepare_plink_password(const CommandSink& sink, RunSettings& run) {
                              ") could only be given on its command line, where it is changed. "
                              "Upgrade PuTTY's plink to release 0.77 or later, which reads the "
                              "password from a file (-pwfile).\n");
-      return RunEnd{1, true};
+      return RunEnd::failed_removing_temp();
     }
   }
   report_error(sink,

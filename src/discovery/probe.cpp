@@ -53,7 +53,7 @@ MaybeEnd check_connection(const CommandSink& sink, ControllerRecord& record,
     }
     report_error(sink, message);
     record.unreachable = true;
-    return RunEnd{1, false};
+    return RunEnd::failed_keeping_temp();
   }
   return std::nullopt;
 }

@@ -22,14 +22,14 @@ Capture open_capture(const CommandSink& sink, const ControllerRecord& controller
   if (ran == RunOutcome::not_started) {
     report_error(sink, "Fatal: Couldn't start \"" + what + "\" on " + controller.name +
                            " to read its output.\n");
-    capture.end = RunEnd{1, false};
+    capture.end = RunEnd::failed_keeping_temp();
     return capture;
   }
   // "N": children started while the capture is open must not inherit it.
   capture.stream = std::fopen(path.c_str(), "rN");
   if (capture.stream == nullptr) {
     report_error(sink, "Fatal: Couldn't open " + path + " for reading.\n");
-    capture.end = RunEnd{1, false};
+    capture.end = RunEnd::failed_keeping_temp();
   }
   return capture;
 }

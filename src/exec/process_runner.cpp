@@ -97,6 +97,13 @@ RunOutcome report_unkillable(const CommandSink& sink, const std::string& display
   return RunOutcome::kill_failed;
 }
 
+// A start refused by the system, or by the interpreter that was to start
+// the client, reads the same in the error log.
+void log_failed_start(const CommandSink& sink, unsigned long error, const std::string& display) {
+  log_error(sink, format("ERROR (%lu): Failed to create process to execute command %s", error,
+                         display.c_str()));
+}
+
 // Waits for a started child at most limit_ms; kills its tree on time-out.
 RunOutcome wait_or_kill(const CommandSink& sink, ChildProcess& child, const std::string& display,
                         unsigned long limit_ms) {
@@ -143,8 +150,7 @@ RunOutcome start_and_wait(const CommandSink& sink, const std::function<ChildStar
     if (child.exit_code() != kInterpreterCouldNotStart) return outcome;
     // The client never ran on the last try either: the command went
     // unsent, and must not read as done.
-    log_error(sink, format("ERROR (%lu): Failed to create process to execute command %s",
-                           kInterpreterCouldNotStart, display.c_str()));
+    log_failed_start(sink, kInterpreterCouldNotStart, display);
     ++process_state().tally.commands_failed;
     return RunOutcome::not_started;
   }
@@ -289,8 +295,7 @@ ChildStart start_with_retries(const CommandSink& sink, const std::function<Child
   for (std::size_t retry = 0;; ++retry) {
     ChildStart started = start();
     if (started.child) return started;
-    log_error(sink, format("ERROR (%lu): Failed to create process to execute command %s", started.error,
-                     display.c_str()));
+    log_failed_start(sink, started.error, display);
     if (retry == kStartRetries) return started;
     platform().sleep_ms(kStartBackoffMs[retry]);
   }
@@ -299,8 +304,7 @@ ChildStart start_with_retries(const CommandSink& sink, const std::function<Child
 bool again_after_unstarted_client(const CommandSink& sink, ChildProcess& child, std::size_t retry,
                                   const std::string& display) {
   if (child.exit_code() != kInterpreterCouldNotStart || retry == kStartRetries) return false;
-  log_error(sink, format("ERROR (%lu): Failed to create process to execute command %s",
-                   kInterpreterCouldNotStart, display.c_str()));
+  log_failed_start(sink, kInterpreterCouldNotStart, display);
   platform().sleep_ms(kStartBackoffMs[retry]);
   return true;
 }
@@ -330,7 +334,7 @@ void begin_interruption_limit() {
 
 MaybeEnd run_end_after(RunOutcome outcome) {
   if (outcome == RunOutcome::kill_failed || outcome == RunOutcome::report_lost) {
-    return RunEnd{1, true};
+    return RunEnd::failed_removing_temp();
   }
   return std::nullopt;
 }
@@ -352,6 +356,14 @@ std::optional<unsigned long> run_for_status(const CommandSink& sink, const std::
   return status;
 }
 
+void report_unkillable_tree(const CommandSink& sink, unsigned long pid) {
+  const std::string line = format(
+      "FATAL: Unable to kill process tree rooted at PID %lu using Windows command: 'taskkill'\n",
+      pid);
+  report(sink, line);
+  report_error(sink, line);
+}
+
 bool kill_process_tree(const CommandSink& sink, ChildProcess& child) {
   unsigned long pid = child.pid();
   report(sink, format("Killing process tree at PID: %lu...\n", pid));
@@ -359,10 +371,7 @@ bool kill_process_tree(const CommandSink& sink, ChildProcess& child) {
   interpret(sink, format("taskkill /PID %lu /T /F", pid));
   platform().sleep_ms(kKillSettleMs);
   if (child.still_active()) {
-    std::string message =
-        format("Unable to kill process tree rooted at PID %lu using Windows command: 'taskkill'", pid);
-    report(sink, "FATAL: " + message + "\n");
-    report_error(sink, "FATAL: " + message + "\n");
+    report_unkillable_tree(sink, pid);
     return false;
   }
   log_error(sink, format("Successfully killed process tree at root PID: %lu", pid));

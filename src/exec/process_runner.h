@@ -19,7 +19,7 @@ namespace orvex {
 // not be killed; the failure is reported and the run must end.
 // report_lost: not started, since the report refused a write: nothing more
 // is collected, and the run must end.
-enum class RunOutcome {
+enum class [[nodiscard]] RunOutcome {
   completed,
   excluded,
   not_started,
@@ -81,6 +81,9 @@ std::optional<unsigned long> run_for_status(const CommandSink& sink,
 // Kills the tree rooted at a child started for the sink; true when the
 // child is gone.
 bool kill_process_tree(const CommandSink& sink, ChildProcess& child);
+// Says in the report and on standard error that taskkill left the tree
+// rooted at pid running.
+void report_unkillable_tree(const CommandSink& sink, unsigned long pid);
 
 // The starts of every child, the background's included: start is tried again
 // after short pauses while the system refuses it, each refusal logged with

@@ -67,7 +67,7 @@ MaybeEnd setup_temp_directory(const CommandSink& sink) {
   if (state.temp_dir.find('%') != std::string::npos) {
     report_error(sink, "FATAL: Cannot access temp directory \"" + state.temp_dir +
                            "\" from host: " + state.host_name);
-    return RunEnd{1, false};
+    return RunEnd::failed_keeping_temp();
   }
   state.error_log = state.temp_dir + "error.log";
   trace(sink, "Setting error log to: \"" + state.error_log + "\"");
@@ -77,7 +77,7 @@ MaybeEnd setup_temp_directory(const CommandSink& sink) {
   if (log == nullptr) {
     report_error(sink, "FATAL: Cannot access temp directory \"" + state.temp_dir +
                            "\" from host: " + state.host_name);
-    return RunEnd{1, false};
+    return RunEnd::failed_keeping_temp();
   }
   std::fclose(log);
   trace(sink, "Successfully created temp dir!");

@@ -90,13 +90,13 @@ class CatalogueGoldenTest : public test::CatalogueRecorder,
 
 TEST_P(CatalogueGoldenTest, Prestats) {
   prepare();
-  run_prestats_catalogue(test::current_target());
+  EXPECT_FALSE(run_prestats_catalogue(test::current_target()));
   compare("prestats");
 }
 
 TEST_P(CatalogueGoldenTest, Poststats) {
   prepare();
-  run_poststats_catalogue(test::current_target());
+  EXPECT_FALSE(run_poststats_catalogue(test::current_target()));
   compare("poststats");
 }
 

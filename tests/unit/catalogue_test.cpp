@@ -119,9 +119,9 @@ TEST_P(CatalogueWalkTest, IssuesWhatTheConditionsAllow) {
   ControllerRecord& record = rich_controller(c.label);
   c.setup(settings_to_set(), process_state().service_flags, record);
   if (c.poststats) {
-    run_poststats_catalogue(test::current_target());
+    EXPECT_FALSE(run_poststats_catalogue(test::current_target()));
   } else {
-    run_prestats_catalogue(test::current_target());
+    EXPECT_FALSE(run_prestats_catalogue(test::current_target()));
   }
   for (const Seen& s : c.expected) {
     const std::vector<std::string>& list = s.where == Where::tanvel_config
@@ -290,9 +290,9 @@ TEST_P(CatalogueOrderTest, RunsInTableOrder) {
   const OrderCase& c = GetParam();
   rich_controller(c.label);
   if (c.poststats) {
-    run_poststats_catalogue(test::current_target());
+    EXPECT_FALSE(run_poststats_catalogue(test::current_target()));
   } else {
-    run_prestats_catalogue(test::current_target());
+    EXPECT_FALSE(run_prestats_catalogue(test::current_target()));
   }
   int first = position(c.first);
   int then = position(c.then);
@@ -332,27 +332,27 @@ class CatalogueStepsTest : public CatalogueRecorder {};
 
 TEST_F(CatalogueStepsTest, PrestatsQtreeStepAlternatesPlainAndResetPerVolume) {
   rich_controller("VALDOS7.2.1").safe_volumes = {"vol0", "db_1"};
-  prestats_qtree_stats(process_state().run_output, test::current_record());
+  EXPECT_FALSE(prestats_qtree_stats(process_state().run_output, test::current_record()));
   EXPECT_THAT(texts(), ::testing::ElementsAre("qtree stats vol0", "qtree stats -z vol0",
                                               "qtree stats db_1", "qtree stats -z db_1"));
 }
 
 TEST_F(CatalogueStepsTest, PoststatsQtreeStepReadsEachVolume) {
   rich_controller("VALDOS7.2.1").safe_volumes = {"vol0", "db_1"};
-  poststats_qtree_stats(process_state().run_output, test::current_record());
+  EXPECT_FALSE(poststats_qtree_stats(process_state().run_output, test::current_record()));
   EXPECT_THAT(texts(), ::testing::ElementsAre("qtree stats vol0", "qtree stats db_1"));
 }
 
 TEST_F(CatalogueStepsTest, EmptySafeVolumeListIssuesNothing) {
   rich_controller("VALDOS7.2.1").safe_volumes.clear();
-  prestats_qtree_stats(process_state().run_output, test::current_record());
-  poststats_qtree_stats(process_state().run_output, test::current_record());
+  EXPECT_FALSE(prestats_qtree_stats(process_state().run_output, test::current_record()));
+  EXPECT_FALSE(poststats_qtree_stats(process_state().run_output, test::current_record()));
   EXPECT_TRUE(commands.empty());
 }
 
 TEST_F(CatalogueStepsTest, OverlongVolumeCommandIsCutToTheTemplateBuffer) {
   rich_controller("VALDOS7.2.1").safe_volumes = {std::string(250, 'v')};
-  prestats_qtree_stats(process_state().run_output, test::current_record());
+  EXPECT_FALSE(prestats_qtree_stats(process_state().run_output, test::current_record()));
   ASSERT_EQ(commands.size(), 2u);
   EXPECT_EQ(commands[0].text, "qtree stats " + std::string(243, 'v'));
   EXPECT_EQ(commands[1].text, "qtree stats -z " + std::string(240, 'v'));
@@ -360,14 +360,14 @@ TEST_F(CatalogueStepsTest, OverlongVolumeCommandIsCutToTheTemplateBuffer) {
 
 TEST_F(CatalogueStepsTest, EachCommandStandsUnderItsSectionLabel) {
   rich_controller("VALDOS7.2.1").name = "filer9";
-  run_prestats_catalogue(test::current_target());
+  EXPECT_FALSE(run_prestats_catalogue(test::current_target()));
   ASSERT_FALSE(commands.empty());
   EXPECT_EQ(commands.front().label, "CONFIG filer9 PRESTATS");
   EXPECT_EQ(commands.back().label, "PERF filer9 PRESTATS");
   EXPECT_EQ(commands[position("netstat -x")].label, "PERF filer9 PRESTATS");
   EXPECT_EQ(commands[position("netstat -x") - 1].label, "CONFIG filer9 PRESTATS");
   commands.clear();
-  run_poststats_catalogue(test::current_target());
+  EXPECT_FALSE(run_poststats_catalogue(test::current_target()));
   EXPECT_EQ(commands.front().label, "CONFIG filer9 POSTSTATS");
   EXPECT_EQ(commands.back().label, "PERF filer9 POSTSTATS");
 }
@@ -375,12 +375,12 @@ TEST_F(CatalogueStepsTest, EachCommandStandsUnderItsSectionLabel) {
 TEST_F(CatalogueStepsTest, LabelIsLeftAsTheLastSectionSetIt) {
   rich_controller("VALDOS7.2.1");
   settings_to_set().config_only = 1;
-  run_poststats_catalogue(test::current_target());
+  EXPECT_FALSE(run_poststats_catalogue(test::current_target()));
   EXPECT_EQ(process_state().run_output.section_label(), "CONFIG c1 POSTSTATS");
   settings_to_set().config_only = 0;
   settings_to_set().perf_only = 1;
   process_state().run_output.set_section_label("HOST");
-  run_prestats_catalogue(test::current_target());
+  EXPECT_FALSE(run_prestats_catalogue(test::current_target()));
   EXPECT_EQ(process_state().run_output.section_label(), "PERF c1 PRESTATS");
 }
 
@@ -389,14 +389,14 @@ TEST_F(CatalogueStepsTest, EveryRunStartsWithEmptyTanvelLists) {
   process_state().service_flags.zenthary = 0;
   process_state().tanvel_lists.config = {"stale config"};
   process_state().tanvel_lists.perf = {"stale perf"};
-  run_prestats_catalogue(test::current_target());
+  EXPECT_FALSE(run_prestats_catalogue(test::current_target()));
   EXPECT_TRUE(process_state().tanvel_lists.config.empty());
   EXPECT_TRUE(process_state().tanvel_lists.perf.empty());
 
   process_state().service_flags.zenthary = 1;
-  run_prestats_catalogue(test::current_target());
+  EXPECT_FALSE(run_prestats_catalogue(test::current_target()));
   ASSERT_FALSE(process_state().tanvel_lists.config.empty());
-  run_poststats_catalogue(test::current_target());
+  EXPECT_FALSE(run_poststats_catalogue(test::current_target()));
   EXPECT_TRUE(process_state().tanvel_lists.config.empty());
   EXPECT_FALSE(process_state().tanvel_lists.perf.empty());
 }

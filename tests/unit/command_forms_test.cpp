@@ -149,7 +149,8 @@ TEST_F(CommandFormsTest, ControllerCommandHasBannerOutputTimingAndEpoch) {
     return script;
   };
   testing::internal::CaptureStdout();
-  run_controller_command(test::run_sink(), test::current_record(), "sysconfig -av");
+  EXPECT_EQ(run_controller_command(test::run_sink(), test::current_record(), "sysconfig -av"),
+            RunOutcome::completed);
   std::string out = testing::internal::GetCapturedStdout();
 
   ASSERT_EQ(fake().started.size(), 1u);
@@ -177,7 +178,7 @@ TEST_F(CommandFormsTest, ACommandWritesWhereItsSinkSays) {
   fake().clock = 7000;
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  run_controller_command(sink, c, "sysstat -c 1");
+  EXPECT_EQ(run_controller_command(sink, c, "sysstat -c 1"), RunOutcome::completed);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   lane.close();
@@ -199,13 +200,14 @@ TEST_F(CommandFormsTest, ACommandWritesWhereItsSinkSays) {
 TEST_F(CommandFormsTest, HostCommandShapeAndPretendEchoes) {
   add_controller("c1");
   testing::internal::CaptureStdout();
-  run_host_command(test::run_sink(), "ipconfig /all");
+  EXPECT_EQ(run_host_command(test::run_sink(), "ipconfig /all"), RunOutcome::completed);
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(fake().started.back(), "cmd /C \"ipconfig /all 2>>" + process_state().error_log + "\"");
 
   settings_to_set().pretend = 1;
-  run_controller_command(test::run_sink(), test::current_record(), "nis info ");
-  run_host_command(test::run_sink(), "ipconfig /all");
+  EXPECT_EQ(run_controller_command(test::run_sink(), test::current_record(), "nis info "),
+            RunOutcome::completed);
+  EXPECT_EQ(run_host_command(test::run_sink(), "ipconfig /all"), RunOutcome::completed);
   EXPECT_EQ(fake().interpreted,
             (std::vector<std::string>{"echo Filer: nis info ", "echo Host: ipconfig /all"}));
   EXPECT_EQ(fake().started.size(), 1u);
@@ -224,7 +226,8 @@ TEST_F(CommandFormsTest, ErrorLogPathWithBlanksIsQuoted) {
   add_controller("c1");
   process_state().error_log = scratch_.file("Jane Doe & Co error.log");
   testing::internal::CaptureStdout();
-  run_controller_command(test::run_sink(), test::current_record(), "version");
+  EXPECT_EQ(run_controller_command(test::run_sink(), test::current_record(), "version"),
+            RunOutcome::completed);
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(fake().started[0], "cmd /C \"rsh.exe c1 -l root -n \" version \" 2>>\"" +
                                    process_state().error_log + "\"\"");
@@ -249,9 +252,11 @@ TEST_F(LongCommandTest, SixtySecondsIsRecordedFiftyNineIsNot) {
     return script;
   };
   testing::internal::CaptureStdout();
-  run_controller_command(test::run_sink(), test::current_record(), "wafl scan");
+  EXPECT_EQ(run_controller_command(test::run_sink(), test::current_record(), "wafl scan"),
+            RunOutcome::completed);
   next_runtime = 60;
-  run_controller_command(test::run_sink(), test::current_record(), "sysstat");
+  EXPECT_EQ(run_controller_command(test::run_sink(), test::current_record(), "sysstat"),
+            RunOutcome::completed);
   testing::internal::GetCapturedStdout();
   ASSERT_EQ(process_state().long_commands.size(), 1u);
   const LongCommand entry = process_state().long_commands.all()[0];

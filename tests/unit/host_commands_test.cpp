@@ -71,7 +71,7 @@ TEST_F(HostCommandsTest, EachPhaseRunsTheGroupsItsModeAllows) {
 TEST_F(HostCommandsTest, PretendOnlyEchoesTheCommandsAndStartsNothing) {
   const RunSettings& run = test::settings_after({"-x"});
   testing::internal::CaptureStdout();
-  run_host_prestats(test::run_sink(), run, "HOST1");
+  EXPECT_FALSE(run_host_prestats(test::run_sink(), run, "HOST1"));
   EXPECT_FALSE(start_host_background(test::run_sink(), run, "HOST1").has_value());
   testing::internal::GetCapturedStdout();
   EXPECT_THAT(fake().interpreted, ElementsAre("echo Host: ipconfig /all", "echo Host: arp -a",

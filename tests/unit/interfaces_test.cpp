@@ -50,7 +50,7 @@ TEST_F(InterfaceDiscoverTest, FillsTheListFromVifStatus) {
   controller_.set("vif status", "vif0: VIF Type: multi\n\tup\nvif1: VIF Type: single\n");
   settings_to_set().debug = 1;
   testing::internal::CaptureStderr();
-  discover_interfaces(test::run_sink(), record);
+  EXPECT_FALSE(discover_interfaces(test::run_sink(), record));
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_THAT(controller_.asked, ElementsAre("vif status"));
   EXPECT_THAT(record.vif_names, ElementsAre("vif0", "vif1"));
@@ -60,8 +60,8 @@ TEST_F(InterfaceDiscoverTest, FillsTheListFromVifStatus) {
 TEST_F(InterfaceDiscoverTest, UnknownCommandGivesNoInterfaces) {
   ControllerRecord& record = add_controller("filer1");
   record.vif_names = {"stale"};
-  discover_interfaces(test::run_sink(),
-                      record);  // the controller prints nothing on standard output
+  // The controller prints nothing on standard output.
+  EXPECT_FALSE(discover_interfaces(test::run_sink(), record));
   EXPECT_THAT(record.vif_names, IsEmpty());
 }
 

@@ -61,7 +61,8 @@ MaybeEnd ordinary(ControllerRecord& record, ServiceFlags& flags, TanvelCommandLi
                   CommandSink& sink) {
   progress(sink, "Checking " + record.name + "\n");
   report(sink, "before " + record.name + "\n");
-  run_process(sink, "rsh.exe " + record.name + " version", &record);
+  EXPECT_EQ(run_process(sink, "rsh.exe " + record.name + " version", &record),
+            RunOutcome::completed);
   report(sink, "after " + record.name + "\n");
   flags.cifs = static_cast<int>(record.name[1] - '0');
   lists.config = {record.name};
@@ -253,7 +254,7 @@ TEST_F(LanesTest, AnEndDuringAChildStartEndsThatChildsTree) {
   Printed printed = run([&](ControllerRecord& record, ServiceFlags&, TanvelCommandLists&,
                             CommandSink& sink) -> MaybeEnd {
     if (record.name == "c2") {
-      run_process(sink, "rsh.exe c2 version", &record);
+      EXPECT_EQ(run_process(sink, "rsh.exe c2 version", &record), RunOutcome::completed);
       c2_done = true;
       return std::nullopt;
     }

@@ -184,6 +184,19 @@ TEST_F(PlinkPasswordTest, AFileThatCannotBeWrittenEndsTheRun) {
   EXPECT_EQ(settings().ssh_password_file, "");
 }
 
+// A report lost before the -V is asked: nothing more is collected, and no
+// password file is written on the strength of an answer never given.
+TEST_F(PlinkPasswordTest, ALostReportEndsTheRunBeforeTheVersionAsk) {
+  process_state().report_write_error = 39;
+  MaybeEnd end = prepare("Orvex-Pw1");
+  ASSERT_TRUE(end.has_value()) << err;
+  EXPECT_EQ(end->status, kExitFailed);
+  EXPECT_TRUE(end->remove_temp);
+  EXPECT_TRUE(asked.empty());
+  EXPECT_FALSE(password_file_exists());
+  EXPECT_EQ(settings().ssh_password_file, "");
+}
+
 // The file goes on every way out: with the temp directory, and alone when a
 // fatal end keeps the directory for reading.
 TEST_F(PlinkPasswordTest, ThePasswordFileGoesOnEveryWayOut) {

@@ -76,7 +76,8 @@ TEST_F(ProcessRunnerTest, ExcludedLineIsShownMasked) {
   settings_to_set().password_texts = {{"-l root:pw ", "-l root:******** "}};
   settings_to_set().exclusions = {"c1"};
   testing::internal::CaptureStdout();
-  run_process(test::run_sink(), "rsh.exe c1 -l root:pw -n \" x \"");
+  EXPECT_EQ(run_process(test::run_sink(), "rsh.exe c1 -l root:pw -n \" x \""),
+            RunOutcome::excluded);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "Excluded: rsh.exe c1 -l root:******** -n \" x \"\n");
 }
 
@@ -206,7 +207,7 @@ TEST_F(ProcessRunnerTest, TimeOutWarningIsADebugLine) {
   };
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  run_process(test::run_sink(), "slow.exe");
+  EXPECT_EQ(run_process(test::run_sink(), "slow.exe"), RunOutcome::timed_out_killed);
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "DEBUG: WARNING: Timed out on command: slow.exe. Terminating the command process...\n");
@@ -346,8 +347,9 @@ TEST_F(ProcessRunnerTest, ShellWithinPassesTheGateBeforeAndAfterTheCommand) {
     events.push_back(line);
     return 0;
   };
-  shell_within(test::run_sink(), "rsh.exe c1 -l root -n \" rdfile /gmon.out \" > x",
-               CommandLimit::growing_copy);
+  EXPECT_EQ(shell_within(test::run_sink(), "rsh.exe c1 -l root -n \" rdfile /gmon.out \" > x",
+                         CommandLimit::growing_copy),
+            RunOutcome::completed);
   install_gate(nullptr);
   g_gate_events = nullptr;
   // Before the command, again in the start's own step, and after it.
@@ -434,12 +436,11 @@ TEST_F(ProcessRunnerTest, AClientEndedFromOutsideIsNamedAsDataLost) {
     };
     const ControllerRecord* record = c.controller ? &test::current_record() : nullptr;
     testing::internal::CaptureStdout();
-    if (c.via == Via::process) {
-      run_process(test::run_sink(), line, record);
-    } else {
-      shell_within(test::run_sink(), line, CommandLimit::ordinary, record);
-    }
+    const RunOutcome outcome = c.via == Via::process ? run_process(test::run_sink(), line, record)
+                                                     : shell_within(test::run_sink(), line,
+                                                                    CommandLimit::ordinary, record);
     testing::internal::GetCapturedStdout();
+    EXPECT_EQ(outcome, c.timed_out ? RunOutcome::timed_out_killed : RunOutcome::completed);
     mark_main_thread(false);
 
     const std::vector<std::string> losses = process_state().tally.losses.items();

@@ -142,7 +142,7 @@ TEST_P(ReleaseSwitchTest, SetsTheStatsSwitchesAndLogsThem) {
 
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  identify_release(test::run_sink(), record, settings());
+  EXPECT_FALSE(identify_release(test::run_sink(), record, settings()));
   std::string out = testing::internal::GetCapturedStdout();
   testing::internal::GetCapturedStderr();
 
@@ -190,7 +190,7 @@ TEST_F(ReleaseIdentifyTest, VersionLineGivesLabelAndFilerosLine) {
 
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  identify_release(test::run_sink(), record, settings());
+  EXPECT_FALSE(identify_release(test::run_sink(), record, settings()));
   std::string out = testing::internal::GetCapturedStdout();
   std::string err = testing::internal::GetCapturedStderr();
 
@@ -209,7 +209,7 @@ TEST_F(ReleaseIdentifyTest, EmptyVersionOutputIsUnrecognised) {
 
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  identify_release(test::run_sink(), record, settings());
+  EXPECT_FALSE(identify_release(test::run_sink(), record, settings()));
   std::string out = testing::internal::GetCapturedStdout();
   std::string err = testing::internal::GetCapturedStderr();
 
@@ -228,7 +228,7 @@ TEST_F(ReleaseIdentifyTest, ValidReleaseBelowTheTableKeepsTheBareLabelQuietly) {
 
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  identify_release(test::run_sink(), record, settings());
+  EXPECT_FALSE(identify_release(test::run_sink(), record, settings()));
   std::string out = testing::internal::GetCapturedStdout();
   std::string err = testing::internal::GetCapturedStderr();
 
@@ -276,7 +276,7 @@ TEST_F(ReleaseIdentifyTest, LongForcedRunDisablesStatitWithNotice) {
     settings_to_set().quiet = quiet;
 
     testing::internal::CaptureStderr();
-    identify_release(test::run_sink(), record, settings());
+    EXPECT_FALSE(identify_release(test::run_sink(), record, settings()));
     std::string err = testing::internal::GetCapturedStderr();
 
     EXPECT_EQ(record.statit_mode, StatitMode::none);

@@ -134,8 +134,8 @@ class ServicesDetectTest : public CoreTest {
   // Runs detect_services and returns what it wrote on standard error.
   std::string detect() {
     testing::internal::CaptureStderr();
-    detect_services(test::run_sink(), test::current_record(), settings(),
-                    process_state().service_flags);
+    EXPECT_FALSE(detect_services(test::run_sink(), test::current_record(), settings(),
+                                 process_state().service_flags));
     return testing::internal::GetCapturedStderr();
   }
   ControllerRecord* record_ = nullptr;

@@ -24,8 +24,8 @@ std::string summary_for(const Strings& args) {
   argv.push_back(nullptr);
   const int argc = static_cast<int>(storage.size());
   testing::internal::CaptureStderr();
-  parse_command_line(test::run_sink(), argc, argv.data());
-  check_option_conflicts(test::run_sink());
+  EXPECT_FALSE(parse_command_line(test::run_sink(), argc, argv.data()));
+  EXPECT_FALSE(check_option_conflicts(test::run_sink()));
   testing::internal::GetCapturedStderr();
   testing::internal::CaptureStdout();
   print_settings_summary(test::run_sink(), argc, argv.data());

@@ -70,7 +70,8 @@ class SshShareTest : public CoreTest {
   // A foreground command and a capture, as the phases run them.
   void run_commands() {
     testing::internal::CaptureStdout();
-    run_controller_command(test::run_sink(), *record_, "sysstat -x 1");
+    EXPECT_EQ(run_controller_command(test::run_sink(), *record_, "sysstat -x 1"),
+              RunOutcome::completed);
     CaptureLines help = capture_lines(test::run_sink(), *record_, "help");
     testing::internal::GetCapturedStdout();
     EXPECT_FALSE(help.end.has_value());
@@ -201,8 +202,10 @@ TEST_F(SshShareTest, ACommandCutOffWithItsConnectionRunsOnceMoreOnItsOwn) {
     start();
     drop_on_shared_ = true;
     testing::internal::CaptureStdout();
-    run_controller_command(test::run_sink(), *record_, "sysstat -x 1");
-    run_controller_command(test::run_sink(), *record_, "ifstat -a");
+    EXPECT_EQ(run_controller_command(test::run_sink(), *record_, "sysstat -x 1"),
+              RunOutcome::completed);
+    EXPECT_EQ(run_controller_command(test::run_sink(), *record_, "ifstat -a"),
+              RunOutcome::completed);
     testing::internal::GetCapturedStdout();
     drop_on_shared_ = false;
     EXPECT_EQ(count_started(kShared), 1);
@@ -218,7 +221,8 @@ TEST_F(SshShareTest, AFailedCommandOverAStandingConnectionRunsOnce) {
   start();
   shared_fails_ = true;
   testing::internal::CaptureStdout();
-  run_controller_command(test::run_sink(), *record_, "sysstat -x 1");
+  EXPECT_EQ(run_controller_command(test::run_sink(), *record_, "sysstat -x 1"),
+            RunOutcome::completed);
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(count_started(kShared), 1);
   EXPECT_EQ(count_started(kPlain), 0);

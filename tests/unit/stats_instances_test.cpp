@@ -45,14 +45,19 @@ class SelectiveStatsTest : public CoreTest {
   }
   void TearDown() override { install_stats_command_hook(nullptr); }
 
-  // Runs the commands on c1, each taking its seconds; the report text.
-  std::string run(const std::vector<std::pair<std::string, long long>>& commands) {
+  // Runs the commands on c1, each taking its seconds and ending as expected;
+  // the report text.
+  std::string run(const std::vector<std::pair<std::string, long long>>& commands,
+                  RunOutcome expected = RunOutcome::completed) {
+    std::vector<RunOutcome> outcomes;
     testing::internal::CaptureStdout();
     for (const auto& [command, seconds] : commands) {
       next_runtime_ = seconds;
-      run_controller_command(test::run_sink(), c1_, command);
+      outcomes.push_back(run_controller_command(test::run_sink(), c1_, command));
     }
-    return testing::internal::GetCapturedStdout();
+    std::string out = testing::internal::GetCapturedStdout();
+    for (RunOutcome outcome : outcomes) EXPECT_EQ(outcome, expected);
+    return out;
   }
 
   ControllerRecord& c1_ = add_controller("c1");
@@ -112,7 +117,7 @@ TEST_F(SelectiveStatsTest, TheTableGrowsPastAHundredStarts) {
 
 TEST_F(SelectiveStatsTest, ExcludedPretendAndAllObjectsStartsAreNotNoted) {
   settings_to_set().exclusions = {"orvex_lun"};
-  std::string out = run({{"stats start -I orvex_lun lun", 0}});
+  std::string out = run({{"stats start -I orvex_lun lun", 0}}, RunOutcome::excluded);
   settings_to_set().exclusions.clear();
   settings_to_set().pretend = 1;
   out += run({{"stats start -I orvex_vol volume", 0}});
@@ -175,11 +180,11 @@ TEST_F(MainStatsTest, StartThenStopReformatsTheDumpAndListsIt) {
 TEST_F(MainStatsTest, AStopOfSixtySecondsIsALongCommand) {
   process_state().current_iteration = 3;
   testing::internal::CaptureStdout();
-  stats_action(test::run_sink(), StatsAction::start, c1_);
+  EXPECT_FALSE(stats_action(test::run_sink(), StatsAction::start, c1_));
   stop_seconds_ = 59;
-  stats_action(test::run_sink(), StatsAction::stop, c1_);
+  EXPECT_FALSE(stats_action(test::run_sink(), StatsAction::stop, c1_));
   stop_seconds_ = 60;
-  stats_action(test::run_sink(), StatsAction::stop, c1_);
+  EXPECT_FALSE(stats_action(test::run_sink(), StatsAction::stop, c1_));
   testing::internal::GetCapturedStdout();
   ASSERT_EQ(process_state().long_commands.size(), 1u);
   const LongCommand entry = process_state().long_commands.all()[0];
@@ -192,8 +197,8 @@ TEST_F(MainStatsTest, AStopOfSixtySecondsIsALongCommand) {
 TEST_F(MainStatsTest, PretendModeEchoesStartAndStopAndTouchesNoController) {
   settings_to_set().pretend = 1;
   testing::internal::CaptureStdout();
-  stats_action(test::run_sink(), StatsAction::start, c1_);
-  stats_action(test::run_sink(), StatsAction::stop, c1_);
+  EXPECT_FALSE(stats_action(test::run_sink(), StatsAction::start, c1_));
+  EXPECT_FALSE(stats_action(test::run_sink(), StatsAction::stop, c1_));
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   EXPECT_EQ(fake().interpreted,
             (std::vector<std::string>{"echo Filer: stats start -I orvex_stats_1000000000",
@@ -237,7 +242,7 @@ TEST_F(MainStatsTest, AHungStopIsEndedAtTheCopyLimitAndWhatCameIsReformatted) {
 TEST_F(MainStatsTest, AStopWithoutADumpEndsTheRun) {
   fake().interpreter_script = [](const std::string&) { return 0; };
   testing::internal::CaptureStdout();
-  stats_action(test::run_sink(), StatsAction::start, c1_);
+  EXPECT_FALSE(stats_action(test::run_sink(), StatsAction::start, c1_));
   MaybeEnd end = stats_action(test::run_sink(), StatsAction::stop, c1_);
   testing::internal::GetCapturedStdout();
   ASSERT_TRUE(end.has_value());
@@ -250,7 +255,7 @@ TEST_F(MainStatsTest, AnotherActionIsRefusedWithAMessage) {
   testing::internal::CaptureStderr();
   EXPECT_FALSE(stats_action(test::run_sink(), static_cast<StatsAction>(3), c1_).has_value());
   settings_to_set().quiet = true;
-  stats_action(test::run_sink(), static_cast<StatsAction>(0), c1_);
+  EXPECT_FALSE(stats_action(test::run_sink(), static_cast<StatsAction>(0), c1_));
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "ERROR: Illegal stats action: 3");
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   EXPECT_TRUE(fake().interpreted.empty());

@@ -84,7 +84,8 @@ class TanvelExpansionTest : public CoreTest {
   std::string run(const ControllerRecord& record, const std::string& phase, std::string* err) {
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    run_tanvel_commands(process_state().run_output, record, process_state().tanvel_lists, phase);
+    EXPECT_FALSE(run_tanvel_commands(process_state().run_output, record,
+                                     process_state().tanvel_lists, phase));
     *err = testing::internal::GetCapturedStderr();
     return testing::internal::GetCapturedStdout();
   }

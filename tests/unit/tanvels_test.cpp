@@ -173,7 +173,7 @@ TEST_F(TanvelDiscoverTest, FillsNamesAndPathsOfEqualSize) {
   settings_to_set().debug = 1;
 
   testing::internal::CaptureStderr();
-  discover_tanvels(test::run_sink(), record);
+  EXPECT_FALSE(discover_tanvels(test::run_sink(), record));
   std::string err = testing::internal::GetCapturedStderr();
 
   EXPECT_THAT(controller_.asked, ElementsAre("tanvel status", "tanvel status -r"));
@@ -190,7 +190,7 @@ TEST_F(TanvelDiscoverTest, UnsafeTanvelsLineEndsTheBlockBeforeIt) {
   controller_.set("tanvel status", "tanvel0 running\ntv1 running\ntv&2 running\n");
   controller_.set("tanvel status -r",
                   "tv1 running\n ipspace: default\ntv&2 running\n Path: /vol/v2 [/etc]\n");
-  discover_tanvels(test::run_sink(), record);
+  EXPECT_FALSE(discover_tanvels(test::run_sink(), record));
   EXPECT_THAT(record.tanvel_names, IsEmpty());
   EXPECT_THAT(record.tanvel_paths, IsEmpty());
 }
@@ -203,7 +203,7 @@ TEST_F(TanvelDiscoverTest, NotLicensedMeansNoTanvelsAndNoSecondCommand) {
   settings_to_set().debug = 1;
 
   testing::internal::CaptureStderr();
-  discover_tanvels(test::run_sink(), record);
+  EXPECT_FALSE(discover_tanvels(test::run_sink(), record));
   std::string err = testing::internal::GetCapturedStderr();
 
   EXPECT_THAT(controller_.asked, ElementsAre("tanvel status"));

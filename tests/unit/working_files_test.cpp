@@ -23,7 +23,7 @@ TEST_F(WorkingFilesTest, TempDirectoryIsNamedAfterTmpAndThePid) {
   const std::string tmp = scratch_.path() + "/t";
   fake().env["tmp"] = tmp;
   fake().pid = 812;
-  setup_temp_directory(test::run_sink());
+  EXPECT_FALSE(setup_temp_directory(test::run_sink()));
   EXPECT_EQ(process_state().temp_dir, tmp + "\\orvex\\812\\");
   EXPECT_EQ(process_state().error_log, tmp + "\\orvex\\812\\error.log");
   EXPECT_EQ(fake().interpreted,
@@ -77,10 +77,10 @@ TEST_F(WorkingFilesTest, TmpFallsBackToTempThenToTheSystemPath) {
   fake().pid = 5;
   fake().temp = scratch_.path() + "/sys";
   fake().env["temp"] = scratch_.path() + "/t";
-  setup_temp_directory(test::run_sink());
+  EXPECT_FALSE(setup_temp_directory(test::run_sink()));
   EXPECT_EQ(process_state().temp_dir, scratch_.path() + "/t\\orvex\\5\\");
   fake().env.erase("temp");
-  setup_temp_directory(test::run_sink());
+  EXPECT_FALSE(setup_temp_directory(test::run_sink()));
   EXPECT_EQ(process_state().temp_dir, scratch_.path() + "/sys\\orvex\\5\\");
 }
 
@@ -138,14 +138,14 @@ TEST_F(WorkingFilesTest, TargetGetsOnlyTheFilesOfItsOwnFolder) {
     add_temp_file(file);
   }
   testing::internal::CaptureStdout();
-  dump_temp_files(process_state().run_output, "c1");
+  EXPECT_FALSE(dump_temp_files(process_state().run_output, "c1"));
   std::string out = testing::internal::GetCapturedStdout();
   ASSERT_EQ(fake().started.size(), 1u);
   EXPECT_THAT(fake().started[0], HasSubstr("type C:\\c1\\orvex\\1\\c1\\sysstat.out 2>>"));
   EXPECT_THAT(out, HasSubstr("=-=-=-=-=-=  =-=-=-=-=-= type ...\\c1\\sysstat.out\n"));
 
   settings_to_set().pretend = 1;
-  dump_temp_files(process_state().run_output, "c1");
+  EXPECT_FALSE(dump_temp_files(process_state().run_output, "c1"));
   EXPECT_EQ(fake().started.size(), 1u);
 }
 
