@@ -137,8 +137,27 @@ std::string take_wine_messages(std::string& text) {
 // A start that went wrong before the program could write a byte: wine not
 // executed at all, or orvex (which always writes) ending unsuccessfully with
 // nothing on either stream.
+// Wine's own words when it could not start a process of the run (orvex's
+// children write them into its streams or the report): the line, or empty.
+std::string wine_loader_failure(const RunResult& r) {
+  for (const std::string* text : {&r.err, &r.out}) {
+    for (const char* mark : {"wine: failed to ", "wine: could not load "}) {
+      const std::size_t at = text->find(mark);
+      if (at == std::string::npos) continue;
+      const std::size_t begin = text->rfind('\n', at);
+      const std::size_t from = begin == std::string::npos ? 0 : begin + 1;
+      std::string line = text->substr(from, text->find('\n', at) - from);
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      return line;
+    }
+  }
+  return "";
+}
+
 std::string start_failure_of(const std::string& program, const RunResult& r) {
   if (r.err.rfind(kExecFailed, 0) == 0) return "the harness could not execute wine";
+  const std::string loader = wine_loader_failure(r);
+  if (!loader.empty()) return "Wine could not start a process of the run: " + loader;
   if (program != "orvex.exe" || r.timed_out || r.exit_code == 0 || !r.out.empty() || !r.err.empty()) {
     return "";
   }
