@@ -170,7 +170,9 @@ std::vector<WorkerSlot*> hung_slots(const CommandSink& sink) {
 // Waits for the threads until they have ended or the deadline has passed.
 void wait_a_while(const std::vector<WorkerThread*>& threads, long long deadline) {
   if (threads.empty()) return;
-  if (wait_all_threads(platform(), threads, deadline) == WaitAllResult::failed) poll_until(threads, deadline);
+  if (wait_all_threads(platform(), threads, deadline) == WaitAllResult::failed) {
+    poll_until(threads, deadline);
+  }
 }
 
 // The open-ended samplers are ended as planned: their sampling command's

@@ -391,7 +391,8 @@ RunOutcome run_process(const CommandSink& sink, const std::string& command_line,
   if (controller != nullptr) limit = limit_after_interruption(*limit);
   if (!limit) return not_run_after_interruption(sink, display);
   if (sink.service_flags().legacy_mode) {
-    if (StatsCommandHook hook = process_state().hooks.stats_command.load()) hook(sink, controller, line);
+    StatsCommandHook hook = process_state().hooks.stats_command.load();
+    if (hook != nullptr) hook(sink, controller, line);
   }
   log_error(sink, display);
 
