@@ -38,7 +38,7 @@ class WorkerFrameworkTest : public test::CoreTest {
     settings_to_set().time = 1;
   }
 
-  // n workers of kind 10 on c1, files w0.out, w1.out, ...
+  // n controller command workers on c1, files w0.out, w1.out, ...
   void start_workers(int n) {
     for (int i = 0; i < n; ++i) {
       MaybeEnd end = start_background_worker(test::run_sink(), WorkerKind::controller_command,
