@@ -14,6 +14,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <vector>
 
@@ -90,7 +91,46 @@ struct ErrorLogQueue {
   bool refusal_said = false;         // a write the log refused was said; under mutex
 };
 
+// The run's wiring: what main installs at start-up from the floors above
+// for the ones below to call; null for none.
+struct InstalledHooks {
+  // True when the calling thread, working for the sink, must stop for good.
+  using Gate = bool (*)(const CommandSink& sink);
+  // Notes a stats command line that a controller ran, for its stop later.
+  using StatsCommandHook = void (*)(const CommandSink& sink, const ControllerRecord* controller,
+                                    const std::string& line);
+  std::atomic<Gate> gate{nullptr};
+  std::atomic<StatsCommandHook> stats_command{nullptr};
+};
+
+// The main thread's child and the lock its starts hold against a take-over
+// by the Ctrl-C handler; core/main_thread_gate alone looks inside.
+struct MainThreadMarks {
+  std::shared_mutex start_step;
+  std::mutex child_lock;                // guards child's changes
+  std::atomic<unsigned long> child{0};  // 0: none
+};
+
+// A record of a floor above this header's, owned by the run and made on
+// first use; each slot has one accessor, which names the record's type.
+class HigherFloorRecord {
+ public:
+  template <typename Record>
+  Record& get() {
+    std::call_once(made_, [this] { record_ = std::make_shared<Record>(); });
+    return *static_cast<Record*>(record_.get());
+  }
+
+ private:
+  std::once_flag made_;
+  std::shared_ptr<void> record_;
+};
+
 struct ProcessState {
+  InstalledHooks hooks;
+  MainThreadMarks main_thread;
+  HigherFloorRecord ssh_shares;         // exec/ssh_shares
+  HigherFloorRecord lane_sets;          // app/lanes
   RunSettings settings;
   std::string host_name;
   ControllerTable controllers;
@@ -132,6 +172,8 @@ struct ProcessState {
 };
 
 ProcessState& process_state();
+// A fresh run's records, hooks included, and the calling thread no longer
+// the main thread; for tests, once the run's threads are done.
 void reset_process_state();
 
 // The run's settings, read-only once the command line is parsed.

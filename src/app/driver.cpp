@@ -28,7 +28,6 @@
 #include "exec/process_runner.h"
 #include "exec/shared_connections.h"
 #include "exec/working_files.h"
-#include "host/host_monitors.h"
 #include "orvex/limits.h"
 #include "orvex/process_state.h"
 #include "platform/platform.h"
@@ -85,7 +84,6 @@ MaybeEnd start_up(const CommandSink& sink, int argc, char** argv) {
   mark_main_thread();
   install_gate(held_when_interrupted);
   install_stats_command_hook(note_stats_command);
-  install_host_monitor(run_host_monitor);
   ProcessState& state = process_state();
   state.host_name = choose_host_name();
   state.controllers.records.clear();

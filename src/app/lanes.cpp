@@ -9,6 +9,7 @@
 #include "core/lane_output.h"
 #include "core/main_thread_gate.h"
 #include "core/output.h"
+#include "core/thread_wait.h"
 #include "platform/platform.h"
 
 namespace orvex {
@@ -75,12 +76,9 @@ class LaneSets {
   std::vector<LaneSet*> ended_;
 };
 
-// Never destroyed, like the sets it keeps: a held lane or the handler may
-// look at them while the process exits.
-LaneSets& lane_sets() {
-  static LaneSets* const sets = new LaneSets;
-  return *sets;
-}
+// Kept with the process state, which is never destroyed while the process
+// runs: a held lane or the handler may look at the sets while it exits.
+LaneSets& lane_sets() { return process_state().lane_sets.get<LaneSets>(); }
 
 // The set is the running one while the scope lives.
 class RunningSet {
@@ -197,10 +195,7 @@ MaybeEnd run_in_lanes(const CommandSink& run_sink, LaneSet& set, int width) {
   }
   std::vector<WorkerThread*> waited;
   for (auto& lane : lanes) waited.push_back(lane.get());
-  for (std::size_t at = 0; at < waited.size(); at += kMaxWaitThreads) {
-    std::size_t to = std::min(waited.size(), at + kMaxWaitThreads);
-    platform().wait_all({waited.begin() + at, waited.begin() + to}, kWaitForever);
-  }
+  wait_all_threads(platform(), waited, kNoDeadline);
   return std::nullopt;
 }
 

@@ -1,6 +1,5 @@
 #include "background/background_workers.h"
 
-#include <atomic>
 #include <memory>
 
 #include "background/stutter_statit.h"
@@ -11,12 +10,11 @@
 #include "exec/working_files.h"
 #include "orvex/limits.h"
 #include "orvex/process_state.h"
+#include "platform/platform.h"
 
 namespace orvex {
 
 namespace {
-
-std::atomic<HostMonitorRunner> g_host_monitor{nullptr};
 
 WorkerBody body_of(WorkerKind kind) {
   switch (kind) {
@@ -40,14 +38,9 @@ FileEnd file_end_of(WorkerKind kind, const ControllerRecord* controller, const R
   return plan.long_report || plan.run_slices ? FileEnd::end_stamp : FileEnd::unchecked;
 }
 
-}  // namespace
-
-void install_host_monitor(HostMonitorRunner runner) { g_host_monitor = runner; }
-
-MaybeEnd start_background_worker(const CommandSink& sink, WorkerKind kind,
-                                 const std::string& command, const std::string& file_name,
-                                 const ControllerRecord* controller, const RunSettings& run,
-                                 bool open_ended) {
+MaybeEnd start_worker(const CommandSink& sink, WorkerKind kind, const std::string& command,
+                      const std::string& file_name, const ControllerRecord* controller,
+                      const RunSettings& run, bool open_ended, const HostMonitor* monitor) {
   if (!run.background_enabled) return std::nullopt;
   const ProcessState& state = process_state();
   const std::string& target = kind == WorkerKind::host_monitor || controller == nullptr
@@ -60,6 +53,7 @@ MaybeEnd start_background_worker(const CommandSink& sink, WorkerKind kind,
   worker->controller = controller;
   worker->run = &run;
   worker->open_ended = open_ended;
+  worker->monitor = monitor;
   add_temp_file(worker->output_path, file_end_of(kind, controller, run));
 
   WorkerBody body = body_of(kind);
@@ -72,6 +66,21 @@ MaybeEnd start_background_worker(const CommandSink& sink, WorkerKind kind,
     return RunEnd::failed_removing_temp();
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+MaybeEnd start_background_worker(const CommandSink& sink, WorkerKind kind,
+                                 const std::string& command, const std::string& file_name,
+                                 const ControllerRecord* controller, const RunSettings& run,
+                                 bool open_ended) {
+  return start_worker(sink, kind, command, file_name, controller, run, open_ended, nullptr);
+}
+
+MaybeEnd start_host_monitor(const CommandSink& sink, const HostMonitor& monitor,
+                            const RunSettings& run) {
+  return start_worker(sink, WorkerKind::host_monitor, monitor.word, monitor.file, nullptr, run,
+                      false, &monitor);
 }
 
 void run_controller_command_worker(BackgroundWorker& worker) {
@@ -92,11 +101,7 @@ void run_controller_command_worker(BackgroundWorker& worker) {
 void run_host_monitor_worker(BackgroundWorker& worker) {
   if (!append_begin_stamp(worker, worker.output_path)) return;
   worker_trace(worker, "Start host background thread perfmon: " + worker.command);
-  HostMonitorRunner runner = g_host_monitor.load();
-  if (runner != nullptr) {
-    if (worker.command == "system") runner(HostMonitor::system, worker);
-    if (worker.command == "ldisk") runner(HostMonitor::ldisk, worker);
-  }
+  if (worker.monitor != nullptr) worker.monitor->body(worker, platform());
   if (worker.control.stop.load()) return;
   if (!append_begin_stamp(worker, worker.output_path)) return;
   worker_trace(worker, "End host background thread perfmon: " + worker.command);

@@ -21,12 +21,12 @@ MaybeEnd start_background_worker(const CommandSink& sink, WorkerKind kind,
                                  const ControllerRecord* controller, const RunSettings& run,
                                  bool open_ended = false);
 
-// The host monitors are a higher floor's; it installs the one to run.
-enum class HostMonitor { system, ldisk };
-using HostMonitorRunner = void (*)(HostMonitor monitor, BackgroundWorker& worker);
-void install_host_monitor(HostMonitorRunner runner);
+// Starts a host monitor's worker on its file in the host's folder, as
+// start_background_worker does; the row lives as long as the run.
+MaybeEnd start_host_monitor(const CommandSink& sink, const HostMonitor& monitor,
+                            const RunSettings& run);
 
-// The bodies of the controller-command and host-monitor workers.
+// The bodies of the controller command and host monitor kinds.
 void run_controller_command_worker(BackgroundWorker& worker);
 void run_host_monitor_worker(BackgroundWorker& worker);
 

@@ -22,7 +22,7 @@ struct StatitPlan {
 
 StatitPlan plan_stutter_statit(const RunSettings& run, StatitMode statit_mode);
 
-// The body of a stutter_statit worker on its controller and file.
+// The body of the stutter statit kind on the worker's controller and file.
 void run_stutter_statit(BackgroundWorker& worker);
 
 }  // namespace orvex

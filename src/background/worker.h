@@ -16,12 +16,23 @@
 namespace orvex {
 
 class ChildProcess;
+class Platform;
+struct BackgroundWorker;
 
 // Which body a worker started by start_background_worker runs.
 enum class WorkerKind : int {
-  controller_command = 10,  // one sampling command on the controller
-  host_monitor = 20,        // a host performance monitor
-  stutter_statit = 30,      // statit reports over the period
+  controller_command,  // one sampling command on the controller
+  host_monitor,        // a host performance monitor
+  stutter_statit,      // statit reports over the period
+};
+
+// A host monitor as its floor lists it: the word the worker traces, the
+// file it fills in the host's folder, and the body that samples into that
+// file through the platform given.
+struct HostMonitor {
+  const char* word;
+  const char* file;
+  void (*body)(BackgroundWorker& worker, Platform& system);
 };
 
 // Where a worker stands, as the main thread sees it.
@@ -51,8 +62,9 @@ struct WorkerControl {
 };
 
 struct BackgroundWorker {
-  std::string command;      // a controller command's line, a host monitor's word
+  std::string command;      // the sampling command, or a host monitor's word
   std::string output_path;  // the file the worker appends to
+  const HostMonitor* monitor = nullptr;          // a host monitor's row, else none
   const ControllerRecord* controller = nullptr;  // none for host monitors
   const RunSettings* run = nullptr;              // lives for the whole run
   // Samples until it is ended: it has no count of its own, so the main

@@ -7,6 +7,7 @@
 #include "core/error_log.h"
 #include "core/masking.h"
 #include "core/output.h"
+#include "core/thread_wait.h"
 #include "exec/process_runner.h"
 #include "orvex/process_state.h"
 
@@ -14,8 +15,6 @@ namespace orvex {
 
 namespace {
 
-// One platform wait never asks for more than this, so that no limit overflows.
-constexpr long long kWaitPieceMs = 3600000;
 // When the system wait fails, the threads are looked at this often instead.
 constexpr unsigned long kPollMs = 250;
 // A hung worker whose child was ended gets this long to return by itself...
@@ -31,29 +30,6 @@ constexpr int phase_value(WorkerPhase p) { return static_cast<int>(p); }
 WorkerTable& table() { return process_state().workers; }
 
 long long now_ms() { return platform().monotonic_ms(); }
-
-// One set of at most kMaxWaitThreads threads until the deadline.
-WaitAllResult wait_chunk(const std::vector<WorkerThread*>& chunk, long long deadline) {
-  for (;;) {
-    long long left = std::max(0LL, deadline - now_ms());
-    WaitAllResult result =
-        platform().wait_all(chunk, static_cast<unsigned long>(std::min(left, kWaitPieceMs)));
-    if (result != WaitAllResult::timed_out || left <= kWaitPieceMs) return result;
-  }
-}
-
-// Every thread, in sets the system can wait for, under one deadline: a set
-// that ends early leaves the rest of the time to the next.
-WaitAllResult wait_in_chunks(const std::vector<WorkerThread*>& threads, long long deadline) {
-  for (std::size_t at = 0; at < threads.size(); at += kMaxWaitThreads) {
-    std::size_t end = std::min(threads.size(), at + kMaxWaitThreads);
-    std::vector<WorkerThread*> chunk(threads.begin() + static_cast<std::ptrdiff_t>(at),
-                                     threads.begin() + static_cast<std::ptrdiff_t>(end));
-    WaitAllResult result = wait_chunk(chunk, deadline);
-    if (result != WaitAllResult::ended) return result;
-  }
-  return WaitAllResult::ended;
-}
 
 bool any_active(const std::vector<WorkerThread*>& threads) {
   return std::any_of(threads.begin(), threads.end(), [](WorkerThread* t) { return t->active(); });
@@ -72,7 +48,7 @@ WaitAllResult poll_until(const std::vector<WorkerThread*>& threads, long long de
 // Ended or timed out; a failed system wait is never read as "all ended".
 WaitAllResult wait_for_all(const CommandSink& sink, const std::vector<WorkerThread*>& threads,
                            long long deadline) {
-  WaitAllResult result = wait_in_chunks(threads, deadline);
+  WaitAllResult result = wait_all_threads(platform(), threads, deadline);
   if (result != WaitAllResult::failed) return result;
   log_error(
       sink,
@@ -149,7 +125,7 @@ void end_children(const CommandSink& sink, const std::vector<WorkerSlot*>& hung)
     long long left = grace_end - now_ms();
     if (running.empty() || left <= 0) return;
     const long long round = std::min(left, kReturnRoundMs);
-    if (wait_in_chunks(running, now_ms() + round) == WaitAllResult::failed) {
+    if (wait_all_threads(platform(), running, now_ms() + round) == WaitAllResult::failed) {
       platform().sleep_ms(static_cast<unsigned long>(round));
     }
   }
@@ -194,7 +170,9 @@ std::vector<WorkerSlot*> hung_slots(const CommandSink& sink) {
 // Waits for the threads until they have ended or the deadline has passed.
 void wait_a_while(const std::vector<WorkerThread*>& threads, long long deadline) {
   if (threads.empty()) return;
-  if (wait_in_chunks(threads, deadline) == WaitAllResult::failed) poll_until(threads, deadline);
+  if (wait_all_threads(platform(), threads, deadline) == WaitAllResult::failed) {
+    poll_until(threads, deadline);
+  }
 }
 
 // The open-ended samplers are ended as planned: their sampling command's

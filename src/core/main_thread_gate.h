@@ -9,14 +9,15 @@
 #include <shared_mutex>
 
 #include "orvex/command_sink.h"
+#include "orvex/process_state.h"
 
 namespace orvex {
 
 // True when the calling thread, working for the sink, must stop here for
 // good.
-using Gate = bool (*)(const CommandSink& sink);
+using Gate = InstalledHooks::Gate;
 
-// The gate to pass from now on; null for none.
+// The run's gate to pass from now on; null for none.
 void install_gate(Gate gate);
 void pass_gate(const CommandSink& sink);
 

@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "core/thread_role.h"
+
 namespace orvex {
 
 namespace {
@@ -17,6 +19,8 @@ void reset_process_state() {
   ProcessState* old = g_state;
   g_state = fresh;
   delete old;
+  // The role is the thread's own, not the run's: only this thread's can go.
+  mark_main_thread(false);
 }
 
 }  // namespace orvex

@@ -1,5 +1,7 @@
 // Which thread is the main thread. Once Ctrl-C is being handled the gate
-// holds the main thread and the lanes, and lets the others go on.
+// holds the main thread and the lanes, and lets the others go on. The mark
+// is the thread's own, not the run's, so it stays thread-local; a reset of
+// the process state clears the calling thread's.
 #pragma once
 
 namespace orvex {

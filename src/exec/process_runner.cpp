@@ -78,8 +78,6 @@ struct MarkedStart {
   ChildMark mark;
 };
 
-std::atomic<StatsCommandHook> g_stats_command_hook{nullptr};
-
 bool is_excluded(const std::string& line) {
   for (const std::string& entry : settings().exclusions) {
     if (!entry.empty() && line.find(entry) != std::string::npos) return true;
@@ -339,7 +337,9 @@ MaybeEnd run_end_after(RunOutcome outcome) {
   return std::nullopt;
 }
 
-void install_stats_command_hook(StatsCommandHook hook) { g_stats_command_hook = hook; }
+void install_stats_command_hook(StatsCommandHook hook) {
+  process_state().hooks.stats_command = hook;
+}
 
 std::optional<unsigned long> run_for_status(const CommandSink& sink, const std::string& command_line) {
   pass_gate(sink);
@@ -400,7 +400,8 @@ RunOutcome run_process(const CommandSink& sink, const std::string& command_line,
   if (controller != nullptr) limit = limit_after_interruption(*limit);
   if (!limit) return not_run_after_interruption(sink, display);
   if (sink.service_flags().legacy_mode) {
-    if (StatsCommandHook hook = g_stats_command_hook.load()) hook(sink, controller, line);
+    StatsCommandHook hook = process_state().hooks.stats_command.load();
+    if (hook != nullptr) hook(sink, controller, line);
   }
   log_error(sink, display);
 

@@ -10,6 +10,7 @@
 #include "core/run_end.h"
 #include "orvex/command_sink.h"
 #include "orvex/controller.h"
+#include "orvex/process_state.h"
 #include "orvex/run_settings.h"
 #include "platform/platform.h"
 
@@ -115,9 +116,8 @@ std::string command_in_line(const std::string& line, const ControllerRecord& con
 // Sees every command line that run_process is about to start in selective
 // stats mode, with its sink and the record it is for (null for host
 // commands). The driver installs the catalogue's note_stats_command at
-// start-up; none by default.
-using StatsCommandHook = void (*)(const CommandSink& sink, const ControllerRecord* controller,
-                                  const std::string& command_line);
+// start-up; none by default, and none after reset_process_state().
+using StatsCommandHook = InstalledHooks::StatsCommandHook;
 void install_stats_command_hook(StatsCommandHook hook);
 
 }  // namespace orvex

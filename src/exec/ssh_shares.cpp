@@ -1,5 +1,7 @@
 #include "exec/ssh_shares.h"
 
+#include "orvex/process_state.h"
+
 namespace orvex {
 
 namespace {
@@ -83,9 +85,6 @@ void SshShares::reset() {
   closed_ = false;
 }
 
-SshShares& ssh_shares() {
-  static SshShares shares;
-  return shares;
-}
+SshShares& ssh_shares() { return process_state().ssh_shares.get<SshShares>(); }
 
 }  // namespace orvex

@@ -36,7 +36,8 @@ class SshShares {
   std::vector<unsigned long> end_all();
   // The ids of the holders now recorded, in start order.
   std::vector<unsigned long> holder_pids();
-  // A fresh run's state: nothing recorded, open (for tests).
+  // Nothing recorded, open: for a test that reaches one controller twice in
+  // one run. A new run gets a fresh record with the process state.
   void reset();
 
  private:
@@ -53,7 +54,8 @@ class SshShares {
   bool closed_ = false;
 };
 
-// The run's one record.
+// The run's one record, kept with the process state: a fresh state has
+// nothing recorded and is open.
 SshShares& ssh_shares();
 
 }  // namespace orvex

@@ -4,6 +4,7 @@
 #include "exec/command_forms.h"
 #include "exec/working_files.h"
 #include "host/host_exports.h"
+#include "host/host_monitors.h"
 #include "orvex/process_state.h"
 
 namespace orvex {
@@ -41,16 +42,6 @@ MaybeEnd run_host_phase(CommandSink& sink, HostPhase phase, const RunSettings& r
   return std::nullopt;
 }
 
-// The host monitors: worker command and file, in start order.
-struct HostMonitorStart {
-  const char* command;
-  const char* file;
-};
-constexpr HostMonitorStart kHostMonitorStarts[] = {
-    {"system", "system_perfmon.out"},
-    {"ldisk", "ldisk_perfmon.out"},
-};
-
 }  // namespace
 
 MaybeEnd run_host_prestats(CommandSink& sink, const RunSettings& run, const std::string& host) {
@@ -71,11 +62,8 @@ MaybeEnd start_host_background(const CommandSink& sink, const RunSettings& run,
   // then cover the whole period.
   for (const HostExport& file : exports) add_temp_file(file.path);
   if (!run.config_only) {
-    for (const HostMonitorStart& monitor : kHostMonitorStarts) {
-      if (MaybeEnd end = start_background_worker(sink, WorkerKind::host_monitor, monitor.command,
-                                                 monitor.file, nullptr, run)) {
-        return end;
-      }
+    for (const HostMonitor& monitor : kHostMonitors) {
+      if (MaybeEnd end = start_host_monitor(sink, monitor, run)) return end;
     }
   }
   for (const HostExport& file : exports) {

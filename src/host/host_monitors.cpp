@@ -5,15 +5,10 @@
 
 namespace orvex {
 
-void run_host_monitor(HostMonitor monitor, BackgroundWorker& worker) {
-  switch (monitor) {
-    case HostMonitor::system:
-      run_system_monitor(worker, platform());
-      return;
-    case HostMonitor::ldisk:
-      run_logical_disk_monitor(worker, platform());
-      return;
-  }
-}
+// word       file                  body
+const std::vector<HostMonitor> kHostMonitors = {
+    {"system", "system_perfmon.out", run_system_monitor},
+    {"ldisk", "ldisk_perfmon.out", run_logical_disk_monitor},
+};
 
 }  // namespace orvex

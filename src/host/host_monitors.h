@@ -1,12 +1,13 @@
-// The body the host monitor worker runs, installed into the worker framework
-// by the application at start-up.
+// The host's performance monitors, in start order: each its worker's word,
+// its file in the host's folder and the body that fills it.
 #pragma once
 
-#include "background/background_workers.h"
+#include <vector>
+
+#include "background/worker.h"
 
 namespace orvex {
 
-// Runs the named monitor on the worker's file with the installed platform.
-void run_host_monitor(HostMonitor monitor, BackgroundWorker& worker);
+extern const std::vector<HostMonitor> kHostMonitors;
 
 }  // namespace orvex

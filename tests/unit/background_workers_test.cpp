@@ -38,7 +38,7 @@ class WorkerFrameworkTest : public test::CoreTest {
     settings_to_set().time = 1;
   }
 
-  // n workers of kind 10 on c1, files w0.out, w1.out, ...
+  // n controller command workers on c1, files w0.out, w1.out, ...
   void start_workers(int n) {
     for (int i = 0; i < n; ++i) {
       MaybeEnd end = start_background_worker(test::run_sink(), WorkerKind::controller_command,
@@ -519,26 +519,57 @@ TEST_F(WorkerFrameworkTest, RefusedStartsAndUnstartedClientsAreTriedAgainAndLogg
   EXPECT_TRUE(fake().interpreted.empty());
 }
 
-HostMonitor g_ran[2];
-int g_runs = 0;
+// What a host monitor's body saw of its worker and of the run's files.
+struct MonitorRan {
+  const BackgroundWorker* worker = nullptr;
+  const Platform* system = nullptr;
+  std::size_t stamps_before = 0;
+};
+MonitorRan g_ran[2];
+FakePlatform* g_fake = nullptr;
 
-TEST_F(WorkerFrameworkTest, HostMonitorWorkerRunsTheInstalledMonitorByItsWord) {
-  auto worker = test::worker_for(nullptr, "C:\\T\\orvex\\1\\HOST1\\perf.out");
-  for (const char* word : {"system", "ldisk", "other"}) {
-    worker->command = word;
-    run_host_monitor_worker(*worker);  // none installed: stamps only
-  }
-  EXPECT_EQ(fake().interpreted.size(), 6u);
-  g_runs = 0;
-  install_host_monitor([](HostMonitor m, BackgroundWorker&) { g_ran[g_runs++ % 2] = m; });
-  for (const char* word : {"system", "ldisk", "System"}) {
-    worker->command = word;
+template <int k>
+void note_monitor(BackgroundWorker& worker, Platform& system) {
+  g_ran[k] = {&worker, &system, g_fake->interpreted.size()};
+}
+const HostMonitor kTestMonitors[] = {
+    {"alpha", "alpha.out", note_monitor<0>},
+    {"beta", "beta.out", note_monitor<1>},
+};
+
+TEST_F(WorkerFrameworkTest, HostMonitorWorkerRunsItsOwnRowsBodyBetweenItsStamps) {
+  g_fake = &fake();
+  g_ran[0] = g_ran[1] = MonitorRan{};
+  auto plain = test::worker_for(nullptr, "C:\\T\\orvex\\1\\HOST1\\perf.out", "system");
+  run_host_monitor_worker(*plain);  // a word alone runs nothing: stamps only
+  EXPECT_EQ(fake().interpreted.size(), 2u);
+  EXPECT_EQ(g_ran[0].worker, nullptr);
+  EXPECT_EQ(g_ran[1].worker, nullptr);
+
+  for (int k : {1, 0}) {
+    SCOPED_TRACE(kTestMonitors[k].word);
+    fake().interpreted.clear();
+    auto worker = test::worker_for(nullptr, "C:\\T\\orvex\\1\\HOST1\\perf.out",
+                                   kTestMonitors[k].word);
+    worker->monitor = &kTestMonitors[k];
     run_host_monitor_worker(*worker);
+    EXPECT_EQ(g_ran[k].worker, worker.get());
+    EXPECT_EQ(g_ran[k].system, &platform());
+    EXPECT_EQ(g_ran[k].stamps_before, 1u);
+    EXPECT_EQ(fake().interpreted.size(), 2u);
   }
-  install_host_monitor(nullptr);
-  EXPECT_EQ(g_runs, 2);
-  EXPECT_EQ(g_ran[0], HostMonitor::system);
-  EXPECT_EQ(g_ran[1], HostMonitor::ldisk);
+}
+
+TEST_F(WorkerFrameworkTest, AHostMonitorStartsOnItsFileInTheHostsFolder) {
+  fake().thread_script = [](std::size_t) {
+    ThreadScript s;
+    s.start = ThreadScript::Start::hang;
+    return s;
+  };
+  ASSERT_FALSE(start_host_monitor(test::run_sink(), kTestMonitors[1], settings()).has_value());
+  const std::vector<std::string> files = process_state().temp_files.all();
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_THAT(files[0], testing::EndsWith("HOST1\\beta.out"));
 }
 
 }  // namespace
