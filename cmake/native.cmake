@@ -37,7 +37,7 @@ if(ORVEX_WINDOWS_BUILD_DIR)
   target_compile_definitions(orvex_e2e_tests PRIVATE
     ORVEX_WINDOWS_BUILD_DIR="${ORVEX_WINDOWS_BUILD_DIR}"
     ORVEX_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-  target_link_libraries(orvex_e2e_tests PRIVATE GTest::gtest_main Threads::Threads)
+  target_link_libraries(orvex_e2e_tests PRIVATE GTest::gmock GTest::gtest_main Threads::Threads)
   target_compile_options(orvex_e2e_tests PRIVATE -Wall -Wextra -Werror)
   # The harness ends a hung run itself, after limits a slow host stretches;
   # ctest's own limit is the last resort behind them. Label wine: the tests

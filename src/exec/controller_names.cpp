@@ -110,7 +110,7 @@ std::string controller_folder_name(const std::string& name) {
     if (c == ':') c = '_';
   }
   while (!folder.empty() && (folder.back() == '.' || folder.back() == ' ')) folder.pop_back();
-  if (is_device_name(folder)) folder.insert(0, "_");
+  if (is_device_name(folder)) folder = "_" + folder;
   return folder;
 }
 
