@@ -33,7 +33,7 @@ set(ORVEX_WINDOWS_BUILD_DIR "" CACHE PATH "Windows build tree whose orvex.exe th
 if(ORVEX_WINDOWS_BUILD_DIR)
   file(GLOB ORVEX_E2E_SOURCES CONFIGURE_DEPENDS tests/e2e/*.cpp)
   add_executable(orvex_e2e_tests ${ORVEX_E2E_SOURCES})
-  target_include_directories(orvex_e2e_tests PRIVATE tests/e2e)
+  target_include_directories(orvex_e2e_tests PRIVATE tests/e2e tools/shared)
   target_compile_definitions(orvex_e2e_tests PRIVATE
     ORVEX_WINDOWS_BUILD_DIR="${ORVEX_WINDOWS_BUILD_DIR}"
     ORVEX_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
