@@ -33,7 +33,8 @@ constexpr FlagEffect on(bool RunSettings::*flag) { return {flag, true}; }
 constexpr FlagEffect off(bool RunSettings::*flag) { return {flag, false}; }
 constexpr std::size_t kMostFlagEffects = 3;
 
-// One row per option letter.
+// One row per option letter; a row names only the fields that differ from
+// these defaults (a counted flag that does nothing).
 //   letter     the character after "-" (case-sensitive)
 //   takes      what follows the option (see Takes)
 //   counted    counts as a recognised option; a command line needs one
