@@ -33,11 +33,11 @@ set(ORVEX_WINDOWS_BUILD_DIR "" CACHE PATH "Windows build tree whose orvex.exe th
 if(ORVEX_WINDOWS_BUILD_DIR)
   file(GLOB ORVEX_E2E_SOURCES CONFIGURE_DEPENDS tests/e2e/*.cpp)
   add_executable(orvex_e2e_tests ${ORVEX_E2E_SOURCES})
-  target_include_directories(orvex_e2e_tests PRIVATE tests/e2e)
+  target_include_directories(orvex_e2e_tests PRIVATE tests/e2e tools/shared)
   target_compile_definitions(orvex_e2e_tests PRIVATE
     ORVEX_WINDOWS_BUILD_DIR="${ORVEX_WINDOWS_BUILD_DIR}"
     ORVEX_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-  target_link_libraries(orvex_e2e_tests PRIVATE GTest::gtest_main Threads::Threads)
+  target_link_libraries(orvex_e2e_tests PRIVATE GTest::gmock GTest::gtest_main Threads::Threads)
   target_compile_options(orvex_e2e_tests PRIVATE -Wall -Wextra -Werror)
   # The harness ends a hung run itself, after limits a slow host stretches;
   # ctest's own limit is the last resort behind them. Label wine: the tests

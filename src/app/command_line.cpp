@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "app/option_table.h"
 #include "app/usage.h"
 #include "core/masking.h"
 #include "core/output.h"
@@ -370,83 +371,76 @@ MaybeEnd check_msinfo_path(const CommandSink& sink, const std::string& path, con
   return std::nullopt;
 }
 
-enum class Takes {
-  nothing,  // a flag: the argument must be exactly the option
-  value,    // the argument after the option is its value
-  version,  // -v: acts at once, its form not examined
-};
-
-using Apply = MaybeEnd (*)(const CommandSink& sink, const std::string& value, const Items& items);
-
-// A flag an option turns on or off.
-struct FlagEffect {
-  bool RunSettings::*flag;
-  bool value;
-};
-constexpr FlagEffect on(bool RunSettings::*flag) { return {flag, true}; }
-constexpr FlagEffect off(bool RunSettings::*flag) { return {flag, false}; }
-constexpr std::size_t kMostFlagEffects = 3;
-
-// One row per option letter.
-//   letter     the character after "-" (case-sensitive)
-//   takes      what follows the option (see Takes)
-//   counted    counts as a recognised option; a command line needs one
-//   list       the value is a comma list that must hold at least one item;
-//              the items reach apply
-//   max_value  the longest value accepted as a whole, 0 for no such limit
-//   text       the setting that receives the value as typed, or null
-//   sets       the flags the option sets, in order (unused places null)
-//   apply      the option's further effect, or null
-struct OptionRow {
-  char letter;
-  Takes takes;
-  bool counted;
-  bool list;
-  std::size_t max_value;
-  std::string RunSettings::*text;
-  FlagEffect sets[kMostFlagEffects];
-  Apply apply;
-};
-
 using S = RunSettings;
 
 const OptionRow kOptions[] = {
-    {'a', Takes::value, true, false, limits::kText, &S::app_name, {}, nullptr},
-    {'B', Takes::value, true, false, limits::kSktraceBufferSize, nullptr, {}, set_sktrace_buffer_size},
-    {'c', Takes::nothing, true, false, 0, nullptr, {on(&S::config_only), on(&S::seen_c)}, nullptr},
-    {'C', Takes::value, true, false, 0, nullptr, {}, set_cmd_timeout},
-    {'d', Takes::nothing, true, false, 0, nullptr, {on(&S::debug)}, nullptr},
-    {'E', Takes::value, true, true, limits::kText, nullptr, {}, add_exclusions},
-    {'f', Takes::value, true, true, 0, &S::filer_targets, {}, add_controllers},
-    {'F', Takes::nothing, true, false, 0, nullptr, {off(&S::host_capture)}, nullptr},
-    {'H', Takes::value, true, false, 0, nullptr, {}, set_sample_interval},
-    {'i', Takes::value, true, true, 0, nullptr, {}, set_iterations},
-    {'I', Takes::nothing, true, false, 0, nullptr, {on(&S::force_iterations)}, nullptr},
-    {'k', Takes::nothing, true, false, 0, nullptr, {off(&S::stutter_statit), on(&S::seen_k)}, nullptr},
-    {'K', Takes::nothing, true, false, 0, nullptr, {on(&S::full_stutter_statit), on(&S::seen_K)},
-     nullptr},
-    {'l', Takes::value, true, false, limits::kText, &S::filer_login, {}, take_login_password},
-    {'L', Takes::nothing, true, false, 0, nullptr, {on(&S::logs)}, nullptr},
-    {'m', Takes::value, true, false, limits::kText, &S::msinfo_path, {}, check_msinfo_path},
-    {'M', Takes::value, true, false, limits::kText, &S::restricted_mode_word, {on(&S::restricted_mode)},
-     nullptr},
-    {'o', Takes::value, true, false, limits::kText, &S::app_param, {}, nullptr},
-    {'O', Takes::value, true, false, limits::kForcedOs, &S::forced_os, {}, nullptr},
-    {'p', Takes::nothing, true, false, 0, nullptr, {on(&S::perf_only)}, nullptr},
-    {'P', Takes::value, true, true, limits::kText, &S::profile_list, {}, add_profile_domains},
-    {'q', Takes::nothing, true, false, 0, nullptr, {on(&S::quiet)}, nullptr},
-    {'S', Takes::value, true, false, 0, nullptr, {on(&S::ssh)}, take_ssh},
-    {'t', Takes::value, true, false, 0, nullptr, {}, set_time},
-    {'T', Takes::value, true, false, 0, nullptr, {on(&S::sktrace)}, take_sktrace_points},
-    {'v', Takes::version, false, false, 0, nullptr, {}, nullptr},
-    {'V', Takes::nothing, true, false, 0, nullptr, {off(&S::do_tanvel)}, nullptr},
-    {'x', Takes::nothing, true, false, 0, nullptr, {on(&S::pretend)}, nullptr},
-    {'z', Takes::nothing, false, false, 0, nullptr,
-     {on(&S::perf_only), on(&S::no_core_stats), on(&S::seen_z)}, nullptr},
+    {.letter = 'a', .takes = Takes::value, .max_value = limits::kText, .text = &S::app_name},
+    {.letter = 'B',
+     .takes = Takes::value,
+     .max_value = limits::kSktraceBufferSize,
+     .apply = set_sktrace_buffer_size},
+    {.letter = 'c', .sets = {on(&S::config_only), on(&S::seen_c)}},
+    {.letter = 'C', .takes = Takes::value, .apply = set_cmd_timeout},
+    {.letter = 'd', .sets = {on(&S::debug)}},
+    {.letter = 'E',
+     .takes = Takes::value,
+     .list = true,
+     .max_value = limits::kText,
+     .apply = add_exclusions},
+    {.letter = 'f',
+     .takes = Takes::value,
+     .list = true,
+     .text = &S::filer_targets,
+     .apply = add_controllers},
+    {.letter = 'F', .sets = {off(&S::host_capture)}},
+    {.letter = 'H', .takes = Takes::value, .apply = set_sample_interval},
+    {.letter = 'i', .takes = Takes::value, .list = true, .apply = set_iterations},
+    {.letter = 'I', .sets = {on(&S::force_iterations)}},
+    {.letter = 'k', .sets = {off(&S::stutter_statit), on(&S::seen_k)}},
+    {.letter = 'K', .sets = {on(&S::full_stutter_statit), on(&S::seen_K)}},
+    {.letter = 'l',
+     .takes = Takes::value,
+     .max_value = limits::kText,
+     .text = &S::filer_login,
+     .apply = take_login_password},
+    {.letter = 'L', .sets = {on(&S::logs)}},
+    {.letter = 'm',
+     .takes = Takes::value,
+     .max_value = limits::kText,
+     .text = &S::msinfo_path,
+     .apply = check_msinfo_path},
+    {.letter = 'M',
+     .takes = Takes::value,
+     .max_value = limits::kText,
+     .text = &S::restricted_mode_word,
+     .sets = {on(&S::restricted_mode)}},
+    {.letter = 'o', .takes = Takes::value, .max_value = limits::kText, .text = &S::app_param},
+    {.letter = 'O', .takes = Takes::value, .max_value = limits::kForcedOs, .text = &S::forced_os},
+    {.letter = 'p', .sets = {on(&S::perf_only)}},
+    {.letter = 'P',
+     .takes = Takes::value,
+     .list = true,
+     .max_value = limits::kText,
+     .text = &S::profile_list,
+     .apply = add_profile_domains},
+    {.letter = 'q', .sets = {on(&S::quiet)}},
+    {.letter = 'S', .takes = Takes::value, .sets = {on(&S::ssh)}, .apply = take_ssh},
+    {.letter = 't', .takes = Takes::value, .apply = set_time},
+    {.letter = 'T',
+     .takes = Takes::value,
+     .sets = {on(&S::sktrace)},
+     .apply = take_sktrace_points},
+    {.letter = 'v', .takes = Takes::version, .counted = false},
+    {.letter = 'V', .sets = {off(&S::do_tanvel)}},
+    {.letter = 'x', .sets = {on(&S::pretend)}},
+    // Not counted: -z alone is no run.
+    {.letter = 'z',
+     .counted = false,
+     .sets = {on(&S::perf_only), on(&S::no_core_stats), on(&S::seen_z)}},
 };
 
 const OptionRow* find_option(char letter) {
-  for (const OptionRow& row : kOptions) {
+  for (const OptionRow& row : option_table()) {
     if (row.letter == letter) return &row;
   }
   return nullptr;
@@ -620,6 +614,8 @@ void trace_sampling_arithmetic(const CommandSink& sink) {
 }
 
 }  // namespace
+
+std::span<const OptionRow> option_table() { return kOptions; }
 
 OptionValue option_value(const CommandSink& sink, int argc, char** argv, int index,
                          bool needs_value) {

@@ -27,6 +27,13 @@ std::string without_line_ends(const std::string& text) {
   return text.substr(0, end);
 }
 
+std::string lower_case(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
 std::vector<std::string> split_list(const std::string& value) {
   std::vector<std::string> items;
   std::size_t start = 0;

@@ -1,4 +1,5 @@
-// Text helpers every floor shares: line ends, comma lists and numbers.
+// Text helpers every floor shares: line ends, letter case, comma lists and
+// numbers.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +10,9 @@ namespace orvex {
 
 // The text without the CR and LF characters that end it.
 std::string without_line_ends(const std::string& text);
+
+// The text with A to Z as a to z; other bytes stay, whatever the locale.
+std::string lower_case(std::string text);
 
 // The non-empty items of a comma-separated list, in order.
 std::vector<std::string> split_list(const std::string& value);

@@ -1,11 +1,11 @@
 #include "discovery/plink_password.h"
 
-#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 
 #include "core/output.h"
+#include "core/text.h"
 #include "exec/command_lines.h"
 #include "exec/password_file.h"
 #include "exec/process_runner.h"
@@ -18,11 +18,6 @@ namespace {
 // The first release that reads -pwfile.
 constexpr int kPasswordFileMajor = 0;
 constexpr int kPasswordFileMinor = 77;
-
-std::string lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
 
 // "release 0.76" anywhere (a pre-release too): its two numbers.
 bool find_release(const std::string& lowered, int* major, int* minor) {
@@ -53,7 +48,7 @@ MaybeEnd ask_plink_release(const CommandSink& sink, std::string* text) {
 }  // namespace
 
 PlinkRelease plink_release_from(const std::string& version_answer) {
-  const std::string lowered = lower(version_answer);
+  const std::string lowered = lower_case(version_answer);
   int major = 0;
   int minor = 0;
   if (find_release(lowered, &major, &minor)) {

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "core/text.h"
+
 namespace orvex {
 
 namespace {
@@ -76,16 +78,11 @@ bool is_host_name(const std::string& name) {
   return true;
 }
 
-std::string folded(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
 // Names the host reads as a device whatever follows their first dot.
 bool is_device_name(const std::string& folder) {
   static const char* const kDevices[] = {"con", "prn", "aux", "nul"};
   static const char* const kNumbered[] = {"com", "lpt"};
-  const std::string stem = folded(folder.substr(0, folder.find('.')));
+  const std::string stem = lower_case(folder.substr(0, folder.find('.')));
   for (const char* device : kDevices) {
     if (stem == device) return true;
   }
@@ -110,12 +107,12 @@ std::string controller_folder_name(const std::string& name) {
     if (c == ':') c = '_';
   }
   while (!folder.empty() && (folder.back() == '.' || folder.back() == ' ')) folder.pop_back();
-  if (is_device_name(folder)) folder.insert(0, "_");
+  if (is_device_name(folder)) folder = "_" + folder;
   return folder;
 }
 
 bool same_controller_folder(const std::string& a, const std::string& b) {
-  return folded(controller_folder_name(a)) == folded(controller_folder_name(b));
+  return lower_case(controller_folder_name(a)) == lower_case(controller_folder_name(b));
 }
 
 }  // namespace orvex

@@ -23,6 +23,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "answer_names.h"
+
 extern char** environ;
 
 namespace e2e {
@@ -48,11 +50,7 @@ std::string read_whole_file(const std::string& path) {
 
 // The simulator's spelling of a command's answer file (tools/ctlsim/README.md).
 std::string answer_file(const std::string& command) {
-  std::string name = command;
-  for (char& c : name)
-    if (static_cast<unsigned char>(c) < 32 || std::string("\\/:*?\"<>|").find(c) != std::string::npos)
-      c = '_';
-  return "answers/" + name;
+  return "answers/" + shared::answer_file_name(command);
 }
 
 std::string tree_file(const std::string& controller_path) {
@@ -857,20 +855,6 @@ std::string windows_path(const std::string& unix_path) {
   for (char& c : absolute)
     if (c == '/') c = '\\';
   return "Z:" + absolute;
-}
-
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> result;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    result.push_back(line);
-    start = end + 1;
-  }
-  return result;
 }
 
 namespace {

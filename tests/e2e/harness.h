@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "text_lines.h"
+
 namespace e2e {
 
 // What a finished (or ended) program left.
@@ -250,7 +252,7 @@ bool windows_build_has(const std::string& relative);
 std::string windows_path(const std::string& unix_path);
 
 // Lines split at "\r\n" or "\n"; a final line end adds no empty line.
-std::vector<std::string> lines(const std::string& text);
+inline std::vector<std::string> lines(const std::string& text) { return shared::text_lines(text); }
 
 // Ends outright (SIGKILL, as Task Manager's End task would) the workspace's
 // running processes whose program, the first word of the command line, ends

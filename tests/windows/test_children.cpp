@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "platform/win32/win32_platform.h"
+#include "standard_input.h"
 
 namespace orvex::wintest {
 
@@ -54,15 +55,7 @@ int mode_print_cwd(int, char**) {
 
 // Prints what came on standard input, up to its end.
 int mode_read_stdin(int, char**) {
-  std::string input;
-  HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
-  char buffer[4096];
-  DWORD got = 0;
-  while (in != nullptr && in != INVALID_HANDLE_VALUE &&
-         ReadFile(in, buffer, sizeof(buffer), &got, nullptr) && got > 0) {
-    input.append(buffer, got);
-  }
-  std::fputs(("[" + input + "]").c_str(), stdout);
+  std::fputs(("[" + shared::read_standard_input() + "]").c_str(), stdout);
   std::fflush(stdout);
   return 0;
 }

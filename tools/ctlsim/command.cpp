@@ -1,5 +1,7 @@
 #include "command.h"
 
+#include "answer_names.h"
+
 namespace ctlsim {
 
 std::string trim(const std::string& text) {
@@ -33,11 +35,7 @@ std::string join_words(const Words& words, size_t first) {
 }
 
 std::string answer_file(const std::string& command) {
-  std::string name = command;
-  for (char& c : name)
-    if (static_cast<unsigned char>(c) < 32 || std::string("\\/:*?\"<>|").find(c) != std::string::npos)
-      c = '_';
-  return "answers\\" + name;
+  return "answers\\" + shared::answer_file_name(command);
 }
 
 }  // namespace ctlsim

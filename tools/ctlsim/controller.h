@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "text_lines.h"
+
 namespace ctlsim {
 
 // One entry of a folder of the controller's file tree.
@@ -48,7 +50,6 @@ bool is_file(const std::string& path);
 // The entries of a folder, sorted by name, without "." and "..".
 std::vector<TreeEntry> list_folder(const std::string& path);
 
-// Lines of a text, without their line ends; a final line end adds no line.
-std::vector<std::string> text_lines(const std::string& text);
+using shared::text_lines;
 
 }  // namespace ctlsim

@@ -8,6 +8,7 @@
 #include "command.h"
 #include "output.h"
 #include "sim_time.h"
+#include "standard_input.h"
 #include "state.h"
 
 namespace ctlsim {
@@ -76,16 +77,8 @@ void hang(const Controller& controller, const std::string& command) {
 void record_stdin(const Controller& controller) {
   std::string unused;
   if (!controller.read("faults\\read_stdin", &unused)) return;
-  std::string input;
-  HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
-  char buffer[4096];
-  DWORD got = 0;
-  // ReadFile, not stdio: a missing or closed input reads as empty.
-  while (in != nullptr && in != INVALID_HANDLE_VALUE &&
-         ReadFile(in, buffer, sizeof(buffer), &got, nullptr) && got > 0) {
-    input.append(buffer, got);
-  }
-  write_state_file(controller, "stdin-" + std::to_string(GetCurrentProcessId()), input);
+  write_state_file(controller, "stdin-" + std::to_string(GetCurrentProcessId()),
+                   shared::read_standard_input());
 }
 
 void write_huge_lines(const Controller& controller, const std::string& command, long long lines) {

@@ -6,15 +6,22 @@
 #include <ctime>
 
 namespace ctlsim {
+namespace {
 
-double time_scale() {
-  const char* text = getenv("ORVEX_CTLSIM_TIME_SCALE");
-  if (text == nullptr || *text == '\0') return 1.0;
+// A positive number from the environment; anything else, or nothing, gives
+// the fallback.
+double positive_setting(const char* name, double fallback) {
+  const char* text = getenv(name);
+  if (text == nullptr || *text == '\0') return fallback;
   char* end = nullptr;
-  double scale = strtod(text, &end);
-  if (end == text || *end != '\0' || !(scale > 0.0)) return 1.0;
-  return scale;
+  double value = strtod(text, &end);
+  if (end == text || *end != '\0' || !(value > 0.0)) return fallback;
+  return value;
 }
+
+}  // namespace
+
+double time_scale() { return positive_setting("ORVEX_CTLSIM_TIME_SCALE", 1.0); }
 
 void sleep_unscaled(double seconds) {
   // Sleep takes at most ~49 days per call; split long waits.
@@ -47,14 +54,7 @@ std::string sim_stamp(long long start_wall_ms, double sim_seconds) {
   return text;
 }
 
-double connect_seconds() {
-  const char* text = getenv("ORVEX_CTLSIM_CONNECT_MS");
-  if (text == nullptr || *text == '\0') return 0.0;
-  char* end = nullptr;
-  double ms = strtod(text, &end);
-  if (end == text || *end != '\0' || !(ms > 0.0)) return 0.0;
-  return ms / 1000.0;
-}
+double connect_seconds() { return positive_setting("ORVEX_CTLSIM_CONNECT_MS", 0.0) / 1000.0; }
 
 void sim_sleep(double seconds) {
   sleep_unscaled(seconds * time_scale());

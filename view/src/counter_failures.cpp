@@ -11,8 +11,8 @@ constexpr std::string_view kNotValid = "\" is not a valid counter path";
 bool CounterFailures::line(std::string_view l, Problems* problems, const std::string& host) {
   std::string_view t = trim(l);
   if (starts_with(t, kReturns)) {
-    status_ = std::string(trim(t.substr(kReturns.size())));
-    if (status_.empty()) status_ = "?";
+    const std::string_view returned = trim(t.substr(kReturns.size()));
+    status_ = returned.empty() ? std::string("?") : std::string(returned);
     return true;
   }
   if (t.size() > kNotValid.size() + 1 && t[0] == '"' && ends_with(t, kNotValid)) {
