@@ -106,15 +106,11 @@ bool kept_on_purpose(const std::string& folder) {
   return true;
 }
 
-// The folder's run may still be at work. A process started after the folder
-// was made cannot be the run that made it: its id was free and reused.
-// Anything the system does not say keeps the folder.
-bool may_be_running(unsigned long id, const std::string& folder) {
-  if (!platform().process_alive(id)) return false;
-  std::optional<unsigned long long> started = platform().process_start_time(id);
-  std::optional<unsigned long long> made = platform().folder_creation_time(folder);
-  return !started || !made || *started <= *made;
-}
+// Any live process of that id keeps the folder, whatever it is: it may be
+// the run, and a run that starts with a reused id makes its folder afresh,
+// so that a sweep judging the old folder by its times could remove the new
+// one under it. A folder of a reused id goes once the id is free.
+bool may_be_running(unsigned long id) { return platform().process_alive(id); }
 
 }  // namespace
 
@@ -125,9 +121,8 @@ int sweep_stale_temp_directories(const CommandSink& sink) {
   for (const std::string& name : platform().folder_names(root)) {
     std::optional<unsigned long> id = run_id_of(name);
     const std::string folder = root + name + "\\";
-    // Whatever the live process's name: a run may go by another; a later
-    // run sweeps the folder once the id is free.
-    if (!id || *id == self || may_be_running(*id, root + name) || kept_on_purpose(folder)) continue;
+    // Whatever the live process's name: a run may go by another.
+    if (!id || *id == self || may_be_running(*id) || kept_on_purpose(folder)) continue;
     // The password first: should the folder resist, the secret is gone.
     std::remove(password_file_in(folder).c_str());
     shell(sink, "rd /s /q \"" + folder + "\" > NUL 2> NUL");

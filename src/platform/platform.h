@@ -159,13 +159,8 @@ class Platform {
   virtual std::size_t end_own_children() = 0;
   // False only when the system says no process has that id.
   virtual bool process_alive(unsigned long pid) = 0;
-  // When the process with that id was started, in the system's file-time
-  // units; nothing when it is gone or the system does not say.
-  virtual std::optional<unsigned long long> process_start_time(unsigned long pid) = 0;
   // The names of the folders inside a folder; none when it cannot be read.
   virtual std::vector<std::string> folder_names(const std::string& folder) = 0;
-  // When the folder was made, in the same units; nothing when unknown.
-  virtual std::optional<unsigned long long> folder_creation_time(const std::string& path) = 0;
 
   // Clock, sleep, environment.
   virtual long long now_seconds() = 0;

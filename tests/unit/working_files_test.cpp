@@ -31,20 +31,16 @@ TEST_F(WorkingFilesTest, TempDirectoryIsNamedAfterTmpAndThePid) {
                                       "md \"" + tmp + "\\orvex\\812\\\" > NUL 2> NUL"}));
 }
 
-// Only a run's folder whose process is gone, or whose id a later process
-// took, goes, its password first; our own, a live id's (another run, or a
-// process the system tells us too little of), one kept on purpose and any
-// folder not named by an id stay. Said once, and not at all when none went.
+// Only a run's folder whose process is gone goes, its password first; our
+// own, a live id's (another run, or any process that took the id), one kept
+// on purpose and any folder not named by an id stay. Said once, and not at
+// all when none went.
 TEST_F(WorkingFilesTest, TheSweepRemovesOnlyFoldersOfRunsThatAreGone) {
   const std::string tmp = scratch_.path() + "/t";
   const std::string root = tmp + "\\orvex\\";
   fake().env["tmp"] = tmp;
   fake().pid = 812;
-  // 200: alive, times unknown; 400: started before its folder was made;
-  // 500: started after, so the id was reused.
-  fake().live_pids = {200, 400, 500};
-  fake().process_starts = {{400, 50}, {500, 200}};
-  fake().folder_times = {{root + "400", 100}, {root + "500", 100}};
+  fake().live_pids = {200, 400};
   fake().folders[root] = {"812", "100", "200", "300", "400", "500", "600",
                           "abc", "0", "4294967296", "12a"};
   // 600: gone, but its run kept the folder for reading.
@@ -64,7 +60,9 @@ TEST_F(WorkingFilesTest, TheSweepRemovesOnlyFoldersOfRunsThatAreGone) {
   }
   EXPECT_EQ(fake().interpreted, removed);
   for (const char* id : {"100", "500"}) EXPECT_FALSE(std::filesystem::exists(root + id + "\\plink.pw"));
-  for (const char* id : {"200", "400", "812"}) EXPECT_TRUE(std::filesystem::exists(root + id + "\\plink.pw"));
+  for (const char* id : {"200", "400", "812"}) {
+    EXPECT_TRUE(std::filesystem::exists(root + id + "\\plink.pw"));
+  }
 
   fake().interpreted.clear();
   testing::internal::CaptureStderr();

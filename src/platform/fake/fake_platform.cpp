@@ -204,20 +204,6 @@ std::vector<std::string> FakePlatform::folder_names(const std::string& folder) {
   return found == folders.end() ? std::vector<std::string>{} : found->second;
 }
 
-std::optional<unsigned long long> FakePlatform::process_start_time(unsigned long p) {
-  Lock hold(mutex_);
-  auto found = process_starts.find(p);
-  if (found == process_starts.end()) return std::nullopt;
-  return found->second;
-}
-
-std::optional<unsigned long long> FakePlatform::folder_creation_time(const std::string& path) {
-  Lock hold(mutex_);
-  auto found = folder_times.find(path);
-  if (found == folder_times.end()) return std::nullopt;
-  return found->second;
-}
-
 void FakePlatform::exit_process(int code) {
   std::fflush(nullptr);
   std::_Exit(code);

@@ -201,12 +201,6 @@ class FakePlatform : public Platform {
   // take a removed folder out, so that a listing after them no longer shows it.
   std::vector<std::string> folder_names(const std::string& folder) override;
   std::map<std::string, std::vector<std::string>> folders;
-  // What process_start_time and folder_creation_time answer; nothing for
-  // an id or path not listed.
-  std::optional<unsigned long long> process_start_time(unsigned long p) override;
-  std::map<unsigned long, unsigned long long> process_starts;
-  std::optional<unsigned long long> folder_creation_time(const std::string& path) override;
-  std::map<std::string, unsigned long long> folder_times;
   long long now_seconds() override;
   long long monotonic_ms() override;
   void sleep_ms(unsigned long ms) override;

@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include <atomic>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -101,30 +100,6 @@ bool Win32Platform::process_alive(unsigned long pid) {
   if (!process) return GetLastError() != ERROR_INVALID_PARAMETER;
   // A handle someone still holds keeps an ended process's id taken.
   return WaitForSingleObject(process.get(), 0) != WAIT_OBJECT_0;
-}
-
-namespace {
-
-unsigned long long file_time_value(const FILETIME& time) {
-  return (static_cast<unsigned long long>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
-}
-
-}  // namespace
-
-std::optional<unsigned long long> Win32Platform::process_start_time(unsigned long pid) {
-  ScopedHandle process(
-      OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid)));
-  FILETIME created{}, exited{}, kernel{}, user{};
-  if (!process || !GetProcessTimes(process.get(), &created, &exited, &kernel, &user)) {
-    return std::nullopt;
-  }
-  return file_time_value(created);
-}
-
-std::optional<unsigned long long> Win32Platform::folder_creation_time(const std::string& path) {
-  WIN32_FILE_ATTRIBUTE_DATA data{};
-  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
-  return file_time_value(data.ftCreationTime);
 }
 
 std::vector<std::string> Win32Platform::folder_names(const std::string& folder) {

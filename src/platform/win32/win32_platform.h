@@ -57,12 +57,8 @@ class Win32Platform : public Platform {
   // OpenProcess refuses an id that names no process with
   // ERROR_INVALID_PARAMETER; one we may not open is alive.
   bool process_alive(unsigned long pid) override;
-  // GetProcessTimes' creation time.
-  std::optional<unsigned long long> process_start_time(unsigned long pid) override;
   // FindFirstFileA over the folder's directories.
   std::vector<std::string> folder_names(const std::string& folder) override;
-  // GetFileAttributesExA's creation time.
-  std::optional<unsigned long long> folder_creation_time(const std::string& path) override;
 
   long long now_seconds() override;
   // GetTickCount64.
