@@ -47,8 +47,9 @@ struct LaneSet {
 
 // The set the lanes of the running phase belong to, for the Ctrl-C handler,
 // and the sets of runs that ended early: their held lanes may still look at
-// them, so they are kept, and kept reachable, for the process's life. The
-// lock keeps the running set alive while the handler copies from it.
+// them, so they are kept as long as the process state, which a run never
+// ends (a test's, only once its threads are joined). The lock keeps the
+// running set alive while the handler copies from it.
 class LaneSets {
  public:
   // The set is the handler's to stop only while its phase runs.
@@ -61,7 +62,7 @@ class LaneSets {
   void end(LaneSet* set, bool ended_early) {
     std::lock_guard<std::mutex> hold(mutex_);
     if (running_ == set) running_ = nullptr;
-    if (ended_early) ended_.push_back(set);
+    if (ended_early) ended_.emplace_back(set);
   }
   // Calls act on the running set, if any, under the lock.
   template <typename Act>
@@ -73,7 +74,7 @@ class LaneSets {
  private:
   std::mutex mutex_;
   LaneSet* running_ = nullptr;
-  std::vector<LaneSet*> ended_;
+  std::vector<std::unique_ptr<LaneSet>> ended_;
 };
 
 // Kept with the process state, which is never destroyed while the process

@@ -135,11 +135,12 @@ std::string take_wine_messages(std::string& text) {
 // A start that went wrong before the program could write a byte: wine not
 // executed at all, or orvex (which always writes) ending unsuccessfully with
 // nothing on either stream.
-// Wine's own words when it could not start a process of the run (orvex's
-// children write them into its streams or the report): the line, or empty.
+// Wine's own words when it could not start a process of the run, or its
+// server died under it (orvex's children write them into its streams or the
+// report): the line, or empty.
 std::string wine_loader_failure(const RunResult& r) {
   for (const std::string* text : {&r.err, &r.out}) {
-    for (const char* mark : {"wine: failed to ", "wine: could not load "}) {
+    for (const char* mark : {"wine: failed to ", "wine: could not load ", "wineserver crashed"}) {
       const std::size_t at = text->find(mark);
       if (at == std::string::npos) continue;
       const std::size_t begin = text->rfind('\n', at);
@@ -155,7 +156,7 @@ std::string wine_loader_failure(const RunResult& r) {
 std::string start_failure_of(const std::string& program, const RunResult& r) {
   if (r.err.rfind(kExecFailed, 0) == 0) return "the harness could not execute wine";
   const std::string loader = wine_loader_failure(r);
-  if (!loader.empty()) return "Wine could not start a process of the run: " + loader;
+  if (!loader.empty()) return "Wine failed under the run: " + loader;
   if (program != "orvex.exe" || r.timed_out || r.exit_code == 0 || !r.out.empty() || !r.err.empty()) {
     return "";
   }
