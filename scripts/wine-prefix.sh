@@ -22,7 +22,13 @@ if [ -n "$template" ]; then
   rm -rf "$prefix" "$prefix.copy"
   # Runs in the template come and go in its temp folders while it is
   # copied: what vanishes mid-copy is no loss, and none of it is kept.
-  cp -a "$template" "$prefix.copy" 2> /dev/null || true
+  # system32, nine tenths of a prefix, holds Wine's own programs, which
+  # nothing writes once the prefix is made: linked, not copied, so that
+  # many prefixes side by side take little room.
+  mkdir -p "$prefix.copy"
+  tar -C "$template" --exclude=./drive_c/windows/system32 -cf - . 2> /dev/null |
+    tar -C "$prefix.copy" -xf - 2> /dev/null || true
+  cp -al "$template/drive_c/windows/system32" "$prefix.copy/drive_c/windows/system32" 2> /dev/null || true
   rm -rf "$prefix.copy"/drive_c/users/*/Temp/*
   mv "$prefix.copy" "$prefix"
   complete "$prefix" && exit 0
