@@ -173,8 +173,7 @@ TEST_P(SamplingWaitTest, EndsAsPlannedOrAtTheLimit) {
   if (k.counted_hangs) ws.controller("bghung").hang("sysstat -M*");
   e2e::RunOptions o = e2e::orvex_options({"-f", "bghung", "-t", "1", "-F", "-p"});
   // Its clients are ended with their trees: on a host of its own.
-  const std::string prefix = e2e::isolated_wine_prefix(std::string("background-") + k.name);
-  o.env["WINEPREFIX"] = prefix;
+  e2e::isolate_run(o, std::string("background-") + k.name);
   o.sim_time_scale = 0.1;
   e2e::RunResult r = e2e::run(ws, o);
   ASSERT_EQ(r.exit_code, 0) << r.err;

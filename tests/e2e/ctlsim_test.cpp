@@ -220,7 +220,7 @@ TEST(CtlsimAnswers, OtherCommandsGetDistinctRepeatableAnswers) {
 TEST(CtlsimAnswers, DemoControllerAnswersDiscovery) {
   Workspace ws(test_name());
   RunOptions options;
-  options.program = "rsh.exe";
+  options.program = e2e::tier().rsh;
   options.args = {"filer1", "-l", "root", "-n", " version ; help ; license ; tanvel status -r ; vif status "};
   options.env["ORVEX_CTLSIM_ROOT"] = e2e::windows_path(e2e::source_dir() + "/demo/controllers");
 
@@ -252,7 +252,7 @@ TEST(CtlsimFaults, SlowCommandSleepsScaledTime) {
   Workspace ws(test_name());
   ws.controller("c1").slow("uptime", 300);  // 3 s at the scale below, 5 minutes unscaled
   RunOptions options;
-  options.program = "rsh.exe";
+  options.program = e2e::tier().rsh;
   options.args = {"c1", "-l", "root", "-n", " uptime "};
   options.sim_time_scale = 0.01;
   options.timeout_seconds = 60;
@@ -300,7 +300,7 @@ TEST(CtlsimHarness, EnvironmentAndHostileArgumentsReachTheProgram) {
   const std::string root = e2e::windows_path(ws.path() + "/odd & dir");
   const std::string command = "a & b | c < d > e ^ f %PATH% \"q\" (x) 100% \\\"y\\\\";
   RunOptions direct;
-  direct.program = "rsh.exe";
+  direct.program = e2e::tier().rsh;
   direct.args = {"c9", "-l", "root", "-n", command};
   direct.env["ORVEX_CTLSIM_ROOT"] = root;
   RunOptions batch = direct;

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -33,8 +34,10 @@ namespace fs = std::filesystem;
 namespace {
 
 const Tier kTiers[] = {
-    {"wine", true, "orvex.exe", "rsh.exe", "plink.exe", "view/orvex-view.exe", '\\', true, false},
-    {"native", false, "orvex", "rsh", "plink", "view/orvex-view", '/', false, true},
+    {"wine", true, "orvex.exe", "rsh.exe", "plink.exe", "view/orvex-view.exe", '\\', true, false,
+     "cmd /C \"", "\"", "type ", 0xC000013A & 0xFF},  // STATUS_CONTROL_C_EXIT's low byte
+    {"native", false, "orvex", "rsh", "plink", "view/orvex-view", '/', false, true, "", "", "cat ",
+     128 + SIGINT},
 };
 
 const Tier& tier_of_environment() {
@@ -65,6 +68,29 @@ std::string crlf_lines(const std::string& text) {
     turned += text[i];
   }
   return turned;
+}
+
+std::string tier_names(const std::string& windows_text) {
+  if (tier().wine) return windows_text;
+  static const std::pair<const char*, const char*> kNames[] = {
+      {"orvex.exe", "orvex"}, {"rsh.exe", "rsh"}, {"plink.exe", "plink"}};
+  std::string text = windows_text;
+  for (const auto& [windows, native] : kNames) {
+    const std::string from = windows;
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at))
+      text.replace(at, from.size(), native), at += std::strlen(native);
+  }
+  return text;
+}
+
+std::string command_form(const std::string& windows_line) {
+  std::string line = tier_names(windows_line);
+  if (tier().wine) return line;
+  for (char& c : line) {
+    if (c == '"') c = '\'';
+    else if (c == '\\') c = '/';
+  }
+  return line;
 }
 
 namespace {
@@ -393,12 +419,19 @@ std::vector<std::string> environment_for(const Workspace& ws, const RunOptions& 
     values["WINEPATH"] = wine_path_variable();
   } else {
     values["PATH"] = native_path_variable();
-    values.erase("TMPDIR");
+    // The tests' runs share a temp base of the build tree's, as the Wine
+    // tier's share their prefix's.
+    values["TMPDIR"] = native_build_dir() + "/e2e-tmp/shared";
+    fs::create_directories(values["TMPDIR"]);
     const std::string marker = run_marker(ws);
     values[marker.substr(0, marker.find('='))] = marker.substr(marker.find('=') + 1);
+    // Windows names its variables in any case; the program asks for them
+    // in capitals.
     for (const auto& [name, value] : options.windows_env) {
-      if (name == "tmp") values["TMPDIR"] = value;
-      else if (name != "computername") values[name] = value;
+      std::string upper = name;
+      for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      if (upper == "TMP") values["TMPDIR"] = value;
+      else if (upper != "COMPUTERNAME") values[upper] = value;
     }
   }
   values["ORVEX_CTLSIM_ROOT"] = host_path(ws.controllers_path());
@@ -913,12 +946,17 @@ std::string isolated_temp_folder(const std::string& name) {
 
 }  // namespace
 
+void use_isolation(RunOptions& options, const IsolatedRun& run) {
+  if (tier().wine) options.env["WINEPREFIX"] = run.prefix;
+  else options.windows_env["tmp"] = run.prefix;
+}
+
 IsolatedRun isolate_run(RunOptions& options, const std::string& name) {
   IsolatedRun run;
   if (!tier().wine) {
     run.prefix = isolated_temp_folder(name);
     options.windows_env["tmp"] = run.prefix;
-    run.temp_root = run.prefix + "/orvex-" + std::to_string(static_cast<long>(geteuid())) + "/orvex";
+    run.temp_root = temp_root_under(run.prefix);
     std::error_code ignored;
     fs::remove_all(run.temp_root, ignored);
     return run;
@@ -980,6 +1018,18 @@ std::string windows_path(const std::string& unix_path) {
   for (char& c : absolute)
     if (c == '/') c = '\\';
   return "Z:" + absolute;
+}
+
+std::string temp_root_under(const std::string& base) {
+  if (tier().wine) return base + "/orvex";
+  return base + "/orvex-" + std::to_string(static_cast<long>(geteuid())) + "/orvex";
+}
+
+std::string separators(const std::string& windows_path_text) {
+  std::string text = windows_path_text;
+  for (char& c : text)
+    if (c == '\\') c = tier().separator;
+  return text;
 }
 
 std::string host_path(const std::string& unix_path) {

@@ -33,6 +33,12 @@ struct Tier {
   // harness turns each lone LF of out and err into CR LF, so that a test
   // compares the same report on both tiers (RunResult keeps the bytes).
   bool lf_lines;
+  // How a foreground line stands in the report: cmd /C "LINE" or LINE,
+  // and the command that types a file into it.
+  const char* foreground_start;
+  const char* foreground_end;
+  const char* type_command;
+  int ctrl_c_exit;  // the exit status a parent sees after Ctrl-C
 };
 const Tier& tier();
 bool native_tier();
@@ -47,6 +53,14 @@ bool native_tier();
     if (!::e2e::tier().windows_host)                                                       \
       GTEST_SKIP() << "the Windows host's section: this build leaves the host out";        \
   } while (0)
+
+// A text of the Windows build with the program's and the clients' names
+// ("orvex.exe", "rsh.exe", "plink.exe") as the tier's build gives them.
+std::string tier_names(const std::string& windows_text);
+// A client's command line as the Windows build shows it in the report
+// (rsh.exe c1 -l root -n " version "), as the tier's build shows it: its
+// names, its path separators, and sh's single quotes for cmd's double ones.
+std::string command_form(const std::string& windows_line);
 
 // What a finished (or ended) program left.
 struct RunResult {
@@ -189,9 +203,9 @@ struct RunOptions {
   std::vector<std::string> args;
   std::map<std::string, std::string> env;          // extra Unix environment (passed into Wine)
   // Set inside Windows before the program starts (values without double
-  // quotes or newlines). Natively the same variables are the environment,
-  // but for "computername", the host's name (a UTS namespace of the run's
-  // own), and "tmp", the temp base (TMPDIR).
+  // quotes or newlines). Natively the same variables, in capitals, are the
+  // environment, but for "computername", the host's name (a UTS namespace
+  // of the run's own), and "tmp", the temp base (TMPDIR).
   std::map<std::string, std::string> windows_env;
   // A file of the tier's build dir, or any command; empty: the tier's orvex.
   std::string program;
@@ -266,6 +280,8 @@ struct IsolatedRun {
   std::string temp_root;  // "<prefix>/drive_c/users/<user>/Temp/orvex"; native "$TMPDIR/orvex-<uid>/orvex"
 };
 IsolatedRun isolate_run(RunOptions& options, const std::string& name);
+// Another run on the same isolated host.
+void use_isolation(RunOptions& options, const IsolatedRun& run);
 
 // What standard error holds from the Ctrl-C handler's first line on: the
 // handler's lines alone, or "" when it never caught the signal.
@@ -302,6 +318,12 @@ std::string windows_path(const std::string& unix_path);
 // A Unix path as the tier's program takes it: the "Z:\\" form under Wine,
 // the absolute path natively.
 std::string host_path(const std::string& unix_path);
+// Where the program makes its runs' temp folders (orvex/<pid>) for a temp
+// base (Unix path): "<base>/orvex" under Wine, "<base>/orvex-<uid>/orvex"
+// natively, where the base is TMPDIR.
+std::string temp_root_under(const std::string& base);
+// Backslashes as the tier's path separator.
+std::string separators(const std::string& windows_path_text);
 // Each lone LF turned into CR LF.
 std::string crlf_lines(const std::string& text);
 

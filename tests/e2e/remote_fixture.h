@@ -99,8 +99,8 @@ class RemoteShell {
   e2e::RunOptions interruptible_options(std::vector<std::string> args,
                                         const std::string& prefix_name) const {
     e2e::RunOptions o = options(std::move(args));
-    o.env["WINEPREFIX"] = e2e::isolated_wine_prefix(prefix_name);
     o.windows_env.clear();
+    e2e::isolate_run(o, prefix_name);
     return o;
   }
 

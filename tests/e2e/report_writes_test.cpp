@@ -34,7 +34,7 @@ TEST(ReportWrites, ReportThatCannotBeWrittenEndsTheRunWithItsReason) {
     ws.controller("c1").read_stdin();
     ws.write_file("tmp/keep", "");
     e2e::RunOptions options =
-        e2e::orvex_options({"-f", "c1", "-t", "1", "-i", "2"}, ws.windows_path() + "\\tmp");
+        e2e::orvex_options({"-f", "c1", "-t", "1", "-i", "2"}, ws.host_path("tmp"));
     if (c.device != nullptr) {
       options.stdout_path = c.device;
     } else {
@@ -54,8 +54,8 @@ TEST(ReportWrites, ReportThatCannotBeWrittenEndsTheRunWithItsReason) {
     EXPECT_THAT(r.err, HasSubstr("  Controllers collected: 0\r\n  Commands: 0 not started"));
     EXPECT_THAT(r.err, HasSubstr("  Data lost: 1\r\n    the report: a write was refused"));
     std::error_code ignored;
-    EXPECT_TRUE(std::filesystem::is_empty(ws.path() + "/tmp/orvex", ignored) ||
-                !std::filesystem::exists(ws.path() + "/tmp/orvex"));
+    EXPECT_TRUE(std::filesystem::is_empty(e2e::temp_root_under(ws.path() + "/tmp"), ignored) ||
+                !std::filesystem::exists(e2e::temp_root_under(ws.path() + "/tmp")));
     EXPECT_THAT(e2e::processes_left(ws), IsEmpty());
   }
 }
@@ -70,7 +70,7 @@ TEST(ReportWrites, ReportClosedOnTheWayStartsNoMoreCommands) {
   for (const std::string& name : names) ws.controller(name).read_stdin();
   ws.write_file("tmp/keep", "");
   e2e::RunOptions options =
-      e2e::orvex_options({"-f", "c1,c2,c3", "-t", "1"}, ws.windows_path() + "\\tmp");
+      e2e::orvex_options({"-f", "c1,c2,c3", "-t", "1"}, ws.host_path("tmp"));
   options.timeout_seconds = 120;
   auto clients = [&] {
     std::size_t count = 0;
@@ -98,8 +98,8 @@ TEST(ReportWrites, ReportClosedOnTheWayStartsNoMoreCommands) {
   EXPECT_THAT(r.err, HasSubstr("  Controllers collected: 0\r\n"));
   EXPECT_THAT(r.err, HasSubstr("    the report: a write was refused (Pipe not connected.)"));
   std::error_code ignored;
-  EXPECT_TRUE(std::filesystem::is_empty(ws.path() + "/tmp/orvex", ignored) ||
-              !std::filesystem::exists(ws.path() + "/tmp/orvex"));
+  EXPECT_TRUE(std::filesystem::is_empty(e2e::temp_root_under(ws.path() + "/tmp"), ignored) ||
+              !std::filesystem::exists(e2e::temp_root_under(ws.path() + "/tmp")));
   EXPECT_THAT(e2e::processes_left(ws), IsEmpty());
 }
 

@@ -101,7 +101,7 @@ TEST_P(ViewPage, EveryChartIsDrawnWithoutAScriptError) {
     // reaches it; the handler ends every rsh.exe on the host, so a prefix
     // of its own.
     o.windows_env.clear();
-    o.env["WINEPREFIX"] = e2e::isolated_wine_prefix("view-ctrl-c");
+    e2e::isolate_run(o, "view-ctrl-c");
     e2e::RunningProgram program = e2e::start(ws, o);
     bool sleeping = false;
     for (int i = 0; i < 1200 && !sleeping && program.running(); ++i) {
