@@ -53,6 +53,8 @@ if(ORVEX_WINDOWS_BUILD_DIR)
   # run again, no Wine.
   function(orvex_register_native_e2e)
     if(TARGET orvex AND TARGET ctlsim)
+      # The test of both builds' reports runs in the Wine tier.
+      target_compile_definitions(orvex_e2e_tests PRIVATE ORVEX_NATIVE_PROGRAM_BUILT=1)
       gtest_discover_tests(orvex_e2e_tests DISCOVERY_TIMEOUT 60 TEST_PREFIX "native."
         PROPERTIES ENVIRONMENT "ORVEX_E2E_TIER=native" TIMEOUT 1800 LABELS native)
     endif()

@@ -1,4 +1,4 @@
-// The background samplers under Wine at -t 1: every sampler's file typed
+// The background samplers at -t 1: every sampler's file typed
 // into its controller's POSTSTATS section in start order with its stamps,
 // a sampler that never ends warned about and ended within the limit, and
 // many controllers at once with nothing dropped.

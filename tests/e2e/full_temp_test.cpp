@@ -62,7 +62,8 @@ TEST(FullTemp, TempFolderTooSmallIsWarnedAboutAndItsLossesNamed) {
   EXPECT_THAT(r.err, HasSubstr(" KB free, and this run needs about "));
   EXPECT_THAT(r.err, HasSubstr(" KB there (1 controller(s), -t 1, -i 1)"));
   EXPECT_THAT(r.err,
-              HasSubstr("ERROR: The error log could not be written: Disk full. (0x70)\r\n"));
+              HasSubstr(std::string("ERROR: The error log could not be written: ") +
+                        e2e::tier().disk_full + "\r\n"));
   // Each loss named once in the summary: the files cut short by the full
   // folder, and the error log.
   const std::string lost = r.err.substr(std::min(r.err.find("  Data lost: "), r.err.size()));

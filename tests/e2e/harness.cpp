@@ -35,28 +35,47 @@ namespace {
 
 const Tier kTiers[] = {
     {"wine", true, "orvex.exe", "rsh.exe", "plink.exe", "view/orvex-view.exe", '\\', true, false,
-     "cmd /C \"", "\"", "type ", 0xC000013A & 0xFF},  // STATUS_CONTROL_C_EXIT's low byte
+     "cmd /C \"", "\"", "type ", 0xC000013A & 0xFF,  // STATUS_CONTROL_C_EXIT's low byte
+     "Disk full. (0x70)", "Pipe not connected.", " (0xe9)"},
     {"native", false, "orvex", "rsh", "plink", "view/orvex-view", '/', false, true, "", "", "cat ",
-     128 + SIGINT},
+     128 + SIGINT, "No space left on device (0x1c)", "Broken pipe", " (0x20)"},
 };
+
+const Tier* find_tier(const std::string& name) {
+  for (const Tier& t : kTiers)
+    if (name == t.name) return &t;
+  return nullptr;
+}
 
 const Tier& tier_of_environment() {
   const char* named = std::getenv("ORVEX_E2E_TIER");
-  for (const Tier& t : kTiers)
-    if (named != nullptr && std::string(named) == t.name) return t;
-  if (named != nullptr && *named != '\0') {
+  if (named == nullptr || *named == '\0') return kTiers[0];
+  const Tier* found = find_tier(named);
+  if (found == nullptr) {
     std::fprintf(stderr, "e2e harness: unknown ORVEX_E2E_TIER %s\n", named);
     std::abort();
   }
-  return kTiers[0];
+  return *found;
 }
+
+const Tier* overriding_tier = nullptr;
 
 }  // namespace
 
 const Tier& tier() {
   static const Tier& chosen = tier_of_environment();
-  return chosen;
+  return overriding_tier != nullptr ? *overriding_tier : chosen;
 }
+
+const Tier& tier_named(const std::string& name) {
+  const Tier* found = find_tier(name);
+  if (found == nullptr) throw std::invalid_argument("no tier named " + name);
+  return *found;
+}
+
+OtherTier::OtherTier(const Tier& chosen) : previous_(overriding_tier) { overriding_tier = &chosen; }
+
+OtherTier::~OtherTier() { overriding_tier = previous_; }
 
 bool native_tier() { return !tier().wine; }
 

@@ -39,9 +39,28 @@ struct Tier {
   const char* foreground_end;
   const char* type_command;
   int ctrl_c_exit;  // the exit status a parent sees after Ctrl-C
+  // The system's words for a full disk (with the code) and a closed pipe
+  // (its code apart): Windows' under Wine, the C library's natively.
+  const char* disk_full;
+  const char* closed_pipe;
+  const char* closed_pipe_code;
 };
 const Tier& tier();
 bool native_tier();
+const Tier& tier_named(const std::string& name);  // "wine" or "native"
+
+// Makes tier() the given one while it lives: a test of one tier that runs
+// the other build too (on the test's own thread, between runs).
+class OtherTier {
+ public:
+  explicit OtherTier(const Tier& chosen);
+  ~OtherTier();
+  OtherTier(const OtherTier&) = delete;
+  OtherTier& operator=(const OtherTier&) = delete;
+
+ private:
+  const Tier* previous_;
+};
 
 // Skips the rest of a test on a tier where what it tests does not exist.
 #define E2E_WINE_ONLY(why)                                             \

@@ -100,7 +100,8 @@ TEST_P(InterruptedPrestatsTest, ErrorLogSectionHoldsTheLogAloneAndNoClientIsLeft
   EXPECT_THAT(text, HasSubstr(" : === BEGIN PRESTATS FOR ITERATION 1 AT "));
   EXPECT_THAT(text, HasSubstr(" : Orvex caught signal; quitting... \r\n"));
   EXPECT_THAT(text, Not(HasSubstr(kInFlightAnswer)));
-  EXPECT_THAT(log.back(), HasSubstr(" : cmd /C \"type "));
+  EXPECT_THAT(log.back(), HasSubstr(std::string(" : ") + e2e::tier().foreground_start +
+                                    e2e::tier().type_command));
 
   EXPECT_EQ(e2e::processes_left(ws), std::vector<std::string>{});
   EXPECT_EQ(e2e::entries_of(temp_root), std::vector<std::string>{});

@@ -1,4 +1,4 @@
-// Profiles, kernel trace and log capture under Wine against the simulator:
+// Profiles, kernel trace and log capture against the simulator:
 // one -t 1 run with both workers, one logs run over three iterations; both
 // with hostile names in the listings.
 #include <gmock/gmock.h>

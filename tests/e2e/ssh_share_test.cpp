@@ -154,7 +154,7 @@ TEST(RemoteShellShare, ConfigRunGivesTheUnsharedReportOverOneConnection) {
   e2e::RunResult r = e2e::run(ws, shell.options(with_word(args)));
   expect_complete(r);
   EXPECT_THAT(r.err, HasSubstr(kSharingOn));
-  EXPECT_THAT(r.out, HasSubstr(" : shc1: sharing one SSH connection for its commands: plink.exe -share -N "));
+  EXPECT_THAT(r.out, HasSubstr(e2e::tier_names(" : shc1: sharing one SSH connection for its commands: plink.exe -share -N ")));
   EXPECT_THAT(r.out, Not(HasSubstr("connect one by one")));
   EXPECT_EQ(accepted_logins(shell) - before, 2) << shell.server_log();
   EXPECT_EQ(difference(r.out, plain.out), "");

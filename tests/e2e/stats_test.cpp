@@ -1,4 +1,4 @@
-// Stats instances in whole runs under Wine: the TIME and TIME_DELTA lines of
+// Stats instances in whole runs: the TIME and TIME_DELTA lines of
 // a selective-mode controller, the reformatted dump of an all-objects
 // controller, and pretend mode leaving the controller alone.
 #include <gmock/gmock.h>

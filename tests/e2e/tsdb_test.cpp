@@ -118,6 +118,7 @@ int shell(const std::string& command) { return std::system(command.c_str()); }
 std::string quoted(const std::string& s) { return "'" + s + "'"; }
 
 TEST(TimeSeries, ADemoRunsExportIsBackfilledWithEveryPointOfItsCsvFilesAndPushedFromTheExe) {
+  E2E_WINE_ONLY("compares orvex-view.exe's export and push with the native viewer's");
   for (const char* p : {"promtool", "prometheus", "victoria-metrics"}) {
     if (tsdb_test::program(p).empty()) {
       const char* package = std::string(p) == "victoria-metrics" ? "victoria-metrics" : "prometheus";

@@ -353,6 +353,7 @@ TEST(ViewCompare, AChangedOptionAndWorkloadAreWhatThePageNames) {
 // matches nothing as a clear error; and names that read as a fragment or an
 // escape give index links that lead to their pages.
 TEST(ViewWindows, PatternsAndFoldersNameTheReportsAndEveryLinkLeadsToItsPage) {
+  E2E_WINE_ONLY("orvex-view.exe's own expansion of Windows names");
   if (!e2e::windows_build_has("view/orvex-view.exe")) GTEST_SKIP() << "view/orvex-view.exe is not built";
   e2e::Workspace ws("ViewWindows_Names");
   const std::string report =
