@@ -219,9 +219,11 @@ class Tree {
       for (const auto& [pid, started] : members_) {
         if (pid != spared_ && !posix::has_ended(pid)) all_gone = false;
       }
-      if (all_gone || now_ms() >= deadline) return;
+      if (all_gone || now_ms() >= deadline) break;
       usleep(kGonePollUs);
     }
+    // Those that became zombies since the sweep above.
+    posix::reap_strays_from_proc();
   }
 
   std::size_t size() const { return members_.size() - (members_.count(spared_) != 0 ? 1 : 0); }
