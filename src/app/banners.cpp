@@ -4,6 +4,7 @@
 #include "core/lane_output.h"
 #include "core/output.h"
 #include "core/section_banner.h"
+#include "core/shell_dialect.h"
 #include "core/time_stamps.h"
 #include "exec/command_lines.h"
 #include "exec/typed_files.h"
@@ -64,7 +65,7 @@ RunOutcome append_error_log_section(const CommandSink& sink) {
   flush_error_log();
   print_section_banner(sink, "CONFIG " + state.host_name + " POSTSTATS", "ERROR LOG");
   if (wait_for_no_writer(state.error_log)) {
-    RunOutcome typed = run_process(sink, "cmd /C \"type " + command_path(state.error_log) + "\"");
+    RunOutcome typed = run_process(sink, dialect().foreground(dialect().type_command(command_path(state.error_log))));
     append_unwritten_log_lines(sink);
     return typed;
   }

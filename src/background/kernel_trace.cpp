@@ -4,6 +4,7 @@
 #include "background/listing_names.h"
 #include "background/profile_trace.h"
 #include "core/output.h"
+#include "core/shell_dialect.h"
 #include "core/time_stamps.h"
 #include "discovery/safe_names.h"
 #include "exec/command_lines.h"
@@ -27,7 +28,7 @@ bool trace_wanted(const RunSettings& run) {
 }
 
 std::string in_controller_folder(const ControllerRecord& c, const std::string& file) {
-  return process_state().temp_dir + controller_folder_name(c.name) + "\\" + file;
+  return process_state().temp_dir + controller_folder_name(c.name) + dialect().separator() + file;
 }
 
 }  // namespace
@@ -43,8 +44,11 @@ std::string trace_disk_list_file(const ControllerRecord& c) {
 }
 
 std::string trace_directory(const ControllerRecord& c, int iteration, const std::string& tag) {
-  return format(".\\%s_ITR_%d_%s_sktrace\\", controller_folder_name(c.name).c_str(), iteration,
-                tag.c_str());
+  const std::string sep = dialect().separator();
+  return "." + sep +
+         format("%s_ITR_%d_%s_sktrace", controller_folder_name(c.name).c_str(), iteration,
+                tag.c_str()) +
+         sep;
 }
 
 std::string trace_copy_file(const std::string& directory, const ControllerRecord& c,
@@ -142,7 +146,8 @@ MaybeEnd collect_trace(const CommandSink& sink, ControllerRecord& controller,
   const std::string dir = trace_directory(controller, iteration, tag);
   const std::string info = trace_info_file(controller);
   const std::string out = command_path(info);
-  shell(sink, "md \"" + dir + "\" > NUL 2> NUL");
+  const std::string null = dialect().null_device();
+  shell(sink, dialect().make_folder(dialect().quoted(dir)) + " > " + null + " 2> " + null);
   // A worker ended at the wait limit leaves the trace running.
   if (MaybeEnd end = run_end_after(shell_within(sink, discarded_line(controller, "trace stop"),
                                                 CommandLimit::ordinary, &controller))) {
@@ -166,10 +171,10 @@ MaybeEnd collect_trace(const CommandSink& sink, ControllerRecord& controller,
     }
   }
   const std::string into = command_path(dir);
-  shell(sink, "copy /Y " + out + " " + into);
+  shell(sink, dialect().copy_file(out, into));
   if (run.disk_mapping) {
     for (const std::string& file : {trace_sysconfig_file(controller), trace_disk_list_file(controller)}) {
-      shell(sink, "copy /Y " + command_path(file) + " " + into);
+      shell(sink, dialect().copy_file(command_path(file), into));
       add_temp_file(file);
     }
   }

@@ -39,14 +39,14 @@ MaybeEnd remove_profile_files(const CommandSink& sink, const ControllerRecord& c
 }  // namespace
 
 std::string profile_info_file(const ControllerRecord& c, int iteration) {
-  return format(".\\gmon\\%s_%d_profile_info.txt", controller_folder_name(c.name).c_str(),
-                iteration);
+  return profile_folder() + format("%s_%d_profile_info.txt", controller_folder_name(c.name).c_str(),
+                                iteration);
 }
 
 std::string profile_copy_file(const ControllerRecord& c, const std::string& tag, int iteration,
                               const std::string& name) {
-  return format(".\\gmon\\%s_%s_%d_%s", controller_folder_name(c.name).c_str(), tag.c_str(),
-                iteration, name.c_str());
+  return profile_folder() + format("%s_%s_%d_%s", controller_folder_name(c.name).c_str(),
+                                tag.c_str(), iteration, name.c_str());
 }
 
 long long profile_seconds(int sampling_seconds, std::size_t domains) {

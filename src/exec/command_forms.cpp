@@ -2,6 +2,7 @@
 
 #include "core/output.h"
 #include "core/section_banner.h"
+#include "core/shell_dialect.h"
 #include "core/time_stamps.h"
 #include "exec/command_lines.h"
 #include "exec/long_commands.h"
@@ -39,8 +40,8 @@ RunOutcome run_controller_command(const CommandSink& sink, const ControllerRecor
                    controller.name, &controller);
 }
 
-HostCommand path_command(const std::string& verb, const std::string& path) {
-  return {verb + " " + path, verb + " " + command_path(path)};
+HostCommand type_file_command(const std::string& path) {
+  return {"type " + path, dialect().type_command(command_path(path))};
 }
 
 RunOutcome run_host_command(const CommandSink& sink, const std::string& command) {
@@ -62,7 +63,7 @@ RunOutcome run_host_command(const CommandSink& sink, const HostCommand& command)
 
 void print_command_banner(const CommandSink& sink, const std::string& command) {
   std::string shown = command.substr(0, limits::kCommandLine);
-  replace_all(shown, process_state().temp_dir, "...\\");
+  replace_all(shown, process_state().temp_dir, "..." + dialect().separator());
   report(sink, section_banner(sink.section_label(), shown));
 }
 
