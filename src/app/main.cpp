@@ -1,6 +1,6 @@
-// Entry point: installs the Win32 platform and cmd's dialect, runs the driver and ends the
-// process with the status it returns. The command line is read in UTF-16,
-// so that a password reaches plink's file as it was typed.
+// Entry point: installs the Win32 platform and cmd's dialect, runs the
+// driver and ends the process with the status it returns. The command line
+// is read in UTF-16, so that a password reaches plink's file as it was typed.
 #include <vector>
 
 #include "app/driver.h"
