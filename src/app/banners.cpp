@@ -65,7 +65,8 @@ RunOutcome append_error_log_section(const CommandSink& sink) {
   flush_error_log();
   print_section_banner(sink, "CONFIG " + state.host_name + " POSTSTATS", "ERROR LOG");
   if (wait_for_no_writer(state.error_log)) {
-    RunOutcome typed = run_process(sink, dialect().foreground(dialect().type_command(command_path(state.error_log))));
+    RunOutcome typed = run_process(
+        sink, dialect().foreground(dialect().type_command(command_path(state.error_log))));
     append_unwritten_log_lines(sink);
     return typed;
   }

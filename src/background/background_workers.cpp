@@ -49,7 +49,8 @@ MaybeEnd start_worker(const CommandSink& sink, WorkerKind kind, const std::strin
                                   : controller->name;
   auto worker = std::make_shared<BackgroundWorker>();
   worker->output_path =
-      (state.temp_dir + controller_folder_name(target) + dialect().separator() + file_name).substr(0, limits::kText);
+      (state.temp_dir + controller_folder_name(target) + dialect().separator() + file_name)
+          .substr(0, limits::kText);
   worker->command = command.substr(0, limits::kText);
   worker->controller = controller;
   worker->run = &run;

@@ -113,8 +113,8 @@ MaybeEnd stats_action(const CommandSink& sink, StatsAction action, ControllerRec
 }
 
 std::string stats_dump_path(const ControllerRecord& controller) {
-  return process_state().temp_dir + controller_folder_name(controller.name) + dialect().separator() +
-         "stats.out";
+  return process_state().temp_dir + controller_folder_name(controller.name) +
+         dialect().separator() + "stats.out";
 }
 
 }  // namespace orvex

@@ -49,8 +49,8 @@ class CmdDialect final : public ShellDialect {
   std::string tree_kill_named() const override { return "Windows command: 'taskkill'"; }
 
   std::string separator() const override { return "\\"; }
-  // cmd expands %name% even inside quotes.
-  std::string unusable_in_paths() const override { return "%"; }
+  // cmd expands %name% even inside quotes, and a quote ends them.
+  std::string unquotable() const override { return "\"%"; }
 
   std::string client(RemoteClient which) const override {
     return which == RemoteClient::plink ? "plink.exe" : "rsh.exe";

@@ -68,7 +68,7 @@ class ShDialect final : public ShellDialect {
 
   std::string separator() const override { return "/"; }
   // Lines lose their line ends before they start.
-  std::string unusable_in_paths() const override { return "\r\n"; }
+  std::string unquotable() const override { return "\r\n"; }
 
   std::string client(RemoteClient which) const override {
     return which == RemoteClient::plink ? "plink" : "rsh";

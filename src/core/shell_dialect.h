@@ -41,9 +41,9 @@ class ShellDialect {
 
   // Between a folder and what it holds.
   virtual std::string separator() const = 0;
-  // Characters a temp path may not hold: the interpreter would change the
-  // path inside its quotes, or the line's end would cut it.
-  virtual std::string unusable_in_paths() const = 0;
+  // Characters no quoting of this dialect keeps whole in a line: the
+  // interpreter changes them inside its quotes, or the line's end cuts them.
+  virtual std::string unquotable() const = 0;
 
   virtual std::string client(RemoteClient which) const = 0;
   // The program's own name in its messages.

@@ -42,7 +42,8 @@ std::string read_whole(const std::string& path) {
 // A -V that hung past killing, or a lost report, ends the run.
 MaybeEnd ask_plink_release(const CommandSink& sink, std::string* text) {
   const std::string answer = process_state().temp_dir + "plink-version.out";
-  RunOutcome outcome = shell_with_timeout(sink, plink_name() + " -V > " + command_path(answer) + " 2>&1");
+  RunOutcome outcome =
+      shell_with_timeout(sink, plink_name() + " -V > " + command_path(answer) + " 2>&1");
   *text = read_whole(answer);
   std::remove(answer.c_str());
   return run_end_after(outcome);
@@ -79,7 +80,8 @@ MaybeEnd prepare_plink_password(const CommandSink& sink, RunSettings& run) {
     const std::string& password =
         run.ssh_password_utf8.empty() ? run.ssh_credential : run.ssh_password_utf8;
     if (!write_password_file(path, password)) {
-      report_error(sink, "FATAL: Cannot write the password file \"" + path + "\" for " + plink_name() + "\n");
+      report_error(sink, "FATAL: Cannot write the password file \"" + path + "\" for " +
+                             plink_name() + "\n");
       return RunEnd::failed_removing_temp();
     }
     run.ssh_password_file = path;
@@ -87,7 +89,7 @@ MaybeEnd prepare_plink_password(const CommandSink& sink, RunSettings& run) {
   }
   // cmd expands %NAME% and ends our quotes at a ", and plink's command line
   // is the only way left: no quoting keeps such a password whole.
-  if (run.ssh_credential.find_first_of("\"%") != std::string::npos) {
+  if (run.ssh_credential.find_first_of(dialect().unquotable()) != std::string::npos) {
     report_error(sink,
                  "ERROR: The -S pw: password holds \" or %, which " + plink_name() + " (" +
                      release.described +

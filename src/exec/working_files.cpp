@@ -75,7 +75,7 @@ MaybeEnd setup_temp_directory(const CommandSink& sink) {
   trace(sink, "Setting temp dir to: \"" + state.temp_dir + "\"");
   // A character the interpreter changes inside quotes (cmd's %name%): such a
   // folder would be made, used and removed under another name.
-  if (state.temp_dir.find_first_of(dialect().unusable_in_paths()) != std::string::npos) {
+  if (state.temp_dir.find_first_of(dialect().unquotable()) != std::string::npos) {
     report_error(sink, "FATAL: Cannot access temp directory \"" + state.temp_dir +
                            "\" from host: " + state.host_name);
     return RunEnd::failed_keeping_temp();

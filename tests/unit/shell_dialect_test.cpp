@@ -420,7 +420,8 @@ const std::vector<Builder>& builders() {
        }},
       {"discarded",
        [](const ControllerRecord& c, const std::string&) {
-         return Built{discarded_line(c, "prof off"), "prof off", {{1, {false, ""}}, {2, {false, ""}}}};
+         return Built{
+             discarded_line(c, "prof off"), "prof off", {{1, {false, ""}}, {2, {false, ""}}}};
        }},
       {"shared connection holder",
        [](const ControllerRecord& c, const std::string&) {
@@ -557,7 +558,8 @@ TEST(ShellDialect, AListedNameReachesTheControllerWhole) {
       DialectScope scope(cmd_dialect());
       ControllerRecord c = record_for(s);
       std::string why;
-      std::optional<ClientCall> call = cmd_read(listing_line(c, "/etc/" + h.listed, "C:\\t\\ls"), &why);
+      std::optional<ClientCall> call =
+          cmd_read(listing_line(c, "/etc/" + h.listed, "C:\\t\\ls"), &why);
       ASSERT_TRUE(call.has_value()) << why;
       EXPECT_EQ(call->argv.back(), controller_argument(c, command));
     }

@@ -358,7 +358,8 @@ TEST_F(ShWorkingFilesTest, OnlyALineEndMakesATempPathUnusable) {
   fake().env["tmp"] = scratch_.path() + "/a\nb";
   testing::internal::CaptureStderr();
   MaybeEnd end = setup_temp_directory(test::run_sink());
-  EXPECT_THAT(testing::internal::GetCapturedStderr(), HasSubstr("FATAL: Cannot access temp directory"));
+  EXPECT_THAT(testing::internal::GetCapturedStderr(),
+              HasSubstr("FATAL: Cannot access temp directory"));
   ASSERT_TRUE(end.has_value());
   EXPECT_EQ(end->status, 1);
   EXPECT_TRUE(fake().interpreted.empty());
