@@ -577,21 +577,22 @@ TEST(ShellDialect, AListedNameReachesTheControllerWhole) {
 
 // The model itself must see a breakout, or its passes above prove nothing.
 TEST(ShellDialect, TheCmdModelCatchesABreakout) {
-  const char* const broken[] = {
+  const char* const refused[] = {
       "rsh.exe c1 -l a&b -n \" x \"",
-      "rsh.exe c1 -l root -n \" x \" > C:\\a b",
       "cmd /C \"rsh.exe c1 -l root -n \" x \" 2>>\"C:\\a\" & calc\"",
       "rsh.exe c1 -l %USERNAME% -n \" x \"",
+      "rsh.exe c1 -l root -n \" x \" 2> \"C:\\a",
   };
-  for (const char* line : broken) {
+  for (const char* line : refused) {
     std::string why;
-    std::optional<ClientCall> call = cmd_read(line, &why);
-    if (!call) continue;
-    // A line the model accepts must at least not be what was meant.
-    EXPECT_NE(call->argv, (Argv{"c1", "-l", "root", "-n", " x "})) << line;
+    EXPECT_FALSE(cmd_read(line, &why).has_value()) << line;
   }
+  // An unquoted blank in a target leaves a stray argument behind.
   std::string why;
-  EXPECT_FALSE(cmd_read("rsh.exe c1 -l a&b -n \" x \"", &why));
+  std::optional<ClientCall> split = cmd_read("rsh.exe c1 -n \" x \" > C:\\a b", &why);
+  ASSERT_TRUE(split.has_value()) << why;
+  EXPECT_EQ(split->argv, (Argv{"c1", "-n", " x ", "b"}));
+  EXPECT_EQ(split->redirects, (Redirects{{1, {false, "C:\\a"}}}));
   EXPECT_EQ(c_runtime_split("p \"a b\\\\\" \"c\\\"d\" e\\f"),
             (Argv{"p", "a b\\", "c\"d", "e\\f"}));
 }
