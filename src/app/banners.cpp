@@ -24,8 +24,9 @@ void print_perf_date_banner(const CommandSink& sink, const char* phase) {
 }
 
 void print_iteration_banner(const CommandSink& sink, const char* which, int iteration) {
-  shell(sink,
-        "echo " + section_banner(format("%s Iteration %d", which, iteration), gmt_stamp(sink)));
+  const std::string banner =
+      section_banner(format("%s Iteration %d", which, iteration), gmt_stamp(sink));
+  shell(sink, dialect().echo(banner));
   print_epoch(sink);
 }
 
@@ -54,7 +55,7 @@ void append_unwritten_log_lines(const CommandSink& sink) {
   for (char c : lines) {
     if (c != '\r') text += c;
   }
-  if (!file_ends_in_line_end(process_state().error_log)) text.insert(0, "\n");
+  if (!file_ends_in_line_end(process_state().error_log)) text = "\n" + text;
   report(sink, text);
 }
 

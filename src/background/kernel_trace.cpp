@@ -17,6 +17,8 @@ namespace orvex {
 
 namespace {
 
+std::string echo(const std::string& text) { return dialect().echo(text); }
+
 constexpr std::size_t kMaxListed = 100;
 constexpr long long kLongTraceMs = 60000;
 constexpr long long kShortTraceMs = 45000;
@@ -109,7 +111,7 @@ void run_trace_worker(BackgroundWorker& worker) {
   const CommandSink& sink = background_sink();
   worker_trace(worker, "Start fbackground_sktrace thread");
   if (!worker_command(worker,
-                      "echo " + gmt_stamp(sink) + ": Begin sktrace on " + c.name + " >> " + out) ||
+                      echo(gmt_stamp(sink) + ": Begin sktrace on " + c.name + " ") + ">> " + out) ||
       !worker_client_command(worker, trace_start_line(c, run.sktrace_buffer_size, info)) ||
       !worker_client_command(worker, trace_enable_line(c, run.sktrace_points, info)) ||
       !worker_sleep(worker, run.sampling_seconds > 60 ? kLongTraceMs : kShortTraceMs)) {
@@ -123,16 +125,16 @@ void run_trace_worker(BackgroundWorker& worker) {
     return;
   }
   if (run.disk_mapping &&
-      (!worker_command(worker, "echo " + gmt_stamp(sink) + ": Capture sysconfig -r on " + c.name +
-                                   " >> " + out) ||
+      (!worker_command(worker, echo(gmt_stamp(sink) + ": Capture sysconfig -r on " + c.name + " ") +
+                                   ">> " + out) ||
        !worker_client_command(worker, trace_sysconfig_line(c, info)) ||
-       !worker_command(
-           worker, "echo " + gmt_stamp(sink) + ": Capture disk_list on " + c.name + " >> " + out) ||
+       !worker_command(worker, echo(gmt_stamp(sink) + ": Capture disk_list on " + c.name + " ") +
+                                   ">> " + out) ||
        !worker_client_command(worker, trace_disk_list_line(c, info)))) {
     return;
   }
   if (!worker_command(worker,
-                      "echo " + gmt_stamp(sink) + ": End sktrace on " + c.name + " >> " + out)) {
+                      echo(gmt_stamp(sink) + ": End sktrace on " + c.name + " ") + ">> " + out)) {
     return;
   }
   worker_trace(worker, "End fbackground_sktrace thread");
@@ -157,12 +159,12 @@ MaybeEnd collect_trace(const CommandSink& sink, ControllerRecord& controller,
   ListingNames found = listing_names(sink, controller, "/etc/log", "sktrace", kMaxListed);
   if (found.end) return found.end;
   shell(sink,
-        "echo " + gmt_stamp(sink) + ": Copying sktrace from " + controller.name + " >>" + out);
-  shell(sink, format("echo Saving sktrace data files as %s%s_%d_trace_filename >>", dir.c_str(),
-                     controller_folder_name(controller.name).c_str(), iteration) +
-                  out);
+        echo(gmt_stamp(sink) + ": Copying sktrace from " + controller.name + " ") + ">>" + out);
+  shell(sink, echo(format("Saving sktrace data files as %s%s_%d_trace_filename ", dir.c_str(),
+                          controller_folder_name(controller.name).c_str(), iteration)) +
+                  ">>" + out);
   for (auto it = found.names.rbegin(); it != found.names.rend(); ++it) {
-    shell(sink, "echo " + *it + " >> " + out);
+    shell(sink, echo(*it + " ") + ">> " + out);
     const std::string copy = trace_copy_file(dir, controller, iteration, *it);
     trace(sink, "Copying /etc/log/" + *it + " to " + copy);
     if (MaybeEnd end = run_end_after(shell_within(sink, trace_file_copy_line(controller, *it, copy),

@@ -28,6 +28,7 @@ class CmdDialect final : public ShellDialect {
     return "cmd /C \"" + line + "\"";
   }
   std::string null_device() const override { return "NUL"; }
+  std::string echo(const std::string& text) const override { return "echo " + text; }
 
   std::string type_command(const std::string& path_word) const override {
     return "type " + path_word;

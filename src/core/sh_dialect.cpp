@@ -44,6 +44,10 @@ class ShDialect final : public ShellDialect {
   }
   std::string foreground(const std::string& line) const override { return line; }
   std::string null_device() const override { return "/dev/null"; }
+  // Not echo: dash's reads backslashes in the text.
+  std::string echo(const std::string& text) const override {
+    return "printf '%s\\n' " + single_quoted(text);
+  }
 
   std::string type_command(const std::string& path_word) const override {
     return "cat " + path_word;

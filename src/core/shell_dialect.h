@@ -26,6 +26,12 @@ class ShellDialect {
   virtual std::string foreground(const std::string& line) const = 0;
   virtual std::string null_device() const = 0;
 
+  // A line that writes the text as it stands, then a line end, to standard
+  // output; what follows it (a redirection) is the caller's. cmd's echo
+  // writes what stands before the redirection, its blank included, so a
+  // caller passes that blank in the text.
+  virtual std::string echo(const std::string& text) const = 0;
+
   // A file's text onto standard output; the path as word() gives it.
   virtual std::string type_command(const std::string& path_word) const = 0;
   virtual std::string make_folder(const std::string& path_word) const = 0;

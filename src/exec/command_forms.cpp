@@ -33,7 +33,9 @@ RunOutcome run_timed(const CommandSink& sink, const std::string& command, const 
 RunOutcome run_controller_command(const CommandSink& sink, const ControllerRecord& controller,
                                   const std::string& command) {
   if (settings().pretend) {
-    if (shell(sink, "echo Filer: " + command) < 0 && report_lost()) return RunOutcome::report_lost;
+    if (shell(sink, dialect().echo("Filer: " + command)) < 0 && report_lost()) {
+      return RunOutcome::report_lost;
+    }
     return RunOutcome::completed;
   }
   return run_timed(sink, command, foreground_line(controller, command, sink.error_log()),
@@ -52,7 +54,7 @@ RunOutcome run_host_command(const CommandSink& sink, const HostCommand& command)
   if (settings().pretend) {
     // The echo is itself a line the interpreter reads: a path holding & must
     // stay in its quotes there.
-    if (shell(sink, "echo Host: " + command.run) < 0 && report_lost()) {
+    if (shell(sink, dialect().echo("Host: " + command.run)) < 0 && report_lost()) {
       return RunOutcome::report_lost;
     }
     return RunOutcome::completed;

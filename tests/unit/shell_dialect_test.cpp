@@ -575,6 +575,24 @@ TEST(ShellDialect, AListedNameReachesTheControllerWhole) {
   }
 }
 
+// A text the run writes with echo (a listed name, a stamp) lands in its file
+// as it is under sh, whatever sh would read in it.
+TEST(ShellDialect, AnEchoedTextIsWrittenAsItStandsUnderSh) {
+  ShSandbox sandbox;
+  DialectScope scope(sh_dialect());
+  for (const Hostile& h : hostile_values()) {
+    for (const std::string& text : {h.listed, h.login, h.credential, std::string("a\\tb\\n*")}) {
+      SCOPED_TRACE(text);
+      sandbox.clear_work();
+      const std::string out = sandbox.work() + "/" + h.folder + ".txt";
+      const std::string line = dialect().echo(text + " ") + ">> " + command_path(out);
+      ASSERT_EQ(sandbox.run(line), 0) << line;
+      EXPECT_EQ(test::read_file(out), text + " \n");
+      EXPECT_EQ(sandbox.files().size(), 1u) << line;
+    }
+  }
+}
+
 // The model itself must see a breakout, or its passes above prove nothing.
 TEST(ShellDialect, TheCmdModelCatchesABreakout) {
   const char* const refused[] = {
@@ -616,6 +634,8 @@ TEST(ShellDialect, HostFormsOfBothDialects) {
        "cmd /C \"type x 2>>C:\\e.log\"", "cat x 2>>'C:\\e.log'"},
       {"path word", [] { return command_path("it's $x"); }, "\"it's $x\"", "'it'\\''s $x'"},
       {"empty word", [] { return command_path(""); }, "", ""},
+      {"echo", [] { return dialect().echo("Begin: x ") + ">> f"; }, "echo Begin: x >> f",
+       "printf '%s\\n' 'Begin: x '>> f"},
       {"tree kill", [] { return dialect().tree_kill(42); }, "taskkill /PID 42 /T /F",
        "kill -KILL -- -42"},
       {"names in a message",
