@@ -30,3 +30,18 @@ if(CTLSIM_SOURCES)
   endforeach()
   add_custom_command(TARGET ctlsim POST_BUILD ${CTLSIM_INSTALL})
 endif()
+
+# The native simulator as a Linux client, and side by side with the Windows
+# one under Wine where a Windows build tree is given.
+if(TARGET ctlsim AND NOT CMAKE_SYSTEM_NAME STREQUAL "Windows")
+  add_test(NAME CtlsimNative.Clients
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/ctlsim/native_clients_test.sh ${ORVEX_SIM_BIN})
+  set_tests_properties(CtlsimNative.Clients PROPERTIES TIMEOUT 300)
+  if(ORVEX_WINDOWS_BUILD_DIR)
+    add_test(NAME CtlsimNative.Parity
+      COMMAND ${CMAKE_SOURCE_DIR}/tests/ctlsim/parity_test.sh ${ORVEX_SIM_BIN}
+              ${ORVEX_WINDOWS_BUILD_DIR} ${CMAKE_SOURCE_DIR})
+    set_tests_properties(CtlsimNative.Parity PROPERTIES
+      FIXTURES_REQUIRED wine_prefix TIMEOUT 600 LABELS wine)
+  endif()
+endif()
