@@ -11,6 +11,8 @@ target_include_directories(orvex_fake PRIVATE ${ORVEX_FAKE_ROOT})
 target_link_libraries(orvex_fake PUBLIC orvex_platform)
 target_compile_options(orvex_fake PRIVATE ${ORVEX_WARNINGS})
 
+include(cmake/posix.cmake)
+
 file(GLOB ORVEX_UNIT_SOURCES CONFIGURE_DEPENDS tests/unit/*.cpp tests/unit/support/*.cpp)
 add_executable(orvex_unit_tests ${ORVEX_UNIT_SOURCES})
 target_include_directories(orvex_unit_tests PRIVATE src tests/unit)
@@ -28,6 +30,9 @@ target_include_directories(orvex_portable_dump_tests PRIVATE src tests/unit)
 target_link_libraries(orvex_portable_dump_tests PRIVATE orvex_app orvex_fake GTest::gmock GTest::gtest_main Threads::Threads)
 target_compile_options(orvex_portable_dump_tests PRIVATE -Wall -Wextra -Werror)
 gtest_discover_tests(orvex_portable_dump_tests TEST_PREFIX "Portable." DISCOVERY_TIMEOUT 60)
+
+# The controller simulator as rsh and plink in simbin/.
+include(cmake/ctlsim.cmake)
 
 set(ORVEX_WINDOWS_BUILD_DIR "" CACHE PATH "Windows build tree whose orvex.exe the end-to-end tests run")
 if(ORVEX_WINDOWS_BUILD_DIR)
