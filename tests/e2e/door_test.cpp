@@ -118,7 +118,7 @@ TEST(Door, AnUnreachableControllerIsExplained) {
   EXPECT_THAT(r.out + r.err, Not(HasSubstr("Wr0ngPw")));
   EXPECT_THAT(e2e::processes_left(ws), IsEmpty());
 #ifdef ORVEX_VIEW_BINARY
-  ws.write_file("orvex.out", r.out);
+  ws.write_file("orvex.out", r.out_bytes);
   const std::string command = std::string("'") + ORVEX_VIEW_BINARY + "' '" + ws.path() +
                               "/orvex.out' 2> '" + ws.path() + "/view.err'";
   std::system(command.c_str());
@@ -152,7 +152,7 @@ TEST(Door, AnIPv6ControllerIsCollectedIntoAFolderOfItsOwn) {
 #ifdef ORVEX_VIEW_BINARY
   // The viewer files the samplers' series under the controller, not under
   // its folder's spelling.
-  ws.write_file("orvex.out", r.out);
+  ws.write_file("orvex.out", r.out_bytes);
   const std::string command = std::string("'") + ORVEX_VIEW_BINARY + "' '" + ws.path() +
                               "/orvex.out' 2> '" + ws.path() + "/view.err'";
   ASSERT_EQ(std::system(command.c_str()), 0) << ws.read_file("view.err");

@@ -103,12 +103,33 @@ std::string tier_names(const std::string& windows_text) {
 }
 
 std::string command_form(const std::string& windows_line) {
-  std::string line = tier_names(windows_line);
-  if (tier().wine) return line;
-  for (char& c : line) {
-    if (c == '"') c = '\'';
-    else if (c == '\\') c = '/';
+  const std::string named = tier_names(windows_line);
+  if (tier().wine) return named;
+  // Word by word outside quotes: a masked password's '*' is no plain
+  // character to sh, so that word stands in its quotes.
+  std::string line;
+  bool quoted = false;
+  std::size_t word_start = 0;
+  auto close_word = [&] {
+    const std::string word = line.substr(word_start);
+    if (word.find('*') != std::string::npos) line.replace(word_start, word.size(), "'" + word + "'");
+  };
+  for (char c : named) {
+    if (c == '"') {
+      quoted = !quoted;
+      line += '\'';
+      word_start = line.size();
+      continue;
+    }
+    if (!quoted && c == ' ') {
+      close_word();
+      line += ' ';
+      word_start = line.size();
+      continue;
+    }
+    line += c == '\\' ? '/' : c;
   }
+  if (!quoted) close_word();
   return line;
 }
 
@@ -444,13 +465,9 @@ std::vector<std::string> environment_for(const Workspace& ws, const RunOptions& 
     fs::create_directories(values["TMPDIR"]);
     const std::string marker = run_marker(ws);
     values[marker.substr(0, marker.find('='))] = marker.substr(marker.find('=') + 1);
-    // Windows names its variables in any case; the program asks for them
-    // in capitals.
     for (const auto& [name, value] : options.windows_env) {
-      std::string upper = name;
-      for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-      if (upper == "TMP") values["TMPDIR"] = value;
-      else if (upper != "COMPUTERNAME") values[upper] = value;
+      if (name == "tmp") values["TMPDIR"] = value;
+      else if (name != "computername") values[name] = value;
     }
   }
   values["ORVEX_CTLSIM_ROOT"] = host_path(ws.controllers_path());

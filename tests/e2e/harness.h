@@ -222,9 +222,9 @@ struct RunOptions {
   std::vector<std::string> args;
   std::map<std::string, std::string> env;          // extra Unix environment (passed into Wine)
   // Set inside Windows before the program starts (values without double
-  // quotes or newlines). Natively the same variables, in capitals, are the
-  // environment, but for "computername", the host's name (a UTS namespace
-  // of the run's own), and "tmp", the temp base (TMPDIR).
+  // quotes or newlines). Natively the same variables are the environment,
+  // but for "computername", the host's name (a UTS namespace of the run's
+  // own), and "tmp", the temp base (TMPDIR).
   std::map<std::string, std::string> windows_env;
   // A file of the tier's build dir, or any command; empty: the tier's orvex.
   std::string program;

@@ -44,7 +44,7 @@ TEST(Mends, EveryPasswordIsMasked) {
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_THAT(r.out, HasSubstr("COMMAND_LINE,       -f c1 -l root:******** -l root:******** -i 0 -F -d \r\n"));
   EXPECT_THAT(r.out, HasSubstr("FILER_LOGIN,         set,        \"root:********\"\r\n"));
-  EXPECT_THAT(r.err, HasSubstr(e2e::tier_names("DEBUG: Using RSH/SSH command: rsh.exe c1 -l root:******** -n \r\n")));
+  EXPECT_THAT(r.err, HasSubstr(e2e::command_form("DEBUG: Using RSH/SSH command: rsh.exe c1 -l root:******** -n \r\n")));
   EXPECT_THAT(r.out, HasSubstr(e2e::command_form("rsh.exe c1 -l root:******** -n \" mem_stats -b \"")));
 
   // -l with a password and -S pw: (the controller refuses "root:..." as a

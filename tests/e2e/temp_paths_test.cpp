@@ -117,7 +117,7 @@ TEST(TempPath, ABlankInTheTempPathChangesNeitherTheReportNorTheViewersSeries) {
     reports.push_back(masked_report(r.out, tmp));
 
     e2e::Workspace& ws = *spaces[i];
-    ws.write_file("orvex.out", r.out);
+    ws.write_file("orvex.out", r.out_bytes);
     const std::string log = ws.path() + "/view.err";
     const std::string line = "'" + std::string(ORVEX_VIEW_BINARY) + "' '" + ws.path() + "/orvex.out' 2> '" +
                              log + "'";

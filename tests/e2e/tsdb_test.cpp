@@ -132,7 +132,7 @@ TEST(TimeSeries, ADemoRunsExportIsBackfilledWithEveryPointOfItsCsvFilesAndPushed
   e2e::RunResult r = e2e::run(ws, e2e::orvex_options({"-f", "filer1", "-t", "1"}));
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(e2e::processes_left(ws), std::vector<std::string>{});
-  ws.write_file("orvex.out", r.out);
+  ws.write_file("orvex.out", r.out_bytes);
   const std::string dir = ws.path();
   const std::string viewer = quoted(ORVEX_VIEW_BINARY);
 

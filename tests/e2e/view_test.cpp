@@ -116,7 +116,7 @@ TEST_P(ViewPage, EveryChartIsDrawnWithoutAScriptError) {
     r = program.wait(300);
     ASSERT_FALSE(r.timed_out);
   }
-  ws.write_file("orvex.out", r.out);
+  ws.write_file("orvex.out", r.out_bytes);
 
   // The viewer writes beside the report.
   const std::string dir = ws.path();
@@ -268,7 +268,7 @@ TEST(ViewCompare, AChangedOptionAndWorkloadAreWhatThePageNames) {
     e2e::RunResult r = e2e::run(ws, o);
     ASSERT_FALSE(r.timed_out) << r.err;
     ASSERT_EQ(r.exit_code, 0) << r.err;
-    reports.push_back(r.out);
+    reports.push_back(r.out_bytes);
   }
   e2e::Workspace ws("ViewCompare_Pages");
   ws.write_file("base.out", reports[0]);
