@@ -53,8 +53,10 @@ TEST(Mends, EveryPasswordIsMasked) {
       ws, options({"-f", "c1", "-l", "root:Pass1st", "-S", "pw:Pass2nd", "-i", "0", "-F", "-d"}));
   EXPECT_EQ(both.exit_code, 1);
   EXPECT_THAT(both.out, HasSubstr("COMMAND_LINE,       -f c1 -l root:******** -S pw:******** -i 0 -F -d \r\n"));
+  // sh's line quotes the masked word, as its '*' is no plain character there.
+  const std::string masked_login = e2e::tier().wine ? "root:\\*{8}" : "'root:\\*{8}'";
   EXPECT_THAT(both.err, ::testing::ContainsRegex(e2e::tier_names("DEBUG: Using RSH/SSH command: plink.exe -ssh -x -a -batch "
-                                                 "-pwfile [^ ]+plink.pw -l root:\\*{8} c1 \r\n")));
+                                                 "-pwfile [^ ]+plink.pw -l ") + masked_login + " c1 \r\n"));
   for (const e2e::RunResult* run : {&r, &both}) {
     for (const char* secret : {"Pass1st", "Pass2nd"}) {
       EXPECT_THAT(run->out, Not(HasSubstr(secret)));
