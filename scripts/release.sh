@@ -17,8 +17,10 @@ version=$(cmake -DORVEX_SOURCE_DIR="$root" -P cmake/print_version.cmake)
 name="orvex-$version-windows-x64"
 linux="orvex-$version-linux-x86_64"
 build=build/release
+# ORVEX_JOBS caps ninja's jobs on a shared machine.
+jobs=(${ORVEX_JOBS:+-j "$ORVEX_JOBS"})
 cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" >/dev/null
-ninja -C "$build" orvex orvex-view >/dev/null
+ninja "${jobs[@]}" -C "$build" orvex orvex-view >/dev/null
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 fail() { echo "release: $*" >&2; exit 1; }
@@ -40,7 +42,7 @@ dynamic_tree=build/release-linux
 cmake -S . -B "$static_tree" -G Ninja -DORVEX_PARTS="" -DCMAKE_EXE_LINKER_FLAGS="-static" >/dev/null
 # Linked afresh every time, so that its warnings are seen every time.
 rm -f "$static_tree/orvex"
-ninja -C "$static_tree" orvex > "$stage/orvex-link.log" 2>&1 ||
+ninja "${jobs[@]}" -C "$static_tree" orvex > "$stage/orvex-link.log" 2>&1 ||
   { cat "$stage/orvex-link.log" >&2; fail "the static orvex did not build"; }
 # A call that goes through glibc's NSS (getpwuid, getaddrinfo, ...) links
 # statically with only a warning, and then needs the build host's own glibc
@@ -58,7 +60,7 @@ g++ -O2 -Wall -Wextra -Werror -c tools/release/arc4random_wrap.cpp -o "$dynamic_
 cmake -S . -B "$dynamic_tree" -G Ninja -DORVEX_PARTS=view \
   -DCMAKE_EXE_LINKER_FLAGS="-static-libstdc++ -Wl,--wrap=arc4random $root/$dynamic_tree/arc4random_wrap.o" >/dev/null
 rm -f "$dynamic_tree/view/orvex-view"
-ninja -C "$dynamic_tree" orvex-view >/dev/null
+ninja "${jobs[@]}" -C "$dynamic_tree" orvex-view >/dev/null
 view="$dynamic_tree/view/orvex-view"
 glibc_floor=2.34
 glibc=$(objdump -T "$view" | grep -o 'GLIBC_[0-9][0-9.]*' | sed 's/^GLIBC_//' | sort -uV | tail -n 1)
