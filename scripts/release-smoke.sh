@@ -81,7 +81,12 @@ left=$(find "$temp" -mindepth 3 -maxdepth 3 -path '*/orvex/*' 2> /dev/null | hea
 grep -q '"name":"filer1"' orvex.json || fail "the JSON does not name filer1"
 ls orvex-csv | grep -q sysstat || fail "orvex-view wrote no sysstat series"
 # Without rsh on the PATH the run stops before any controller command and
-# says which package brings it.
+# says which package brings it. The PATH holds the system's programs, but
+# no client.
+mkdir -p "$work/no clients"
+for program in /usr/bin/* /bin/*; do
+  case ${program##*/} in rsh | plink) ;; *) ln -sf "$program" "$work/no clients/" ;; esac
+done
 status=0
 "${clean_env[@]}" PATH="$work/no clients" ./orvex -f filer1 -c > missing.out 2> missing.err || status=$?
 [ "$status" -eq 1 ] || fail "a run without rsh exited with $status"
