@@ -94,4 +94,13 @@ grep -q "^ERROR: The remote-shell client rsh is not on the PATH. Install Debian'
   fail "a run without rsh does not name rsh and its package: $(tail -3 missing.err)"
 grep -q "FATAL: The remote-shell client rsh is not on the PATH" missing.out ||
   fail "the report of a run without rsh has no FATAL line in its error log"
+# Nothing of the Linux runs outlives them: each of their processes carried
+# the controllers' folder in its environment.
+sleep 1
+for environ in /proc/[0-9]*/environ; do
+  if grep -qzF "ORVEX_CTLSIM_ROOT=$controllers" "$environ" 2> /dev/null; then
+    pid=${environ#/proc/}; pid=${pid%/environ}
+    fail "process $pid of the Linux runs outlived them: $(tr '\0' ' ' < "/proc/$pid/cmdline")"
+  fi
+done
 echo "release smoke test: $(basename "$tarball") runs from \"$folder\" and its viewer reads its report"
