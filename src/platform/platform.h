@@ -81,6 +81,13 @@ struct ProcessEntry {
   std::string base_name;                // of the process's first module
 };
 
+// A program the system's search does not find, and the Debian package that
+// brings it (empty when none is known).
+struct MissingProgram {
+  std::string name;
+  std::string package;
+};
+
 enum class ConsoleEvent { ctrl_c, ctrl_break, close, logoff, shutdown, other };
 
 // Returns true when the event was handled (no further handlers run).
@@ -173,6 +180,18 @@ class Platform {
   virtual std::size_t end_own_children() = 0;
   // False only when the system says no process has that id.
   virtual bool process_alive(unsigned long pid) = 0;
+  // Asked for the remote-shell client before the first controller command:
+  // where starting a missing program looks like any other start (a POSIX
+  // shell's 127), the run must say what to install. Nothing when the
+  // search finds it, or where a start of a missing program fails with the
+  // system's own reason, as on Windows.
+  virtual std::optional<MissingProgram> missing_program(const std::string& name) {
+    (void)name;
+    return std::nullopt;
+  }
+  // The host's own commands and monitors exist for this system; without
+  // them a run leaves the host out, as with -F.
+  virtual bool collects_host() { return true; }
   // The names of the folders inside a folder; none when it cannot be read.
   virtual std::vector<std::string> folder_names(const std::string& folder) = 0;
 

@@ -91,6 +91,19 @@ class FakePlatform : public Platform {
   }
   std::optional<long long> report_size() override { return report_bytes; }
 
+  // What missing_program() answers for a name; any other is found. The
+  // names asked, in order.
+  std::map<std::string, MissingProgram> missing_programs;
+  std::vector<std::string> programs_looked_for;
+  std::optional<MissingProgram> missing_program(const std::string& name) override {
+    programs_looked_for.push_back(name);
+    auto it = missing_programs.find(name);
+    if (it == missing_programs.end()) return std::nullopt;
+    return it->second;
+  }
+  bool host_commands = true;                 // what collects_host() answers
+  bool collects_host() override { return host_commands; }
+
   std::vector<std::string> started;          // child command lines, in order
   std::vector<std::string> interpreted;      // interpreter lines, in order
   std::vector<unsigned long> wait_limits;    // time-out of each child or thread wait
