@@ -10,6 +10,7 @@ namespace {
 using ::testing::HasSubstr;
 
 TEST(Harness, AProgramWineCouldNotStartIsToldApartWithWinesMessages) {
+  E2E_WINE_ONLY("Wine's own start failures");
   e2e::Workspace ws("Harness_StartFailure");
   e2e::RunOptions o;
   o.args = {"-v"};
