@@ -30,3 +30,38 @@ TEST(Harness, AProgramWineCouldNotStartIsToldApartWithWinesMessages) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the native tier compares: each lone LF as CR LF, nothing else moved.
+TEST(Harness, OnlyLoneLineFeedsBecomeCrLf) {
+  const struct {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"a\nb\n", "a\r\nb\r\n"},
+      {"a\r\nb\r\n", "a\r\nb\r\n"},
+      {"\n\n", "\r\n\r\n"},
+      {"a\rb\r\r\n", "a\rb\r\r\n"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(e2e::crlf_lines(c.in), c.out) << c.in;
+}
+
+// The Windows build's command lines as the native build shows them.
+TEST(Harness, CommandFormsOfTheNativeTier) {
+  e2e::OtherTier native(e2e::tier_named("native"));
+  const struct {
+    const char* windows;
+    const char* native;
+  } cases[] = {
+      {"rsh.exe c1 -l root -n \" mem_stats -b \"", "rsh c1 -l root -n ' mem_stats -b '"},
+      {"rsh.exe c1 -l root:******** -n \" df \"", "rsh c1 -l 'root:********' -n ' df '"},
+      {"(rsh.exe c1 -l root -n \" vif stat e0 \">> ", "(rsh c1 -l root -n ' vif stat e0 '>> "},
+      {"type ...\\c1\\sysstat.out", "type .../c1/sysstat.out"},
+      {"orvex.exe: plink.exe", "orvex: plink"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(e2e::command_form(c.windows), c.native) << c.windows;
+}
+
+}  // namespace
