@@ -34,11 +34,38 @@ namespace fs = std::filesystem;
 namespace {
 
 const Tier kTiers[] = {
-    {"wine", true, "orvex.exe", "rsh.exe", "plink.exe", "view/orvex-view.exe", '\\', true, false,
-     "cmd /C \"", "\"", "type ", 0xC000013A & 0xFF,  // STATUS_CONTROL_C_EXIT's low byte
-     "Disk full. (0x70)", "Pipe not connected.", " (0xe9)"},
-    {"native", false, "orvex", "rsh", "plink", "view/orvex-view", '/', false, true, "", "", "cat ",
-     128 + SIGINT, "No space left on device (0x1c)", "Broken pipe", " (0x20)"},
+    {.name = "wine",
+     .wine = true,
+     .orvex = "orvex.exe",
+     .rsh = "rsh.exe",
+     .plink = "plink.exe",
+     .view = "view/orvex-view.exe",
+     .separator = '\\',
+     .windows_host = true,
+     .lf_lines = false,
+     .foreground_start = "cmd /C \"",
+     .foreground_end = "\"",
+     .type_command = "type ",
+     .ctrl_c_exit = 0xC000013A & 0xFF,  // STATUS_CONTROL_C_EXIT's low byte
+     .disk_full = "Disk full. (0x70)",
+     .closed_pipe = "Pipe not connected.",
+     .closed_pipe_code = " (0xe9)"},
+    {.name = "native",
+     .wine = false,
+     .orvex = "orvex",
+     .rsh = "rsh",
+     .plink = "plink",
+     .view = "view/orvex-view",
+     .separator = '/',
+     .windows_host = false,
+     .lf_lines = true,
+     .foreground_start = "",
+     .foreground_end = "",
+     .type_command = "cat ",
+     .ctrl_c_exit = 128 + SIGINT,
+     .disk_full = "No space left on device (0x1c)",
+     .closed_pipe = "Broken pipe",
+     .closed_pipe_code = " (0x20)"},
 };
 
 const Tier* find_tier(const std::string& name) {
