@@ -235,6 +235,7 @@ struct RunAccount {
 struct TestRecords {
   std::mutex mutex;
   std::vector<std::string> prefixes;  // isolated ones (native: TMPDIRs), to end and remove
+  std::vector<std::string> markers;   // native workspaces' run markers
   std::vector<RunAccount> runs;
 };
 TestRecords& test_records() {
@@ -320,21 +321,31 @@ void end_wine_server(const std::string& prefix) {
 // Where the tests note their Wine start failures, for scripts/test.sh.
 std::string start_failure_log() { return windows_build_dir() + "/e2e-work/wine-start-failures.log"; }
 
+std::vector<std::string> end_processes_marked(const std::string& marker);
+
 // At each test's end: a failed test tells how each of its runs ended, its
-// start failures marked; its isolated prefixes go when it passed.
+// start failures marked; its isolated prefixes go when it passed. What its
+// native runs left running is ended, as a prefix's server ends its own, so
+// that no later test meets it.
 class TestEndCleanup : public testing::EmptyTestEventListener {
   void OnTestEnd(const testing::TestInfo& info) override {
     std::vector<std::string> prefixes;
+    std::vector<std::string> markers;
     std::vector<RunAccount> runs;
     {
       TestRecords& records = test_records();
       std::lock_guard<std::mutex> lock(records.mutex);
       prefixes.swap(records.prefixes);
+      markers.swap(records.markers);
       runs.swap(records.runs);
     }
     const bool failed = info.result()->Failed();
     const std::string name = std::string(info.test_suite_name()) + "." + info.name();
     if (failed) account_for(name, runs);
+    for (const std::string& marker : markers) {
+      for (const std::string& ended : end_processes_marked(marker))
+        std::printf("Ended at the test's end, left by its runs: %s\n", ended.c_str());
+    }
     for (const std::string& prefix : prefixes) {
       if (tier().wine) end_wine_server(prefix);
       if (failed) {
@@ -744,6 +755,11 @@ std::map<int, std::string> Controller::stdin_received() const {
 
 Workspace::Workspace(const std::string& name)
     : path_(build_dir() + "/e2e-work/" + safe_folder_name(name)) {
+  if (!tier().wine) {
+    TestRecords& records = test_records();
+    std::lock_guard<std::mutex> lock(records.mutex);
+    records.markers.push_back(run_marker(*this) + '\0');
+  }
   fs::remove_all(path_);
   fs::create_directories(path_ + "/controllers");
   fs::create_directories(path_ + "/.e2e");
@@ -1134,6 +1150,15 @@ std::vector<std::string> processes_now(const std::string& marker) {
   }
   closedir(proc);
   return found;
+}
+
+std::vector<std::string> end_processes_marked(const std::string& marker) {
+  std::vector<std::string> ended;
+  for (const std::string& found : processes_now(marker)) {
+    if (kill(static_cast<pid_t>(std::stol(found.substr(0, found.find(": ")))), SIGKILL) == 0)
+      ended.push_back(found);
+  }
+  return ended;
 }
 
 }  // namespace
