@@ -103,6 +103,8 @@ class PosixPlatform : public Platform {
                            std::size_t* length) override;
   // The kernel release's major number; -1 when uname does not say.
   int os_major_version() override;
+  // The Linux host's own commands come later: until then the host is left out.
+  bool collects_host() override { return false; }
 
   // O_CREAT|O_EXCL|O_NOFOLLOW, mode 0600, after unlinking that name.
   bool write_private_file(const std::string& path, const std::string& content) override;
