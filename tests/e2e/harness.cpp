@@ -503,15 +503,16 @@ std::vector<std::string> environment_for(const Workspace& ws, const RunOptions& 
     fs::create_directories(values["TMPDIR"]);
     const std::string marker = run_marker(ws);
     values[marker.substr(0, marker.find('='))] = marker.substr(marker.find('=') + 1);
-    for (const auto& [name, value] : options.windows_env) {
-      if (name == "tmp") values["TMPDIR"] = value;
-      else if (name != "computername") values[name] = value;
-    }
   }
   values["ORVEX_CTLSIM_ROOT"] = host_path(ws.controllers_path());
   std::ostringstream scale;
   scale << options.sim_time_scale;
   values["ORVEX_CTLSIM_TIME_SCALE"] = scale.str();
+  // As a batch file sets them under Wine: over the harness's own.
+  for (const auto& [name, value] : tier().wine ? std::map<std::string, std::string>() : options.windows_env) {
+    if (name == "tmp") values["TMPDIR"] = value;
+    else if (name != "computername") values[name] = value;
+  }
   for (const auto& [name, value] : options.env) values[name] = value;
   std::vector<std::string> result;
   for (const auto& [name, value] : values) result.push_back(name + "=" + value);
