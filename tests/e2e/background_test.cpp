@@ -37,7 +37,7 @@ std::vector<Typed> typed_files(const std::string& out, const std::string& contro
   const std::string begin = "=-=-=-=-=-= BEGIN POSTSTATS =-=-=-=-=-= " + controller;
   const std::string end = "=-=-=-=-=-= END POSTSTATS =-=-=-=-=-= " + controller;
   const std::string type_banner = " =-=-=-=-=-= type ";
-  const std::string folder = "\\" + controller + "\\";
+  const std::string folder = e2e::separators("\\" + controller + "\\");
   std::vector<Typed> typed;
   bool inside = false;
   Typed* current = nullptr;

@@ -105,7 +105,8 @@ TEST(ProfilesTrace, DomainsOnASingleProcessorAndTraceWithDisks) {
   ASSERT_NE(trace_info, std::string::npos);
   EXPECT_LT(sysconfig, disks);
   EXPECT_LT(disks, trace_info);
-  EXPECT_THAT(r.err, HasSubstr("skrace data for iteration 1 successfully saved in '.\\" + traces[0]));
+  EXPECT_THAT(r.err, HasSubstr("skrace data for iteration 1 successfully saved in '" + e2e::separators(".\\") +
+                               traces[0]));
 }
 
 // The gmon and trace folders are made below the working folder whatever its
