@@ -128,6 +128,8 @@ TEST_P(ViewPage, EveryChartIsDrawnWithoutAScriptError) {
   ASSERT_FALSE(html.empty()) << e2e::read_all(log);
   EXPECT_THAT(json, HasSubstr(std::string("\"status\":\"") + c.status + "\""));
   for (const std::string& id : c.series) {
+    // The host's monitors only where the build collects the host.
+    if (!e2e::tier().windows_host && id.rfind("WINHOST_", 0) == 0) continue;
     EXPECT_THAT(json, HasSubstr("\"id\":\"" + id + "\"")) << id;
     EXPECT_TRUE(fs::exists(dir + "/orvex-csv/" + id + ".csv")) << id;
   }
