@@ -223,7 +223,9 @@ TEST(RemoteShellShare, AHolderEndedInPrestatsLeavesACompleteReport) {
   ASSERT_FALSE(r.timed_out);
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(count_of(r.out, "WARNING: shd1: the shared SSH connection went away"), 1) << r.out;
-  const std::string cut_off = "FATAL ERROR: Remote side unexpectedly closed network connection\n";
+  // plink's own line, LF-ended as plink wrote it, in the report as the tier reads it.
+  const std::string cut_off = std::string("FATAL ERROR: Remote side unexpectedly closed network connection") +
+                              (e2e::tier().lf_lines ? "\r\n" : "\n");
   EXPECT_EQ(count_of(r.out, cut_off), 1);
   std::string without_cut_off = r.out;
   without_cut_off.erase(without_cut_off.find(cut_off), cut_off.size());
