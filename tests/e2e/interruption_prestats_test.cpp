@@ -60,6 +60,9 @@ TEST_P(InterruptedPrestatsTest, ErrorLogSectionHoldsTheLogAloneAndNoClientIsLeft
   }
   // 30 s at the simulator's time scale: the Ctrl-C comes long before it ends.
   if (m.inside_slow_command) c1.slow("fcstat link_stats", 3000);
+  // The prestats' last command as slow: a moment seconds in falls into the
+  // prestats on a host that runs them all in less (natively, in about one).
+  c1.slow("stats start*", 3000);
   e2e::RunOptions o;
   o.args = {"-f", "c1", "-t", "1"};
   const std::string temp_root =

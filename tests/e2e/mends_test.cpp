@@ -132,7 +132,10 @@ TEST(Mends, PretendSleepLineHasNoStrayLineEnd) {
   e2e::Workspace ws("Mends_SleepLine");
   e2e::RunResult r = e2e::run(ws, options({"-x", "-t", "3"}));
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_THAT(r.out, HasSubstr("\r\nSleep: 3 \r\n=-=-=-=-=-= BEGIN POSTSTATS =-=-=-=-=-= WINHOST\r\n"));
+  // Without the host's section, as with -F, the host's date stamp follows.
+  const std::string next = e2e::tier().windows_host ? "BEGIN POSTSTATS =-=-=-=-=-= WINHOST"
+                                                    : "PERF WINHOST POSTSTATS =-=-=-=-=-= date";
+  EXPECT_THAT(r.out, HasSubstr("\r\nSleep: 3 \r\n=-=-=-=-=-= " + next + "\r\n"));
 }
 
 }  // namespace
