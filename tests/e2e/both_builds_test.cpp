@@ -36,7 +36,9 @@ const std::vector<Mask>& masks() {
       {"the client argument's quotes", std::regex(R"re( -n (["'])(.*?)\1)re"), " -n <$2>"},
       {"path separators", std::regex(R"(\\)"), "/"},
       {"the settings that name -F", std::regex(R"(^(COMMAND_LINE|FILER_ONLY),.*)"), "$1, (masked)"},
+      {"the host's system", std::regex(R"(^SOURCE_HOST_OS,.*)"), "SOURCE_HOST_OS, (masked)"},
       {"figures, times, dates and durations", std::regex("[0-9]+"), "N"},
+      {"columns as wide as their figures", std::regex(" +"), " "},
       {"day and month names",
        std::regex(R"(\b(Mon|Tue|Wed|Thu|Fri|Sat|Sun) (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec)\b)"),
        "DAY MONTH"},
@@ -44,11 +46,13 @@ const std::vector<Mask>& masks() {
   return table;
 }
 
+// Masked lines, a run of equal ones as one: an open-ended sampler gives as
+// many rows as its period lasted.
 std::vector<std::string> masked(const std::string& report) {
   std::vector<std::string> lines;
   for (std::string line : e2e::lines(report)) {
     for (const Mask& mask : masks()) line = std::regex_replace(line, mask.pattern, mask.replacement);
-    lines.push_back(line);
+    if (lines.empty() || lines.back() != line) lines.push_back(line);
   }
   return lines;
 }
@@ -94,7 +98,7 @@ TEST(BothBuilds, ADemoRunGivesTheWindowsReportNatively) {
 
   const std::vector<std::string> windows_lines = masked(w.out);
   const std::vector<std::string> native_lines = masked(n.out);
-  ASSERT_GT(windows_lines.size(), 1000u);
+  ASSERT_GT(windows_lines.size(), 1000u);  // a whole report, not an early end
   EXPECT_TRUE(windows_lines == native_lines) << first_difference(windows_lines, native_lines);
 
   // The native report's own line ends, for the record.
