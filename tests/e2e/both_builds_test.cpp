@@ -37,7 +37,8 @@ const std::vector<Mask>& masks() {
       {"path separators", std::regex(R"(\\)"), "/"},
       {"the settings that name -F", std::regex(R"(^(COMMAND_LINE|FILER_ONLY),.*)"), "$1, (masked)"},
       {"the host's system", std::regex(R"(^SOURCE_HOST_OS,.*)"), "SOURCE_HOST_OS, (masked)"},
-      {"figures, times, dates and durations", std::regex("[0-9]+"), "N"},
+      // With their signs: the Windows simulator's 32-bit counters wrap.
+      {"figures, times, dates and durations", std::regex("-?[0-9]+"), "N"},
       {"columns as wide as their figures", std::regex(" +"), " "},
       {"day and month names",
        std::regex(R"(\b(Mon|Tue|Wed|Thu|Fri|Sat|Sun) (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec)\b)"),
