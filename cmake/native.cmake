@@ -31,6 +31,9 @@ target_link_libraries(orvex_portable_dump_tests PRIVATE orvex_app orvex_fake GTe
 target_compile_options(orvex_portable_dump_tests PRIVATE -Wall -Wextra -Werror)
 gtest_discover_tests(orvex_portable_dump_tests TEST_PREFIX "Portable." DISCOVERY_TIMEOUT 60)
 
+# The controller simulator as rsh and plink in simbin/.
+include(cmake/ctlsim.cmake)
+
 set(ORVEX_WINDOWS_BUILD_DIR "" CACHE PATH "Windows build tree whose orvex.exe the end-to-end tests run")
 if(ORVEX_WINDOWS_BUILD_DIR)
   file(GLOB ORVEX_E2E_SOURCES CONFIGURE_DEPENDS tests/e2e/*.cpp)

@@ -28,18 +28,7 @@ target_link_options(stats_reformat_run PRIVATE ${ORVEX_STATIC_FLAGS})
 target_compile_options(stats_reformat_run PRIVATE ${ORVEX_WARNINGS})
 
 # The simulator answers as rsh.exe and plink.exe from one folder on WINEPATH.
-set(ORVEX_SIM_BIN ${CMAKE_BINARY_DIR}/simbin)
-file(GLOB CTLSIM_SOURCES CONFIGURE_DEPENDS tools/ctlsim/*.cpp)
-if(CTLSIM_SOURCES)
-  add_executable(ctlsim ${CTLSIM_SOURCES})
-  target_include_directories(ctlsim PRIVATE tools/ctlsim tools/shared)
-  target_compile_options(ctlsim PRIVATE ${ORVEX_WARNINGS})
-  target_link_options(ctlsim PRIVATE ${ORVEX_STATIC_FLAGS})
-  add_custom_command(TARGET ctlsim POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${ORVEX_SIM_BIN}
-    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:ctlsim> ${ORVEX_SIM_BIN}/rsh.exe
-    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:ctlsim> ${ORVEX_SIM_BIN}/plink.exe)
-endif()
+include(cmake/ctlsim.cmake)
 
 # Wine 8's taskkill rejects /T; tests put this one first on WINEPATH.
 set(ORVEX_WINE_TOOLS ${CMAKE_BINARY_DIR}/winetools)

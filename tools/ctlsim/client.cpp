@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "controller.h"
+#include "sim_os.h"
 
 namespace ctlsim {
 namespace {
@@ -211,7 +212,7 @@ std::string plink_release() {
 }
 
 std::string plink_release_text() {
-  return "plink: Release " + plink_release() + "\nBuild platform: 64-bit x86 Windows\n";
+  return "plink: Release " + plink_release() + "\nBuild platform: " + os::build_platform() + "\n";
 }
 
 std::string unknown_host_message(const ClientRequest& request) {

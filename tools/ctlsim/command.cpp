@@ -35,7 +35,7 @@ std::string join_words(const Words& words, size_t first) {
 }
 
 std::string answer_file(const std::string& command) {
-  return "answers\\" + shared::answer_file_name(command);
+  return "answers/" + shared::answer_file_name(command);
 }
 
 }  // namespace ctlsim

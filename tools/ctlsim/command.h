@@ -32,7 +32,7 @@ Words split_words(const std::string& text);
 std::string join_words(const Words& words, size_t first = 0);
 
 // The file of the controller folder that, when present, holds a command's
-// whole answer: "answers\\" and the command, characters that Windows forbids
+// whole answer: "answers/" and the command, characters that Windows forbids
 // in file names replaced by "_".
 std::string answer_file(const std::string& command);
 

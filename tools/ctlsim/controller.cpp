@@ -1,7 +1,5 @@
 #include "controller.h"
 
-#include <windows.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -16,14 +14,6 @@ std::string without_trailing_separators(std::string path) {
   return path;
 }
 
-std::string executable_folder() {
-  char buffer[MAX_PATH * 4];
-  DWORD length = GetModuleFileNameA(nullptr, buffer, sizeof buffer);
-  std::string path(buffer, length);
-  size_t slash = path.find_last_of("\\/");
-  return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-}
-
 bool is_plain_folder_name(const std::string& name) {
   if (name.empty() || name == "." || name == "..") return false;
   return name.find_first_of("\\/:*?\"<>|") == std::string::npos;
@@ -35,19 +25,22 @@ std::string folder_of_host(std::string host) {
   return host;
 }
 
+std::string joined(const std::string& folder, const std::string& name) {
+  return folder + os::path_separator() + name;
+}
+
 }  // namespace
 
 std::string controllers_root() {
   const char* root = getenv("ORVEX_CTLSIM_ROOT");
-  if (root == nullptr || *root == '\0') return executable_folder() + "\\controllers";
-  std::string path = root;
-  // Drive Z: is the Unix root under Wine.
-  if (path[0] == '/') path = "Z:" + path;
-  return without_trailing_separators(path);
+  if (root == nullptr || *root == '\0') return joined(os::executable_folder(), "controllers");
+  return without_trailing_separators(os::root_from_setting(root));
 }
 
 std::string Controller::file(const std::string& relative) const {
-  return folder + "\\" + relative;
+  std::string native = relative;
+  std::replace(native.begin(), native.end(), '/', os::path_separator());
+  return joined(folder, native);
 }
 
 bool Controller::read(const std::string& relative, std::string* content) const {
@@ -55,14 +48,8 @@ bool Controller::read(const std::string& relative, std::string* content) const {
 }
 
 bool Controller::tree_path(const std::string& controller_path, std::string* local) const {
-  // A controller's file may be called "con" or "trail.": the long form keeps
-  // Windows from reading such a name as a device or dropping its dot (and
-  // takes no "/" for "\\").
-  std::string result = folder + "\\fs";
-  if (result.size() > 1 && result[1] == ':') {
-    for (char& c : result) c = c == '/' ? '\\' : c;
-    result = "\\\\?\\" + result;
-  }
+  // The same parts are refused on every system, so a tree means the same.
+  std::string result = os::literal_folder(joined(folder, "fs"));
   size_t start = 0;
   while (start <= controller_path.size()) {
     size_t end = controller_path.find('/', start);
@@ -71,7 +58,7 @@ bool Controller::tree_path(const std::string& controller_path, std::string* loca
     start = end + 1;
     if (part.empty() || part == ".") continue;
     if (part == ".." || part.find_first_of("\\:") != std::string::npos) return false;
-    result += "\\" + part;
+    result = joined(result, part);
   }
   *local = result;
   return true;
@@ -80,7 +67,7 @@ bool Controller::tree_path(const std::string& controller_path, std::string* loca
 bool find_controller(const std::string& host, Controller* out) {
   const std::string name = folder_of_host(host);
   if (!is_plain_folder_name(name)) return false;
-  std::string folder = controllers_root() + "\\" + name;
+  std::string folder = joined(controllers_root(), name);
   if (!is_directory(folder)) return false;
   out->host = host;
   out->folder = folder;
@@ -92,11 +79,11 @@ bool find_controller(const std::string& host, Controller* out) {
 // hand the client a wrong answer without a word.
 bool read_file(const std::string& path, std::string* content) {
   constexpr int kAttempts = 20;
-  FILE* file = fopen(path.c_str(), "rb");
+  FILE* file = os::open_for_reading(path);
   for (int attempt = 1; file == nullptr && attempt < kAttempts; ++attempt) {
     if (!is_file(path)) return false;
-    Sleep(50);
-    file = fopen(path.c_str(), "rb");
+    os::sleep_ms(50);
+    file = os::open_for_reading(path);
   }
   if (file == nullptr) {
     if (!is_file(path)) return false;
@@ -111,31 +98,12 @@ bool read_file(const std::string& path, std::string* content) {
   return true;
 }
 
-bool is_directory(const std::string& path) {
-  DWORD attributes = GetFileAttributesA(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
+bool is_directory(const std::string& path) { return os::is_directory(path); }
 
-bool is_file(const std::string& path) {
-  DWORD attributes = GetFileAttributesA(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
+bool is_file(const std::string& path) { return os::is_file(path); }
 
 std::vector<TreeEntry> list_folder(const std::string& path) {
-  std::vector<TreeEntry> entries;
-  WIN32_FIND_DATAA data;
-  HANDLE find = FindFirstFileA((path + "\\*").c_str(), &data);
-  if (find == INVALID_HANDLE_VALUE) return entries;
-  do {
-    std::string name = data.cFileName;
-    if (name == "." || name == "..") continue;
-    TreeEntry entry;
-    entry.name = name;
-    entry.is_directory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    entry.size = (static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-    entries.push_back(entry);
-  } while (FindNextFileA(find, &data));
-  FindClose(find);
+  std::vector<TreeEntry> entries = os::list_folder(path);
   std::sort(entries.begin(), entries.end(),
             [](const TreeEntry& a, const TreeEntry& b) { return a.name < b.name; });
   return entries;

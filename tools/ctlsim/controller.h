@@ -5,35 +5,30 @@
 #include <string>
 #include <vector>
 
+#include "sim_os.h"
 #include "text_lines.h"
 
 namespace ctlsim {
 
-// One entry of a folder of the controller's file tree.
-struct TreeEntry {
-  std::string name;
-  bool is_directory = false;
-  unsigned long long size = 0;
-};
-
-// The folder of every controller: ORVEX_CTLSIM_ROOT (a Windows path, or a
-// Unix path that is reached through drive Z:), else "controllers" next to
-// the executable. No trailing separator.
+// The folder of every controller: ORVEX_CTLSIM_ROOT (on Windows a Windows
+// path, or a Unix path that is reached through drive Z:; elsewhere a Unix
+// path), else "controllers" next to the executable. No trailing separator.
 std::string controllers_root();
 
 struct Controller {
   std::string host;
-  std::string folder;  // Windows path of the controller's folder
+  std::string folder;  // the controller's folder, a path of this system
 
-  // Path of a file of the controller's folder ("users", "faults\\hang").
+  // Path of a file of the controller's folder ("users", "faults/hang"; "/"
+  // becomes the system's separator).
   std::string file(const std::string& relative) const;
 
   // Reads a file of the controller's folder; false when it is missing.
   bool read(const std::string& relative, std::string* content) const;
 
   // Maps a path on the controller ("/etc/log", "/vol/vol1/tv1/etc/hosts")
-  // into the file tree under "fs" (as a long \\?\ path when the folder has a
-  // drive); false for a path that climbs out of it.
+  // into the file tree under "fs" (on Windows a long \\?\ path when the
+  // folder has a drive); false for a path that climbs out of it.
   bool tree_path(const std::string& controller_path, std::string* local) const;
 };
 

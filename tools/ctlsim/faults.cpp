@@ -1,14 +1,12 @@
 #include "faults.h"
 
-#include <windows.h>
-
 #include <cstdio>
 #include <cstdlib>
 
 #include "command.h"
 #include "output.h"
+#include "sim_os.h"
 #include "sim_time.h"
-#include "standard_input.h"
 #include "state.h"
 
 namespace ctlsim {
@@ -45,16 +43,16 @@ bool pattern_matches(const std::string& pattern, const std::string& command) {
 FaultPlan plan_faults(const Controller& controller, const std::string& command) {
   FaultPlan plan;
   std::string hangs;
-  if (controller.read("faults\\hang", &hangs))
+  if (controller.read("faults/hang", &hangs))
     for (const std::string& line : text_lines(hangs))
       if (!trim(line).empty() && pattern_matches(line, command)) plan.hang = true;
-  if (controller.read("faults\\hang_after", &hangs))
+  if (controller.read("faults/hang_after", &hangs))
     for (const std::string& line : text_lines(hangs))
       if (!trim(line).empty() && pattern_matches(line, command)) plan.hang_after = true;
-  for_each_counted_line(controller, "faults\\slow", [&](double seconds, const std::string& pattern) {
+  for_each_counted_line(controller, "faults/slow", [&](double seconds, const std::string& pattern) {
     if (pattern_matches(pattern, command)) plan.slow_seconds = seconds;
   });
-  for_each_counted_line(controller, "faults\\huge", [&](double lines, const std::string& pattern) {
+  for_each_counted_line(controller, "faults/huge", [&](double lines, const std::string& pattern) {
     if (pattern_matches(pattern, command)) plan.huge_lines = static_cast<long long>(lines);
   });
   return plan;
@@ -62,7 +60,7 @@ FaultPlan plan_faults(const Controller& controller, const std::string& command) 
 
 void write_greeting(const Controller& controller) {
   std::string greeting;
-  if (!controller.read("faults\\greeting", &greeting)) return;
+  if (!controller.read("faults/greeting", &greeting)) return;
   greeting = unix_line_ends(greeting);
   if (!greeting.empty() && greeting.back() != '\n') greeting += '\n';
   write_out(greeting);
@@ -70,15 +68,15 @@ void write_greeting(const Controller& controller) {
 
 void hang(const Controller& controller, const std::string& command) {
   fflush(stdout);
-  write_state_file(controller, "hanging-" + std::to_string(GetCurrentProcessId()), command + "\n");
+  write_state_file(controller, "hanging-" + std::to_string(os::process_id()), command + "\n");
   sleep_unscaled(kHangSeconds);
 }
 
 void record_stdin(const Controller& controller) {
   std::string unused;
-  if (!controller.read("faults\\read_stdin", &unused)) return;
-  write_state_file(controller, "stdin-" + std::to_string(GetCurrentProcessId()),
-                   shared::read_standard_input());
+  if (!controller.read("faults/read_stdin", &unused)) return;
+  write_state_file(controller, "stdin-" + std::to_string(os::process_id()),
+                   os::read_standard_input());
 }
 
 void write_huge_lines(const Controller& controller, const std::string& command, long long lines) {

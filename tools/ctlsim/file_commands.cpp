@@ -1,10 +1,9 @@
 #include "file_commands.h"
 
-#include <windows.h>
-
 #include <cstdio>
 
 #include "output.h"
+#include "sim_os.h"
 
 namespace ctlsim {
 namespace {
@@ -67,7 +66,7 @@ void answer_rm(const CommandContext& context, const Words& args) {
   for (const std::string& path : args) {
     std::string local;
     if (!context.controller.tree_path(path, &local) || !is_file(local) ||
-        !DeleteFileA(local.c_str()))
+        !os::remove_file(local))
       write_err("rm: " + path + ": No such file or directory\n");
   }
 }

@@ -1,5 +1,5 @@
-// The controller simulator: plays rsh.exe or plink.exe (by the name it runs
-// under) and answers as the simulated controller named by the host.
+// The controller simulator: plays rsh or plink (by the name it runs under)
+// and answers as the simulated controller named by the host.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -10,14 +10,9 @@
 #include "dispatch.h"
 #include "faults.h"
 #include "output.h"
+#include "sim_os.h"
 #include "sim_time.h"
 #include "state.h"
-
-// The command argument is quoted; no C-runtime wildcard expansion of the
-// other arguments either.
-extern "C" {
-int _dowildcard = 0;
-}
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -39,7 +34,7 @@ int main(int argc, char** argv) {
     ctlsim::write_err(ctlsim::unknown_host_message(request));
     return 1;
   }
-  ctlsim::record_command_line(controller);
+  ctlsim::record_command_line(controller, ctlsim::os::command_line(argc, argv));
   if (!ctlsim::login_accepted(controller, request)) {
     ctlsim::write_err(ctlsim::refused_login_message(request));
     return 1;

@@ -1,12 +1,11 @@
 #include "profile_commands.h"
 
-#include <windows.h>
-
 #include <cstdio>
 #include <cstdlib>
 
 #include "figures.h"
 #include "output.h"
+#include "sim_os.h"
 #include "sim_time.h"
 #include "state.h"
 
@@ -76,7 +75,7 @@ void prof_dump(const CommandContext& context, StateRecord& record) {
   const std::string& domain = record["domain"];
   std::string path = domain.empty() ? "/gmon.out" : "/gmon." + domain + ".out";
   std::string local;
-  CreateDirectoryA(context.controller.file("fs").c_str(), nullptr);
+  os::make_folder(context.controller.file("fs"));
   Figures figures(context.controller.host + "\nprof\n" + domain + "\n" + record["since"]);
   std::string text = "profile of " + context.controller.host + "\ndomain: " +
                      (domain.empty() ? std::string("all") : domain) + "\nseconds: " + seconds_text(seconds) + "\n";

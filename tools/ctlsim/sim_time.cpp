@@ -1,9 +1,9 @@
 #include "sim_time.h"
 
-#include <windows.h>
-
 #include <cstdlib>
 #include <ctime>
+
+#include "sim_os.h"
 
 namespace ctlsim {
 namespace {
@@ -23,23 +23,9 @@ double positive_setting(const char* name, double fallback) {
 
 double time_scale() { return positive_setting("ORVEX_CTLSIM_TIME_SCALE", 1.0); }
 
-void sleep_unscaled(double seconds) {
-  // Sleep takes at most ~49 days per call; split long waits.
-  double remaining_ms = seconds * 1000.0;
-  while (remaining_ms > 0.0) {
-    double chunk = remaining_ms > 3600000.0 ? 3600000.0 : remaining_ms;
-    Sleep(static_cast<DWORD>(chunk));
-    remaining_ms -= chunk;
-  }
-}
+void sleep_unscaled(double seconds) { os::sleep_ms(seconds * 1000.0); }
 
-long long wall_clock_ms() {
-  FILETIME now;
-  GetSystemTimeAsFileTime(&now);
-  unsigned long long ticks = (static_cast<unsigned long long>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
-  // FILETIME counts 100 ns from 1601.
-  return static_cast<long long>(ticks / 10000ull) - 11644473600000ll;
-}
+long long wall_clock_ms() { return os::wall_clock_ms(); }
 
 double sim_seconds_since(long long wall_ms) {
   double real = (wall_clock_ms() - wall_ms) / 1000.0;

@@ -1,34 +1,34 @@
 #include "state.h"
 
-#include <windows.h>
-
 #include <cstdio>
+
+#include "sim_os.h"
 
 namespace ctlsim {
 
 bool write_state_file(const Controller& controller, const std::string& name,
                       const std::string& content) {
-  std::string folder = controller.file("state");
-  CreateDirectoryA(folder.c_str(), nullptr);
-  std::string target = folder + "\\" + name;
-  std::string temporary = target + ".tmp" + std::to_string(GetCurrentProcessId());
+  os::make_folder(controller.file("state"));
+  std::string target = controller.file("state/" + name);
+  // The process id keeps concurrent writers' private files apart.
+  std::string temporary = target + ".tmp" + std::to_string(os::process_id());
   FILE* file = fopen(temporary.c_str(), "wb");
   if (file == nullptr) return false;
   bool written = fwrite(content.data(), 1, content.size(), file) == content.size();
   written = fclose(file) == 0 && written;
-  if (!written || !MoveFileExA(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-    DeleteFileA(temporary.c_str());
+  if (!written || !os::replace_file(temporary, target)) {
+    os::remove_file(temporary);
     return false;
   }
   return true;
 }
 
 bool read_state_file(const Controller& controller, const std::string& name, std::string* content) {
-  return read_file(controller.file("state\\" + name), content);
+  return read_file(controller.file("state/" + name), content);
 }
 
 bool remove_state_file(const Controller& controller, const std::string& name) {
-  return DeleteFileA(controller.file("state\\" + name).c_str()) != 0;
+  return os::remove_file(controller.file("state/" + name));
 }
 
 std::string state_name(const std::string& prefix, const std::string& key) {
@@ -65,10 +65,9 @@ bool write_state_record(const Controller& controller, const std::string& name,
   return write_state_file(controller, name, text);
 }
 
-void record_command_line(const Controller& controller) {
+void record_command_line(const Controller& controller, const std::string& command_line) {
   if (!is_file(controller.file("record_command_lines"))) return;
-  write_state_file(controller, "cmdline-" + std::to_string(GetCurrentProcessId()),
-                   std::string(GetCommandLineA()) + "\n");
+  write_state_file(controller, "cmdline-" + std::to_string(os::process_id()), command_line + "\n");
 }
 
 }  // namespace ctlsim

@@ -10,15 +10,15 @@
 
 namespace ctlsim {
 
-// Replaces state\<name> with content (write a private file, then rename it
+// Replaces state/<name> with content (write a private file, then rename it
 // over the old one); a concurrent reader sees the old or the new file whole.
 bool write_state_file(const Controller& controller, const std::string& name,
                       const std::string& content);
 
-// Reads state\<name>; false when it does not exist.
+// Reads state/<name>; false when it does not exist.
 bool read_state_file(const Controller& controller, const std::string& name, std::string* content);
 
-// Removes state\<name>; false when it was not there. Of two clients that
+// Removes state/<name>; false when it was not there. Of two clients that
 // remove the same file, one succeeds.
 bool remove_state_file(const Controller& controller, const std::string& name);
 
@@ -34,8 +34,8 @@ bool write_state_record(const Controller& controller, const std::string& name,
                         const StateRecord& record);
 
 // With a "record_command_lines" file in the controller folder: the client's
-// whole command line as the system gave it, into state\cmdline-PID, so a
-// test can see what stood on it.
-void record_command_line(const Controller& controller);
+// command line (os::command_line) into state/cmdline-PID, so a test can see
+// what stood on it.
+void record_command_line(const Controller& controller, const std::string& command_line);
 
 }  // namespace ctlsim

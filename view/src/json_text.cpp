@@ -26,6 +26,16 @@ std::size_t utf8_length(std::string_view s, std::size_t i) {
   return n;
 }
 
+std::size_t append_utf8_or_replacement(std::string& out, std::string_view s, std::size_t i) {
+  const std::size_t n = utf8_length(s, i);
+  if (n == 0) {
+    out += "\xEF\xBF\xBD";
+    return 1;
+  }
+  out.append(s.substr(i, n));
+  return n;
+}
+
 std::string json_string(std::string_view s) {
   std::string out;
   out.reserve(s.size() + 2);
@@ -47,14 +57,7 @@ std::string json_string(std::string_view s) {
     } else if (c < 0x80) {
       out += static_cast<char>(c);
     } else {
-      std::size_t n = utf8_length(s, i);
-      if (n == 0) {
-        out += "\xEF\xBF\xBD";
-        ++i;
-        continue;
-      }
-      out.append(s.substr(i, n));
-      i += n;
+      i += append_utf8_or_replacement(out, s, i);
       continue;
     }
     ++i;
@@ -81,17 +84,8 @@ std::string html_escape(std::string_view s) {
     else if (c == '&') out += "&amp;";
     else if (c == '"') out += "&quot;";
     else if (u < 0x20 && c != '\t') out += "\xEF\xBF\xBD";
-    else if (u >= 0x80) {
-      std::size_t n = utf8_length(s, i);
-      if (n == 0) {
-        out += "\xEF\xBF\xBD";
-      } else {
-        out.append(s.substr(i, n));
-        i += n - 1;
-      }
-    } else {
-      out += c;
-    }
+    else if (u >= 0x80) i += append_utf8_or_replacement(out, s, i) - 1;
+    else out += c;
   }
   return out;
 }

@@ -19,5 +19,8 @@ std::string html_escape(std::string_view text);
 std::string relative_link(std::string_view file_name);
 // Length of the valid UTF-8 sequence at i, or 0 when it is not one.
 std::size_t utf8_length(std::string_view text, std::size_t i);
+// Appends the valid UTF-8 sequence at i, or U+FFFD for the one byte at i
+// that begins none; the bytes of the text taken.
+std::size_t append_utf8_or_replacement(std::string& out, std::string_view text, std::size_t i);
 
 }  // namespace orvex_view

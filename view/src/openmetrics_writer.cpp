@@ -14,17 +14,8 @@ std::string openmetrics_escape(std::string_view s) {
     else if (c == '"') out += "\\\"";
     else if (c == '\n') out += "\\n";
     else if (u < 0x20 && c != '\t') out += "\xEF\xBF\xBD";
-    else if (u >= 0x80) {
-      const std::size_t n = utf8_length(s, i);
-      if (n == 0) {
-        out += "\xEF\xBF\xBD";
-      } else {
-        out.append(s.substr(i, n));
-        i += n - 1;
-      }
-    } else {
-      out += c;
-    }
+    else if (u >= 0x80) i += append_utf8_or_replacement(out, s, i) - 1;
+    else out += c;
   }
   return out;
 }
