@@ -42,6 +42,7 @@ TEST(PosixChildren, ExitStatusIsTheCodeOr128PlusTheSignal) {
   const StatusCase cases[] = {
       {"exit 0 ok", 0}, {"exit 7 seven", 7}, {"signal 15", 128 + SIGTERM},
       {"signal 9", 128 + SIGKILL}, {"no-such-mode", 99},
+      {"status-under-ignored-sigchld", 0},
   };
   for (const StatusCase& c : cases) {
     std::optional<unsigned long> code;

@@ -228,6 +228,19 @@ int mode_write_refused(int argc, char** argv) {
              : 1;
 }
 
+// Started by a parent that ignored SIGCHLD, which exec hands on: our
+// children's statuses must still be ours to read.
+int mode_status_under_ignored_sigchld(int, char**) {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGCHLD, &ignore, nullptr);
+  PosixPlatform platform;
+  ChildStart started = platform.start_child(child_command("exit 7 x"), ChildStreams{"NUL", "NUL"});
+  if (!started.child || started.child->wait(10000) != ChildProcess::Wait::ended) return 101;
+  return started.child->exit_code() == std::optional<unsigned long>(7) ? 0 : 1;
+}
+
 struct Mode {
   const char* name;
   int (*run)(int argc, char** argv);  // the arguments after the mode's name
@@ -248,6 +261,7 @@ constexpr Mode kModes[] = {
     {"reaps-orphans", mode_reaps_orphans},
     {"await-signal", mode_await_signal},
     {"write-refused", mode_write_refused},
+    {"status-under-ignored-sigchld", mode_status_under_ignored_sigchld},
 };
 
 }  // namespace

@@ -220,6 +220,7 @@ class Spawner {
 
   // The child's pid, or -1 with errno set.
   pid_t fork_child(const Prepared& prepared) {
+    if (inline_) return fork_registered(prepared);
     std::unique_lock<std::mutex> hold(mutex_);
     Request request{&prepared};
     queue_.push_back(&request);
@@ -237,7 +238,24 @@ class Spawner {
     int error = 0;
   };
 
-  Spawner() { std::thread([this] { serve(); }).detach(); }
+  Spawner() {
+    try {
+      std::thread([this] { serve(); }).detach();
+    } catch (...) {
+      // Without the thread we fork where we are; a child then also dies
+      // when the thread that started it ends.
+      inline_ = true;
+    }
+  }
+
+  static pid_t fork_registered(const Prepared& prepared) {
+    // Held until the child is registered: a sweep must not reap it first.
+    std::lock_guard<std::mutex> children(posix::children_lock());
+    const pid_t pid = fork();
+    if (pid == 0) become_child(prepared);
+    if (pid > 0) posix::own_child(pid);
+    return pid;
+  }
 
   void serve() {
     posix::block_interruptions();
@@ -246,14 +264,8 @@ class Spawner {
       wake_.wait(hold, [&] { return !queue_.empty(); });
       Request* request = queue_.front();
       queue_.erase(queue_.begin());
-      {
-        // Held until the child is registered: a sweep must not reap it first.
-        std::lock_guard<std::mutex> children(posix::children_lock());
-        request->pid = fork();
-        if (request->pid == 0) become_child(*request->prepared);
-        if (request->pid > 0) posix::own_child(request->pid);
-        request->error = errno;
-      }
+      request->pid = fork_registered(*request->prepared);
+      request->error = errno;
       request->finished = true;
       done_.notify_all();
     }
@@ -263,6 +275,7 @@ class Spawner {
   std::condition_variable wake_;
   std::condition_variable done_;
   std::vector<Request*> queue_;
+  bool inline_ = false;
 };
 
 int highest_descriptor() {
