@@ -97,6 +97,12 @@ PosixPlatform::PosixPlatform() {
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGPIPE, &ignore, nullptr);
+  // Ignored SIGCHLD is inherited across exec and makes the kernel reap our
+  // children itself: their exit statuses would be lost.
+  struct sigaction keep {};
+  keep.sa_handler = SIG_DFL;
+  sigemptyset(&keep.sa_mask);
+  sigaction(SIGCHLD, &keep, nullptr);
 }
 
 bool PosixPlatform::install_console_handler(ConsoleHandler handler) {
