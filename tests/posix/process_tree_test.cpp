@@ -41,24 +41,17 @@ TEST(PosixProcessTree, AProcessAlreadyGoneCountsAsEnded) {
 TEST(PosixProcessTree, OwnChildrenEndAndAStrangerIsLeftAlone) {
   PosixPlatform platform;
   TempFolder folder;
-  // The orphan's parent ends at once: it goes to another reaper, not to us.
+  // The child's orphan goes to us, the subreaper: to the child it is a
+  // stranger, which its end of its own children must not touch.
   const std::string pid_file = folder.file("stranger");
-  ChildStart orphaner = platform.start_child(child_command("orphan " + pid_file));
-  ASSERT_TRUE(orphaner.child);
-  ASSERT_EQ(orphaner.child->wait(kGoneWithinMs), ChildProcess::Wait::ended);
-  std::optional<pid_t> stranger = wait_for_pid_file(pid_file);
-  ASSERT_TRUE(stranger);
-  if (parent_of(*stranger) == getpid()) {
+  ChildStart started = platform.start_child(child_command("spares-strangers " + pid_file));
+  ASSERT_TRUE(started.child);
+  ASSERT_EQ(started.child->wait(30000), ChildProcess::Wait::ended);
+  EXPECT_EQ(started.child->exit_code(), std::optional<unsigned long>(0));
+  if (std::optional<pid_t> stranger = wait_for_pid_file(pid_file)) {
     kill(*stranger, SIGKILL);
-    GTEST_SKIP() << "this runner is a subreaper: an orphan comes back to it";
+    EXPECT_TRUE(wait_until([&] { return process_ended(*stranger); }, kGoneWithinMs));
   }
-  ChildStart ours = platform.start_child(child_command("sleep"));
-  ASSERT_TRUE(ours.child);
-  EXPECT_GE(platform.end_own_children(), 1u);
-  EXPECT_EQ(ours.child->wait(kGoneWithinMs), ChildProcess::Wait::ended);
-  EXPECT_FALSE(process_ended(*stranger));
-  EXPECT_TRUE(platform.process_alive(static_cast<unsigned long>(*stranger)));
-  kill(*stranger, SIGKILL);
 }
 
 // Containment is tried in a child: a subreaper stays one for life.

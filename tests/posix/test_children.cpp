@@ -186,6 +186,27 @@ int mode_reaps_orphans(int argc, char** argv) {
   return 0;
 }
 
+// Ends its own children while a stranger lives: the orphan of a child of
+// ours, gone to the reaper above us. 0 when only ours ended.
+int mode_spares_strangers(int argc, char** argv) {
+  if (argc < 1) return 100;
+  PosixPlatform platform;
+  ChildStart orphaner = platform.start_child(child_command(std::string("orphan ") + argv[0]),
+                                             ChildStreams{"NUL", "NUL"});
+  if (!orphaner.child || orphaner.child->wait(10000) != ChildProcess::Wait::ended) return 101;
+  std::optional<pid_t> stranger = wait_for_pid_file(argv[0]);
+  if (!stranger) return 102;
+  if (!wait_until([&] { return parent_of(*stranger) != getpid(); }, 5000)) return 103;
+  ChildStart ours = platform.start_child(child_command("sleep"));
+  if (!ours.child) return 104;
+  if (platform.end_own_children() != 1) return 105;
+  if (ours.child->wait(10000) != ChildProcess::Wait::ended) return 106;
+  if (process_ended(*stranger) || !platform.process_alive(static_cast<unsigned long>(*stranger))) {
+    return 107;
+  }
+  return 0;
+}
+
 // Installs a handler that answers as told, then waits for a signal: with
 // "end" the handler ends us as the core's Ctrl-C path does.
 bool end_interrupted(ConsoleEvent) { orvex::end_process(kInterruptedStatus); }
@@ -259,6 +280,7 @@ constexpr Mode kModes[] = {
     {"hold", mode_hold},
     {"contained", mode_contained},
     {"reaps-orphans", mode_reaps_orphans},
+    {"spares-strangers", mode_spares_strangers},
     {"await-signal", mode_await_signal},
     {"write-refused", mode_write_refused},
     {"status-under-ignored-sigchld", mode_status_under_ignored_sigchld},
