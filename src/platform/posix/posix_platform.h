@@ -71,9 +71,11 @@ class PosixPlatform : public Platform {
   [[noreturn]] void exit_process(int code) override;
   // We become our descendants' subreaper, so that orphans come to us and
   // stay in reach, and every child started from now on gets SIGKILL when we
-  // die. On Linux that covers our direct children alone: a grandchild
-  // outlives a hard kill of us (its parent's death gives it to init), while
-  // Ctrl-C and every end of ours still end it through end_own_children.
+  // die. On Linux that covers our direct children alone (measured): a
+  // client started with start_child dies with us, but the commands of an
+  // interpreter line are its grandchildren and outlive a hard kill of us
+  // (init takes them), as does whatever a client starts. Ctrl-C, SIGTERM,
+  // SIGHUP and every end of ours still end them through end_own_children.
   unsigned long contain_children() override;
   // Our descendants by /proc (never ourselves) and the process groups of
   // our children, ended as end_process_tree ends a tree.
