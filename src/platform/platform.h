@@ -118,9 +118,9 @@ class Platform {
   }
   virtual unsigned long last_error() = 0;
 
-  // The command interpreter (COMSPEC /c, or /bin/sh -c) as a child like any other, with our
-  // standard output and error, waited for without limit; its exit status, or
-  // -1 when it could not start.
+  // The command interpreter (COMSPEC /c, or /bin/sh -c) as a child like any
+  // other, with our standard output and error, waited for without limit; its
+  // exit status, or -1 when it could not start.
   virtual int run_interpreter(const std::string& line) = 0;
   // The interpreter on a line as a child of ours, to be waited for with a
   // limit and killed with its tree.
