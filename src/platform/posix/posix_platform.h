@@ -101,8 +101,7 @@ class PosixPlatform : public Platform {
 
   // The host's monitors are left out on Linux for now: no query opens.
   std::unique_ptr<CounterQuery> open_counter_query(long* status) override;
-  long expand_counter_path(const std::string& wildcard, char* buffer,
-                           std::size_t* length) override;
+  long expand_counter_path(const std::string& wildcard, char* buffer, std::size_t* length) override;
   // The kernel release's major number; -1 when uname does not say.
   int os_major_version() override;
 

@@ -18,7 +18,6 @@
 
 namespace orvex {
 
-
 namespace {
 
 using posix::ProcLink;

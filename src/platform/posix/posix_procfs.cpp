@@ -1,5 +1,7 @@
 // The parent links of /proc and the reaping of children nobody owns.
 // Holds only POSIX code.
+#include "platform/posix/posix_procfs.h"
+
 #include <dirent.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,8 +12,6 @@
 #include <cstdlib>
 #include <set>
 #include <string>
-
-#include "platform/posix/posix_procfs.h"
 
 namespace orvex {
 

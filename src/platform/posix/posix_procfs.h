@@ -17,8 +17,8 @@ struct ProcLink {
   pid_t pid = 0;
   pid_t parent = 0;
   pid_t group = 0;
-  char state = '?';                 // 'Z' for a zombie
-  unsigned long long started = 0;   // clock ticks after boot
+  char state = '?';                // 'Z' for a zombie
+  unsigned long long started = 0;  // clock ticks after boot
 };
 
 // A /proc entry's name as a pid; false for any other name.
