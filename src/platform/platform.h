@@ -78,9 +78,11 @@ class WorkerThread {
 
 struct ProcessEntry {
   unsigned long pid = 0;
-  std::string base_name;                // of the process's first module
+  std::string base_name;                // of its executable (first module)
 };
 
+// The console's control events; on POSIX, SIGINT, SIGHUP and SIGTERM arrive
+// as ctrl_c, close and shutdown.
 enum class ConsoleEvent { ctrl_c, ctrl_break, close, logoff, shutdown, other };
 
 // Returns true when the event was handled (no further handlers run).
