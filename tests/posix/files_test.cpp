@@ -113,8 +113,12 @@ TEST(PosixFiles, TheTempFolderIsOursAloneOrNone) {
     }
   }
   {
+    // A relative TMPDIR is no temp folder: the system's is taken instead.
+    const std::string system_folder = "/tmp/" + own;
+    const bool there_before = access(system_folder.c_str(), F_OK) == 0;
     TmpdirAs relative("not/absolute");
-    EXPECT_EQ(platform.system_temp_path().rfind("/tmp/" + own, 0), 0u);
+    EXPECT_EQ(platform.system_temp_path(), system_folder);
+    if (!there_before) rmdir(system_folder.c_str());
   }
 }
 
