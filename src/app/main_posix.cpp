@@ -6,6 +6,7 @@
 
 #include "app/driver.h"
 #include "app/interruption.h"
+#include "core/shell_dialect.h"
 #include "orvex/process_state.h"
 #include "platform/posix/posix_platform.h"
 
@@ -13,7 +14,7 @@ int main(int argc, char** argv) {
   // First of all: its signal mask must be in place before any thread starts.
   static orvex::PosixPlatform platform;
   orvex::install_platform(&platform);
-  // The sh dialect is installed here.
+  orvex::install_dialect(orvex::sh_dialect());
   orvex::process_state().arguments_utf8.assign(argv, argv + argc);
   int status = orvex::run_orvex(argc, argv);
   // Once the signal handler owns the run, it alone ends the process.
