@@ -41,6 +41,10 @@ bool Platform::file_has_no_writer(const std::string& path) {
   return true;
 }
 
+unsigned long Platform::write_refusal_code(int c_error) {
+  return c_error == ENOSPC ? kDiskFull : kWriteFault;
+}
+
 std::optional<long long> Platform::free_space(const std::string& folder) {
   std::error_code error;
   const std::filesystem::space_info space = std::filesystem::space(folder, error);
