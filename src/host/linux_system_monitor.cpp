@@ -126,10 +126,10 @@ const char* system_source_path(SystemSource source) {
 
 namespace {
 
-constexpr SystemSource kSources[] = {SystemSource::stat, SystemSource::meminfo,
-                                     SystemSource::pressure_cpu, SystemSource::pressure_io,
-                                     SystemSource::pressure_memory};
-constexpr std::size_t kSourceCount = sizeof kSources / sizeof kSources[0];
+constexpr std::size_t kSourceCount = static_cast<std::size_t>(SystemSource::pressure_memory) + 1;
+constexpr std::size_t kStat = static_cast<std::size_t>(SystemSource::stat);
+
+SystemSource source_at(std::size_t index) { return static_cast<SystemSource>(index); }
 
 // The source read and parsed now; nothing when it cannot be read or does
 // not hold what its columns need.
@@ -168,8 +168,8 @@ struct SourceState {
 void run_linux_system_monitor(BackgroundWorker& worker, Platform& system) {
   const CommandSink& sink = background_sink();
   std::array<SourceState, kSourceCount> sources;
-  for (std::size_t s = 0; s < kSourceCount; ++s) sources[s].last = read_source(system, kSources[s]);
-  if (!sources[0].last) {
+  for (std::size_t s = 0; s < kSourceCount; ++s) sources[s].last = read_source(system, source_at(s));
+  if (!sources[kStat].last) {
     report_error(sink, format("Perfmon: Unable to read %s\n", kProcStat));
     return;
   }
@@ -201,7 +201,7 @@ void run_linux_system_monitor(BackgroundWorker& worker, Platform& system) {
     if (!schedule.wait_for_row(worker, row)) return;
     std::array<std::optional<SystemReading>, kSourceCount> now;
     for (std::size_t s = 0; s < kSourceCount; ++s) {
-      if (sources[s].used) now[s] = read_source(system, kSources[s]);
+      if (sources[s].used) now[s] = read_source(system, source_at(s));
     }
     for (std::size_t c = 0; c < columns.size(); ++c) {
       std::size_t s = static_cast<std::size_t>(columns[c]->source);

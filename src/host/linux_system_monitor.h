@@ -14,7 +14,8 @@
 
 namespace orvex {
 
-// What one column is computed from: one file, read once a sample.
+// What one column is computed from: one file, read once a sample. The
+// monitor counts the sources up to pressure_memory: keep it last.
 enum class SystemSource { stat, meminfo, pressure_cpu, pressure_io, pressure_memory };
 
 // One parsed reading of a source, when it was taken.
