@@ -11,6 +11,8 @@ target_include_directories(orvex_fake PRIVATE ${ORVEX_FAKE_ROOT})
 target_link_libraries(orvex_fake PUBLIC orvex_platform)
 target_compile_options(orvex_fake PRIVATE ${ORVEX_WARNINGS})
 
+include(cmake/posix.cmake)
+
 file(GLOB ORVEX_UNIT_SOURCES CONFIGURE_DEPENDS tests/unit/*.cpp tests/unit/support/*.cpp)
 add_executable(orvex_unit_tests ${ORVEX_UNIT_SOURCES})
 target_include_directories(orvex_unit_tests PRIVATE src tests/unit)

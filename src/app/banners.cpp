@@ -4,6 +4,7 @@
 #include "core/lane_output.h"
 #include "core/output.h"
 #include "core/section_banner.h"
+#include "core/shell_dialect.h"
 #include "core/time_stamps.h"
 #include "exec/command_lines.h"
 #include "exec/typed_files.h"
@@ -23,8 +24,9 @@ void print_perf_date_banner(const CommandSink& sink, const char* phase) {
 }
 
 void print_iteration_banner(const CommandSink& sink, const char* which, int iteration) {
-  shell(sink,
-        "echo " + section_banner(format("%s Iteration %d", which, iteration), gmt_stamp(sink)));
+  const std::string banner =
+      section_banner(format("%s Iteration %d", which, iteration), gmt_stamp(sink));
+  shell(sink, dialect().echo(banner));
   print_epoch(sink);
 }
 
@@ -53,7 +55,7 @@ void append_unwritten_log_lines(const CommandSink& sink) {
   for (char c : lines) {
     if (c != '\r') text += c;
   }
-  if (!file_ends_in_line_end(process_state().error_log)) text.insert(0, "\n");
+  if (!file_ends_in_line_end(process_state().error_log)) text = "\n" + text;
   report(sink, text);
 }
 
@@ -64,7 +66,8 @@ RunOutcome append_error_log_section(const CommandSink& sink) {
   flush_error_log();
   print_section_banner(sink, "CONFIG " + state.host_name + " POSTSTATS", "ERROR LOG");
   if (wait_for_no_writer(state.error_log)) {
-    RunOutcome typed = run_process(sink, "cmd /C \"type " + command_path(state.error_log) + "\"");
+    RunOutcome typed = run_process(
+        sink, dialect().foreground(dialect().type_command(command_path(state.error_log))));
     append_unwritten_log_lines(sink);
     return typed;
   }

@@ -10,6 +10,7 @@
 #include "app/usage.h"
 #include "core/masking.h"
 #include "core/output.h"
+#include "core/shell_dialect.h"
 #include "core/text.h"
 #include "exec/command_lines.h"
 #include "exec/controller_names.h"
@@ -60,8 +61,9 @@ RunEnd refuse_syntax(const CommandSink& sink, const std::string& shown) {
 }
 
 RunEnd refuse_illegal(const CommandSink& sink, char letter) {
-  return refuse(sink, format("orvex.exe: illegal option -- %c\n", letter) +
-                          "Orvex: Please review the help menu using: 'orvex.exe help'\n");
+  const std::string program = dialect().program();
+  return refuse(sink, format("%s: illegal option -- %c\n", program.c_str(), letter) +
+                          "Orvex: Please review the help menu using: '" + program + " help'\n");
 }
 
 int limit_of(std::size_t limit) { return static_cast<int>(limit); }
@@ -506,7 +508,7 @@ MaybeEnd apply_hidden_word(const CommandSink& sink, const std::string& argument,
   for (const HiddenWord& hidden : kHiddenWords) {
     if (argument.find(hidden.word) != std::string::npos) {
       settings_to_set().*hidden.setting = true;
-      progress(sink, hidden.message);
+      progress(sink, with_dialect_names(hidden.message));
       return std::nullopt;
     }
   }

@@ -19,6 +19,7 @@
 #include "core/error_log.h"
 #include "core/main_thread_gate.h"
 #include "core/output.h"
+#include "core/shell_dialect.h"
 #include "core/thread_role.h"
 #include "core/time_stamps.h"
 #include "discovery/plink_password.h"
@@ -165,7 +166,7 @@ MaybeEnd sampling_period(const CommandSink& sink, int iteration) {
   ProcessState& state = process_state();
   const RunSettings& s = settings();
   if (s.pretend) {
-    shell(sink, format("echo Sleep: %d \n", s.time));
+    shell(sink, dialect().echo(format("Sleep: %d \n", s.time)));
     return std::nullopt;
   }
   state.in_sampling_wait = true;

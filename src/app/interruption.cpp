@@ -8,6 +8,7 @@
 #include "core/lane_output.h"
 #include "core/main_thread_gate.h"
 #include "core/output.h"
+#include "core/shell_dialect.h"
 #include "core/time_stamps.h"
 #include "exec/password_file.h"
 #include "exec/process_runner.h"
@@ -38,7 +39,8 @@ void end_main_child_tree(const CommandSink& sink, long long limit_ms) {
   for (;;) {
     unsigned long pid = with_main_child([&](unsigned long child) {
       if (child == ended) return;
-      platform().run_interpreter(format("taskkill /PID %lu /T /F > NUL 2> NUL", child));
+      const std::string null = dialect().null_device();
+      platform().run_interpreter(dialect().tree_kill(child) + " > " + null + " 2> " + null);
       ended = child;
     });
     if (pid == 0) return;
@@ -52,7 +54,9 @@ void end_main_child_tree(const CommandSink& sink, long long limit_ms) {
 
 }  // namespace
 
-const char* client_module() { return settings().ssh ? "plink.exe" : "rsh.exe"; }
+std::string client_module() {
+  return dialect().client(settings().ssh ? RemoteClient::plink : RemoteClient::rsh);
+}
 
 unsigned long kill_processes_by_name(const std::string& name) {
   unsigned long last = 0;
@@ -67,7 +71,7 @@ unsigned long kill_processes_by_name(const std::string& name) {
 void kill_own_process_tree(const CommandSink& sink) {
   unsigned long pid = platform().own_pid();
   report(sink, format("Killing main process tree at PID: %lu...\n", pid));
-  shell(sink, format("taskkill /PID %lu /T /F", pid));
+  shell(sink, dialect().tree_kill(pid));
   platform().sleep_ms(kSelfKillSettleMs);
   report_unkillable_tree(sink, pid);
   end_process(-1);

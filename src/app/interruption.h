@@ -30,8 +30,9 @@ bool handle_console_event(ConsoleEvent event);
 // returns the id of the last one terminated, or 0.
 unsigned long kill_processes_by_name(const std::string& name);
 
-// The remote-shell client's module name: plink.exe with -S, else rsh.exe.
-const char* client_module();
+// The remote-shell client's module name: plink with -S, else rsh, as the
+// dialect spells them.
+std::string client_module();
 
 // Ends the program with every process it started; does not return.
 [[noreturn]] void kill_own_process_tree(const CommandSink& sink);

@@ -1,7 +1,8 @@
 #include "app/usage.h"
 
-#include "orvex/process_state.h"
 #include "core/output.h"
+#include "core/shell_dialect.h"
+#include "orvex/process_state.h"
 
 namespace orvex {
 namespace {
@@ -109,7 +110,7 @@ void print_usage(const CommandSink& sink) {
   const RunSettings& s = settings();
   std::string text = format("Orvex: Version %s %s\n", s.version.c_str(), s.version_date.c_str());
   for (const char* line : kUsageLines) text += line;
-  report(sink, text);
+  report(sink, with_dialect_names(text));
 }
 
 void print_version_line(const CommandSink& sink) {

@@ -5,6 +5,7 @@
 #include "background/stutter_statit.h"
 #include "background/worker_table.h"
 #include "core/output.h"
+#include "core/shell_dialect.h"
 #include "exec/command_lines.h"
 #include "exec/controller_names.h"
 #include "exec/working_files.h"
@@ -48,7 +49,8 @@ MaybeEnd start_worker(const CommandSink& sink, WorkerKind kind, const std::strin
                                   : controller->name;
   auto worker = std::make_shared<BackgroundWorker>();
   worker->output_path =
-      (state.temp_dir + controller_folder_name(target) + "\\" + file_name).substr(0, limits::kText);
+      (state.temp_dir + controller_folder_name(target) + dialect().separator() + file_name)
+          .substr(0, limits::kText);
   worker->command = command.substr(0, limits::kText);
   worker->controller = controller;
   worker->run = &run;

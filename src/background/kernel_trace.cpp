@@ -4,6 +4,7 @@
 #include "background/listing_names.h"
 #include "background/profile_trace.h"
 #include "core/output.h"
+#include "core/shell_dialect.h"
 #include "core/time_stamps.h"
 #include "discovery/safe_names.h"
 #include "exec/command_lines.h"
@@ -16,6 +17,8 @@ namespace orvex {
 
 namespace {
 
+std::string echo(const std::string& text) { return dialect().echo(text); }
+
 constexpr std::size_t kMaxListed = 100;
 constexpr long long kLongTraceMs = 60000;
 constexpr long long kShortTraceMs = 45000;
@@ -27,7 +30,7 @@ bool trace_wanted(const RunSettings& run) {
 }
 
 std::string in_controller_folder(const ControllerRecord& c, const std::string& file) {
-  return process_state().temp_dir + controller_folder_name(c.name) + "\\" + file;
+  return process_state().temp_dir + controller_folder_name(c.name) + dialect().separator() + file;
 }
 
 }  // namespace
@@ -43,8 +46,11 @@ std::string trace_disk_list_file(const ControllerRecord& c) {
 }
 
 std::string trace_directory(const ControllerRecord& c, int iteration, const std::string& tag) {
-  return format(".\\%s_ITR_%d_%s_sktrace\\", controller_folder_name(c.name).c_str(), iteration,
-                tag.c_str());
+  const std::string sep = dialect().separator();
+  return "." + sep +
+         format("%s_ITR_%d_%s_sktrace", controller_folder_name(c.name).c_str(), iteration,
+                tag.c_str()) +
+         sep;
 }
 
 std::string trace_copy_file(const std::string& directory, const ControllerRecord& c,
@@ -105,7 +111,7 @@ void run_trace_worker(BackgroundWorker& worker) {
   const CommandSink& sink = background_sink();
   worker_trace(worker, "Start fbackground_sktrace thread");
   if (!worker_command(worker,
-                      "echo " + gmt_stamp(sink) + ": Begin sktrace on " + c.name + " >> " + out) ||
+                      echo(gmt_stamp(sink) + ": Begin sktrace on " + c.name + " ") + ">> " + out) ||
       !worker_client_command(worker, trace_start_line(c, run.sktrace_buffer_size, info)) ||
       !worker_client_command(worker, trace_enable_line(c, run.sktrace_points, info)) ||
       !worker_sleep(worker, run.sampling_seconds > 60 ? kLongTraceMs : kShortTraceMs)) {
@@ -119,16 +125,16 @@ void run_trace_worker(BackgroundWorker& worker) {
     return;
   }
   if (run.disk_mapping &&
-      (!worker_command(worker, "echo " + gmt_stamp(sink) + ": Capture sysconfig -r on " + c.name +
-                                   " >> " + out) ||
+      (!worker_command(worker, echo(gmt_stamp(sink) + ": Capture sysconfig -r on " + c.name + " ") +
+                                   ">> " + out) ||
        !worker_client_command(worker, trace_sysconfig_line(c, info)) ||
-       !worker_command(
-           worker, "echo " + gmt_stamp(sink) + ": Capture disk_list on " + c.name + " >> " + out) ||
+       !worker_command(worker, echo(gmt_stamp(sink) + ": Capture disk_list on " + c.name + " ") +
+                                   ">> " + out) ||
        !worker_client_command(worker, trace_disk_list_line(c, info)))) {
     return;
   }
   if (!worker_command(worker,
-                      "echo " + gmt_stamp(sink) + ": End sktrace on " + c.name + " >> " + out)) {
+                      echo(gmt_stamp(sink) + ": End sktrace on " + c.name + " ") + ">> " + out)) {
     return;
   }
   worker_trace(worker, "End fbackground_sktrace thread");
@@ -142,7 +148,8 @@ MaybeEnd collect_trace(const CommandSink& sink, ControllerRecord& controller,
   const std::string dir = trace_directory(controller, iteration, tag);
   const std::string info = trace_info_file(controller);
   const std::string out = command_path(info);
-  shell(sink, "md \"" + dir + "\" > NUL 2> NUL");
+  const std::string null = dialect().null_device();
+  shell(sink, dialect().make_folder(dialect().quoted(dir)) + " > " + null + " 2> " + null);
   // A worker ended at the wait limit leaves the trace running.
   if (MaybeEnd end = run_end_after(shell_within(sink, discarded_line(controller, "trace stop"),
                                                 CommandLimit::ordinary, &controller))) {
@@ -152,12 +159,12 @@ MaybeEnd collect_trace(const CommandSink& sink, ControllerRecord& controller,
   ListingNames found = listing_names(sink, controller, "/etc/log", "sktrace", kMaxListed);
   if (found.end) return found.end;
   shell(sink,
-        "echo " + gmt_stamp(sink) + ": Copying sktrace from " + controller.name + " >>" + out);
-  shell(sink, format("echo Saving sktrace data files as %s%s_%d_trace_filename >>", dir.c_str(),
-                     controller_folder_name(controller.name).c_str(), iteration) +
-                  out);
+        echo(gmt_stamp(sink) + ": Copying sktrace from " + controller.name + " ") + ">>" + out);
+  shell(sink, echo(format("Saving sktrace data files as %s%s_%d_trace_filename ", dir.c_str(),
+                          controller_folder_name(controller.name).c_str(), iteration)) +
+                  ">>" + out);
   for (auto it = found.names.rbegin(); it != found.names.rend(); ++it) {
-    shell(sink, "echo " + *it + " >> " + out);
+    shell(sink, echo(*it + " ") + ">> " + out);
     const std::string copy = trace_copy_file(dir, controller, iteration, *it);
     trace(sink, "Copying /etc/log/" + *it + " to " + copy);
     if (MaybeEnd end = run_end_after(shell_within(sink, trace_file_copy_line(controller, *it, copy),
@@ -166,10 +173,10 @@ MaybeEnd collect_trace(const CommandSink& sink, ControllerRecord& controller,
     }
   }
   const std::string into = command_path(dir);
-  shell(sink, "copy /Y " + out + " " + into);
+  shell(sink, dialect().copy_file(out, into));
   if (run.disk_mapping) {
     for (const std::string& file : {trace_sysconfig_file(controller), trace_disk_list_file(controller)}) {
-      shell(sink, "copy /Y " + command_path(file) + " " + into);
+      shell(sink, dialect().copy_file(command_path(file), into));
       add_temp_file(file);
     }
   }

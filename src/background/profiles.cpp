@@ -5,6 +5,7 @@
 #include "background/listing_names.h"
 #include "background/profile_trace.h"
 #include "core/output.h"
+#include "core/shell_dialect.h"
 #include "exec/command_forms.h"
 #include "exec/command_lines.h"
 #include "exec/controller_names.h"
@@ -15,6 +16,8 @@
 namespace orvex {
 
 namespace {
+
+std::string echo(const std::string& text) { return dialect().echo(text); }
 
 constexpr std::size_t kMaxListed = 100;
 constexpr long long kCommandAllowance = 5;
@@ -39,14 +42,14 @@ MaybeEnd remove_profile_files(const CommandSink& sink, const ControllerRecord& c
 }  // namespace
 
 std::string profile_info_file(const ControllerRecord& c, int iteration) {
-  return format(".\\gmon\\%s_%d_profile_info.txt", controller_folder_name(c.name).c_str(),
-                iteration);
+  return profile_folder() + format("%s_%d_profile_info.txt", controller_folder_name(c.name).c_str(),
+                                iteration);
 }
 
 std::string profile_copy_file(const ControllerRecord& c, const std::string& tag, int iteration,
                               const std::string& name) {
-  return format(".\\gmon\\%s_%s_%d_%s", controller_folder_name(c.name).c_str(), tag.c_str(),
-                iteration, name.c_str());
+  return profile_folder() + format("%s_%s_%d_%s", controller_folder_name(c.name).c_str(),
+                                tag.c_str(), iteration, name.c_str());
 }
 
 long long profile_seconds(int sampling_seconds, std::size_t domains) {
@@ -76,9 +79,9 @@ MaybeEnd start_profile_worker(const CommandSink& sink, ControllerRecord& control
   if (!profiles_wanted(run)) return std::nullopt;
   const std::string info = profile_info_file(controller, process_state().current_iteration);
   const std::string out = command_path(info);
-  shell(sink,
-        "echo Capturing profiles: " + run.profile_list + " on " + controller.name + " > " + out);
-  shell(sink, "echo Existing profile data files: >> " + out);
+  shell(sink, echo("Capturing profiles: " + run.profile_list + " on " + controller.name + " ") +
+                  "> " + out);
+  shell(sink, echo("Existing profile data files: ") + ">> " + out);
   progress(sink, "Capturing profiles: " + controller.name + ":" + run.profile_list + "\n");
 
   ListingNames old = listing_names(sink, controller, "/", "gmon", kMaxListed);
@@ -103,12 +106,14 @@ void run_profile_worker(BackgroundWorker& worker) {
     }
     const std::string domain = asked == "flat" ? std::string() : asked;
     worker_trace(worker, "Begin profile: " + domain);
-    if (!worker_command(worker, "echo Begin profile " + domain + " on " + c.name + " >> " + out) ||
+    if (!worker_command(worker,
+                        echo("Begin profile " + domain + " on " + c.name + " ") + ">> " + out) ||
         !append_begin_stamp(worker, info) ||
         !worker_client_command(worker, profile_start_line(c, domain, info)) ||
         !worker_sleep(worker, seconds * 1000) ||
         !worker_client_command(worker, profile_dump_line(c, info)) ||
-        !worker_command(worker, "echo End profile " + domain + " on " + c.name + " >> " + out) ||
+        !worker_command(worker,
+                        echo("End profile " + domain + " on " + c.name + " ") + ">> " + out) ||
         !append_begin_stamp(worker, info)) {
       return;
     }
@@ -128,13 +133,14 @@ MaybeEnd collect_profiles(const CommandSink& sink, ControllerRecord& controller,
                                                 CommandLimit::ordinary, &controller))) {
     return end;
   }
-  shell(sink, "echo -Finished capturing profiles profiles on " + controller.name + " >> " + out);
+  shell(sink,
+        echo("-Finished capturing profiles profiles on " + controller.name + " ") + ">> " + out);
 
   ListingNames found = listing_names(sink, controller, "/", "gmon", kMaxListed);
   if (found.end) return found.end;
   for (const std::string& name : found.names) trace(sink, "Gmon file", name);
   for (auto it = found.names.rbegin(); it != found.names.rend(); ++it) {
-    shell(sink, "echo " + *it + " >> " + out);
+    shell(sink, echo(*it + " ") + ">> " + out);
     const std::string copy = profile_copy_file(controller, tag, iteration, *it);
     progress(sink, "Reading profile data file: " + *it + "...");
     if (MaybeEnd end = run_end_after(shell_within(sink, profile_copy_line(controller, *it, copy),

@@ -1,6 +1,7 @@
 #include "background/stutter_statit.h"
 
 #include "core/output.h"
+#include "core/shell_dialect.h"
 #include "exec/command_lines.h"
 #include "platform/platform.h"
 
@@ -23,12 +24,15 @@ bool statit_report(BackgroundWorker& worker, long long seconds) {
 bool long_report(BackgroundWorker& worker, const StatitPlan& plan) {
   const std::string out = command_path(worker.output_path);
   if (plan.first_half) {
-    return worker_command(worker, format("echo ---- statit first 1/2 --- %i seconds ---- >> %s",
-                                         plan.first_half_seconds, out.c_str())) &&
+    return worker_command(worker,
+                          dialect().echo(format("---- statit first 1/2 --- %i seconds ---- ",
+                                                plan.first_half_seconds)) +
+                              ">> " + out) &&
            statit_report(worker, plan.first_half_seconds);
   }
-  return worker_command(worker, format("echo ---- statit  --- %i seconds ---- >> %s",
-                                       plan.whole_seconds, out.c_str())) &&
+  return worker_command(worker, dialect().echo(format("---- statit  --- %i seconds ---- ",
+                                                      plan.whole_seconds)) +
+                                    ">> " + out) &&
          statit_report(worker, plan.whole_seconds);
 }
 
@@ -37,8 +41,11 @@ bool slices(BackgroundWorker& worker, const StatitPlan& plan, long long started_
   const RunSettings& run = *worker.run;
   const std::string out = command_path(worker.output_path);
   for (int i = 1; i <= plan.slices; ++i) {
-    if (i == 1 && plan.separator && !worker_command(worker, "echo ... >> " + out)) return false;
-    if (!worker_command(worker, format("echo ---- statit --- %i ---- >> %s", i, out.c_str())) ||
+    if (i == 1 && plan.separator && !worker_command(worker, dialect().echo("... ") + ">> " + out)) {
+      return false;
+    }
+    if (!worker_command(worker,
+                        dialect().echo(format("---- statit --- %i ---- ", i)) + ">> " + out) ||
         !statit_report(worker, run.sample_interval)) {
       return false;
     }

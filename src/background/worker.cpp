@@ -4,6 +4,7 @@
 
 #include "core/masking.h"
 #include "core/output.h"
+#include "core/shell_dialect.h"
 #include "core/time_stamps.h"
 #include "exec/command_lines.h"
 #include "exec/process_runner.h"
@@ -117,13 +118,13 @@ bool worker_sleep(BackgroundWorker& worker, long long ms) {
 }
 
 bool append_begin_stamp(BackgroundWorker& worker, const std::string& path) {
-  return worker_command(
-      worker, "echo Begin: " + gmt_stamp(background_sink()) + " >> " + command_path(path));
+  return worker_command(worker, dialect().echo("Begin: " + gmt_stamp(background_sink()) + " ") +
+                                    ">> " + command_path(path));
 }
 
 bool append_end_stamp(BackgroundWorker& worker, const std::string& path) {
-  return worker_command(worker,
-                        "echo End: " + gmt_stamp(background_sink()) + " >> " + command_path(path));
+  return worker_command(worker, dialect().echo("End: " + gmt_stamp(background_sink()) + " ") +
+                                    ">> " + command_path(path));
 }
 
 void worker_trace(const BackgroundWorker& worker, const std::string& text) {

@@ -4,6 +4,7 @@
 
 #include "catalogue/stats_dump_reformatter.h"
 #include "core/output.h"
+#include "core/shell_dialect.h"
 #include "core/time_stamps.h"
 #include "exec/command_forms.h"
 #include "exec/command_lines.h"
@@ -112,7 +113,8 @@ MaybeEnd stats_action(const CommandSink& sink, StatsAction action, ControllerRec
 }
 
 std::string stats_dump_path(const ControllerRecord& controller) {
-  return process_state().temp_dir + controller_folder_name(controller.name) + "\\stats.out";
+  return process_state().temp_dir + controller_folder_name(controller.name) +
+         dialect().separator() + "stats.out";
 }
 
 }  // namespace orvex

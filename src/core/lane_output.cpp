@@ -58,7 +58,7 @@ unsigned long LaneOutput::write(bool to_error, std::string_view text) {
   if (!refused || to_error) return 0;
   // The lane's report file is the report's text: what it refused is lost.
   if (refused->code != 0) return refused->code;
-  return refused->c_error == ENOSPC ? kDiskFull : kWriteFault;
+  return platform().write_refusal_code(refused->c_error);
 }
 
 void LaneOutput::freeze() {

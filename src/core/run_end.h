@@ -5,6 +5,8 @@
 #include <optional>
 #include <utility>
 
+#include "platform/platform.h"
+
 namespace orvex {
 
 // The exit statuses a run can end with (README, docs/operator.md).
@@ -13,8 +15,8 @@ constexpr int kExitFailed = 1;
 // Complete for every controller but those --skip_unreachable left out.
 constexpr int kExitControllersLeftOut = 2;
 // Ended by Ctrl-C: STATUS_CONTROL_C_EXIT, 0xC000013A (58 where only the low
-// byte of a status is kept).
-constexpr int kExitInterrupted = static_cast<int>(0xC000013Au);
+// byte of a status is kept); on POSIX the platform ends with 128 + the signal.
+constexpr int kExitInterrupted = kInterruptedStatus;
 
 struct RunEnd {
   int status = kExitFailed;  // the process's exit status

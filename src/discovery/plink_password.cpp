@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "core/output.h"
+#include "core/shell_dialect.h"
 #include "core/text.h"
 #include "exec/command_lines.h"
 #include "exec/password_file.h"
@@ -14,6 +15,8 @@
 namespace orvex {
 
 namespace {
+
+std::string plink_name() { return dialect().client(RemoteClient::plink); }
 
 // The first release that reads -pwfile.
 constexpr int kPasswordFileMajor = 0;
@@ -39,7 +42,8 @@ std::string read_whole(const std::string& path) {
 // A -V that hung past killing, or a lost report, ends the run.
 MaybeEnd ask_plink_release(const CommandSink& sink, std::string* text) {
   const std::string answer = process_state().temp_dir + "plink-version.out";
-  RunOutcome outcome = shell_with_timeout(sink, "plink.exe -V > " + command_path(answer) + " 2>&1");
+  RunOutcome outcome =
+      shell_with_timeout(sink, plink_name() + " -V > " + command_path(answer) + " 2>&1");
   *text = read_whole(answer);
   std::remove(answer.c_str());
   return run_end_after(outcome);
@@ -67,7 +71,7 @@ MaybeEnd prepare_plink_password(const CommandSink& sink, RunSettings& run) {
   std::string version_answer;
   if (MaybeEnd end = ask_plink_release(sink, &version_answer)) return end;
   PlinkRelease release = plink_release_from(version_answer);
-  trace(sink, "plink.exe", release.reads_password_file ? "reads -pwfile" : release.described);
+  trace(sink, plink_name(), release.reads_password_file ? "reads -pwfile" : release.described);
   if (release.reads_password_file) {
     // A Ctrl-C handler that has begun may already have cleaned up: nothing
     // written now would be removed.
@@ -76,7 +80,8 @@ MaybeEnd prepare_plink_password(const CommandSink& sink, RunSettings& run) {
     const std::string& password =
         run.ssh_password_utf8.empty() ? run.ssh_credential : run.ssh_password_utf8;
     if (!write_password_file(path, password)) {
-      report_error(sink, "FATAL: Cannot write the password file \"" + path + "\" for plink.exe\n");
+      report_error(sink, "FATAL: Cannot write the password file \"" + path + "\" for " +
+                             plink_name() + "\n");
       return RunEnd::failed_removing_temp();
     }
     run.ssh_password_file = path;
@@ -84,9 +89,10 @@ MaybeEnd prepare_plink_password(const CommandSink& sink, RunSettings& run) {
   }
   // cmd expands %NAME% and ends our quotes at a ", and plink's command line
   // is the only way left: no quoting keeps such a password whole.
-  if (run.ssh_credential.find_first_of("\"%") != std::string::npos) {
+  if (run.ssh_credential.find_first_of(dialect().unquotable()) != std::string::npos) {
     report_error(sink,
-                 "ERROR: The -S pw: password holds \" or %, which plink.exe (" + release.described +
+                 "ERROR: The -S pw: password holds \" or %, which " + plink_name() + " (" +
+                     release.described +
                      ") could only be given on its command line, where cmd changes it. Upgrade "
                      "PuTTY's plink to release 0.77 or later, which reads the password from a "
                      "file (-pwfile).\n");
@@ -96,8 +102,8 @@ MaybeEnd prepare_plink_password(const CommandSink& sink, RunSettings& run) {
   // ASCII would reach the server as another one.
   for (char c : run.ssh_credential + run.ssh_password_utf8) {
     if (static_cast<unsigned char>(c) > 0x7f) {
-      report_error(sink, "ERROR: The -S pw: password holds a character outside ASCII, which "
-                         "plink.exe (" + release.described +
+      report_error(sink, "ERROR: The -S pw: password holds a character outside ASCII, which " +
+                             plink_name() + " (" + release.described +
                              ") could only be given on its command line, where it is changed. "
                              "Upgrade PuTTY's plink to release 0.77 or later, which reads the "
                              "password from a file (-pwfile).\n");
@@ -105,7 +111,7 @@ MaybeEnd prepare_plink_password(const CommandSink& sink, RunSettings& run) {
     }
   }
   report_error(sink,
-               "WARNING: plink.exe (" + release.described +
+               "WARNING: " + plink_name() + " (" + release.described +
                    ") cannot read the password from a file, so the -S pw: password stands on its "
                    "command line, where other programs on this host can read it. Upgrade PuTTY's "
                    "plink to release 0.77 or later, which reads it from a file (-pwfile).\n");

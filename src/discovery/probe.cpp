@@ -3,6 +3,7 @@
 #include "core/error_log.h"
 #include "core/masking.h"
 #include "core/output.h"
+#include "core/shell_dialect.h"
 #include "discovery/interfaces.h"
 #include "discovery/release.h"
 #include "discovery/tanvels.h"
@@ -76,16 +77,18 @@ MaybeEnd choose_wrapping(const CommandSink& sink, ControllerRecord& record) {
 
 }  // namespace
 
-// The login and key path come from the operator and reach cmd: each is
-// quoted when the interpreter would split it, like a host path. A password
+// The login and key path come from the operator and reach the interpreter:
+// each is quoted when it would split it, like a host path. A password
 // goes into a file plink reads, so that no command line (ours, the logs',
 // or any process listing) shows it; only a plink too old for that file is
 // handed the password itself.
 std::string build_remote_prefix(const ControllerRecord& record, const RunSettings& s) {
+  const ShellDialect& d = dialect();
   const std::string login = command_path(s.filer_login);
-  if (!s.ssh) return "rsh.exe " + record.name + " -l " + login + " -n ";
-  const std::string plink = "plink.exe -ssh -x -a -batch ";
-  const std::string target = "-l " + login + " " + record.name + " ";
+  const std::string name = d.word(record.name);
+  if (!s.ssh) return d.client(RemoteClient::rsh) + " " + name + " -l " + login + " -n ";
+  const std::string plink = d.client(RemoteClient::plink) + " -ssh -x -a -batch ";
+  const std::string target = "-l " + login + " " + name + " ";
   if (s.ssh_credential.empty()) return plink + target;
   if (!s.ssh_password_mode) return plink + "-i " + command_path(s.ssh_credential) + " " + target;
   if (!s.ssh_password_file.empty()) {

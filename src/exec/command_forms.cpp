@@ -2,6 +2,7 @@
 
 #include "core/output.h"
 #include "core/section_banner.h"
+#include "core/shell_dialect.h"
 #include "core/time_stamps.h"
 #include "exec/command_lines.h"
 #include "exec/long_commands.h"
@@ -32,15 +33,17 @@ RunOutcome run_timed(const CommandSink& sink, const std::string& command, const 
 RunOutcome run_controller_command(const CommandSink& sink, const ControllerRecord& controller,
                                   const std::string& command) {
   if (settings().pretend) {
-    if (shell(sink, "echo Filer: " + command) < 0 && report_lost()) return RunOutcome::report_lost;
+    if (shell(sink, dialect().echo("Filer: " + command)) < 0 && report_lost()) {
+      return RunOutcome::report_lost;
+    }
     return RunOutcome::completed;
   }
   return run_timed(sink, command, foreground_line(controller, command, sink.error_log()),
                    controller.name, &controller);
 }
 
-HostCommand path_command(const std::string& verb, const std::string& path) {
-  return {verb + " " + path, verb + " " + command_path(path)};
+HostCommand type_file_command(const std::string& path) {
+  return {"type " + path, dialect().type_command(command_path(path))};
 }
 
 RunOutcome run_host_command(const CommandSink& sink, const std::string& command) {
@@ -51,7 +54,7 @@ RunOutcome run_host_command(const CommandSink& sink, const HostCommand& command)
   if (settings().pretend) {
     // The echo is itself a line the interpreter reads: a path holding & must
     // stay in its quotes there.
-    if (shell(sink, "echo Host: " + command.run) < 0 && report_lost()) {
+    if (shell(sink, dialect().echo("Host: " + command.run)) < 0 && report_lost()) {
       return RunOutcome::report_lost;
     }
     return RunOutcome::completed;
@@ -62,7 +65,7 @@ RunOutcome run_host_command(const CommandSink& sink, const HostCommand& command)
 
 void print_command_banner(const CommandSink& sink, const std::string& command) {
   std::string shown = command.substr(0, limits::kCommandLine);
-  replace_all(shown, process_state().temp_dir, "...\\");
+  replace_all(shown, process_state().temp_dir, "..." + dialect().separator());
   report(sink, section_banner(sink.section_label(), shown));
 }
 

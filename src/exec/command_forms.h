@@ -23,8 +23,10 @@ struct HostCommand {
   std::string run;
 };
 
-// "VERB PATH": the path as it is when shown, quoted as needed when run.
-HostCommand path_command(const std::string& verb, const std::string& path);
+// A file typed into the report: shown as "type PATH" whatever the dialect,
+// since the report's banners keep their form; run as the dialect's own
+// command with the path quoted as needed.
+HostCommand type_file_command(const std::string& path);
 
 // Runs a command on the local host, as run_controller_command does.
 RunOutcome run_host_command(const CommandSink& sink, const HostCommand& command);

@@ -1,44 +1,40 @@
 #include "exec/command_lines.h"
 
+#include "core/shell_dialect.h"
+
 namespace orvex {
 
 namespace {
 
-// Characters after which cmd no longer reads a path as one word.
-constexpr const char* kInterpreterSpecials = " \t&()[]{}^=;!'+,`~|<>";
+std::string null_device() { return dialect().null_device(); }
 
 }  // namespace
 
-std::string command_path(const std::string& path) {
-  if (path.find_first_of(kInterpreterSpecials) == std::string::npos) return path;
-  // The client reads backslashes before a quote as escapes: a trailing run
-  // is doubled so that it stays a run of backslashes and the quote closes.
-  const std::size_t kept = path.find_last_not_of('\\') + 1;
-  return "\"" + path + path.substr(kept) + "\"";
-}
+std::string command_path(const std::string& path) { return dialect().word(path); }
 
 std::string controller_line(const ControllerRecord& c, const std::string& command) {
-  return c.remote_prefix + "\"" + c.priv_prefix + " " + command + " " + c.priv_suffix + "\"";
+  return c.remote_prefix +
+         dialect().client_argument(c.priv_prefix + " " + command + " " + c.priv_suffix);
 }
 
 std::string foreground_line(const ControllerRecord& c, const std::string& command,
                             const std::string& error_log) {
-  return "cmd /C \"" + controller_line(c, command) + " 2>>" + command_path(error_log) + "\"";
+  return dialect().foreground(controller_line(c, command) + " 2>>" + command_path(error_log));
 }
 
 std::string host_foreground_line(const std::string& command, const std::string& error_log) {
-  return "cmd /C \"" + command + " 2>>" + command_path(error_log) + "\"";
+  return dialect().foreground(command + " 2>>" + command_path(error_log));
 }
 
 std::string capture_line(const ControllerRecord& c, const std::string& command,
                          const std::string& capture_file, const std::string& error_file) {
-  return controller_line(c, command) + " > \"" + capture_file + "\" 2> " +
-         (error_file.empty() ? std::string("NUL") : "\"" + error_file + "\"");
+  return controller_line(c, command) + " > " + dialect().quoted(capture_file) + " 2> " +
+         (error_file.empty() ? null_device() : dialect().quoted(error_file));
 }
 
 std::string listing_line(const ControllerRecord& c, const std::string& path,
                          const std::string& listing_file) {
-  return controller_line(c, "ls " + path) + " 2> \"" + listing_file + "\" ";
+  return controller_line(c, "ls " + path) + " 2> " + dialect().quoted(listing_file) + " ";
 }
 
 std::string mem_stats_line(const ControllerRecord& c) {
@@ -47,12 +43,12 @@ std::string mem_stats_line(const ControllerRecord& c) {
 
 std::string stats_stop_line(const ControllerRecord& c, const std::string& instance,
                             const std::string& dump_file) {
-  return controller_line(c, "stats stop -I " + instance) + " > \"" + dump_file + "\"";
+  return controller_line(c, "stats stop -I " + instance) + " > " + dialect().quoted(dump_file);
 }
 
 std::string sampler_line(const ControllerRecord& c, const std::string& command,
                          const std::string& output_file) {
-  return controller_line(c, command) + ">> " + command_path(output_file) + " 2> NUL";
+  return controller_line(c, command) + ">> " + command_path(output_file) + " 2> " + null_device();
 }
 
 std::string statit_line(const ControllerRecord& c, StatitStep step,
@@ -82,7 +78,7 @@ std::string file_copy_line(const ControllerRecord& c, const std::string& control
 }
 
 std::string discarded_line(const ControllerRecord& c, const std::string& command) {
-  return controller_line(c, command) + " > NUL 2> NUL";
+  return controller_line(c, command) + " > " + null_device() + " 2> " + null_device();
 }
 
 }  // namespace orvex

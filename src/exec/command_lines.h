@@ -1,7 +1,8 @@
 // Every controller command line has one shape: the remote prefix, then one
-// double-quoted argument holding the priv prefix, the command and the priv
-// suffix, then a redirection chosen by its use. One builder per use; each
-// takes the record of the controller it is for.
+// quoted argument holding the priv prefix, the command and the priv suffix,
+// then a redirection chosen by its use. One builder per use; each takes the
+// record of the controller it is for. Quotes, null device and wrapper are the
+// installed dialect's.
 #pragma once
 
 #include <string>
@@ -10,14 +11,16 @@
 
 namespace orvex {
 
-// `%s "%s %s %s"`: prefix, priv prefix, command, priv suffix.
+// Prefix, then "PRIV_PREFIX COMMAND PRIV_SUFFIX" as the client's one argument
+// (cmd: `%s "%s %s %s"`).
 std::string controller_line(const ControllerRecord& c, const std::string& command);
 
-// A foreground command: `cmd /C "<controller line> 2>>LOG"`.
+// A foreground command: `<controller line> 2>>LOG` as the dialect starts it
+// (cmd: `cmd /C "<controller line> 2>>LOG"`).
 std::string foreground_line(const ControllerRecord& c, const std::string& command,
                             const std::string& error_log);
 
-// A host command: `cmd /C "COMMAND 2>>LOG"`.
+// A host command: `COMMAND 2>>LOG` likewise.
 std::string host_foreground_line(const std::string& command, const std::string& error_log);
 
 // A capture: standard output replaces the file; errors are dropped, or
@@ -65,8 +68,9 @@ std::string file_copy_line(const ControllerRecord& c, const std::string& control
 std::string discarded_line(const ControllerRecord& c, const std::string& command);
 
 // A host path as it must stand unquoted in a command line: unchanged when the
-// interpreter reads it as one word, otherwise in double quotes, a trailing
-// run of backslashes doubled so that the closing quote stays one.
+// interpreter reads it as one word, otherwise quoted by the dialect (cmd:
+// double quotes, a trailing run of backslashes doubled so that the closing
+// quote stays one; sh: single quotes, a quote within as '\'').
 std::string command_path(const std::string& path);
 
 }  // namespace orvex

@@ -9,6 +9,7 @@
 #include "core/main_thread_gate.h"
 #include "core/masking.h"
 #include "core/output.h"
+#include "core/shell_dialect.h"
 #include "core/text.h"
 #include "core/thread_role.h"
 #include "exec/shared_connections.h"
@@ -348,7 +349,7 @@ std::optional<unsigned long> run_for_status(const CommandSink& sink, const std::
   std::optional<unsigned long> limit =
       limit_after_interruption(command_limit_ms(CommandLimit::ordinary, settings()));
   if (!limit) return std::nullopt;
-  const ChildStreams discarded{"NUL", "NUL"};
+  const ChildStreams discarded{dialect().null_device(), dialect().null_device()};
   std::optional<unsigned long> status;
   RunOutcome outcome = start_and_wait(sink, [&] { return platform().start_child(line, discarded); },
                                       masked(line), false, *limit, &status);
@@ -357,9 +358,9 @@ std::optional<unsigned long> run_for_status(const CommandSink& sink, const std::
 }
 
 void report_unkillable_tree(const CommandSink& sink, unsigned long pid) {
-  const std::string line = format(
-      "FATAL: Unable to kill process tree rooted at PID %lu using Windows command: 'taskkill'\n",
-      pid);
+  const std::string line =
+      format("FATAL: Unable to kill process tree rooted at PID %lu using ", pid) +
+      dialect().tree_kill_named() + "\n";
   report(sink, line);
   report_error(sink, line);
 }
@@ -368,7 +369,7 @@ bool kill_process_tree(const CommandSink& sink, ChildProcess& child) {
   unsigned long pid = child.pid();
   report(sink, format("Killing process tree at PID: %lu...\n", pid));
   flush_all();
-  interpret(sink, format("taskkill /PID %lu /T /F", pid));
+  interpret(sink, dialect().tree_kill(pid));
   platform().sleep_ms(kKillSettleMs);
   if (child.still_active()) {
     report_unkillable_tree(sink, pid);

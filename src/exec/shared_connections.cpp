@@ -5,6 +5,7 @@
 #include "core/error_log.h"
 #include "core/masking.h"
 #include "core/output.h"
+#include "core/shell_dialect.h"
 #include "core/text.h"
 #include "exec/process_runner.h"
 #include "exec/ssh_shares.h"
@@ -13,8 +14,6 @@
 namespace orvex {
 
 namespace {
-
-constexpr const char* kClient = "plink.exe ";
 
 // How long a new holder has to become the upstream, and the pauses between
 // asking. plink listens as the upstream as soon as it runs, before its
@@ -56,7 +55,7 @@ bool wait_for_upstream(const CommandSink& sink, const ControllerRecord& record, 
 }  // namespace
 
 std::string plink_prefix_with(const std::string& remote_prefix, const std::string& words) {
-  const std::string client = kClient;
+  const std::string client = dialect().client(RemoteClient::plink) + " ";
   if (remote_prefix.compare(0, client.size(), client) != 0) return remote_prefix;
   return client + words + " " + remote_prefix.substr(client.size());
 }
@@ -66,7 +65,7 @@ void start_sharing(const CommandSink& sink, const ControllerRecord& record,
   if (!run.ssh || !run.ssh_share || run.pretend) return;
   std::string holder = plink_prefix_with(record.remote_prefix, "-share -N");
   while (!holder.empty() && holder.back() == ' ') holder.pop_back();
-  const ChildStreams discarded{"NUL", "NUL"};
+  const ChildStreams discarded{dialect().null_device(), dialect().null_device()};
   unsigned long error = 0;
   bool held = ssh_shares().hold(record.name, [&] {
     return start_with_retries(sink,

@@ -7,6 +7,7 @@
 
 #include "core/error_log.h"
 #include "core/output.h"
+#include "core/shell_dialect.h"
 #include "exec/command_forms.h"
 #include "exec/command_lines.h"
 #include "exec/controller_names.h"
@@ -31,13 +32,20 @@ std::string temp_base() {
 // The host's folder goes by the same mapping as a controller's, so that every
 // path of a target names one folder.
 std::string target_directory(const std::string& name) {
-  return process_state().temp_dir + controller_folder_name(name) + "\\";
+  return process_state().temp_dir + controller_folder_name(name) + dialect().separator();
+}
+
+// Output and errors of a folder command are of no interest.
+std::string discarded() {
+  const std::string null = dialect().null_device();
+  return " > " + null + " 2> " + null;
 }
 
 void recreate_target_directory(const CommandSink& sink, const std::string& name,
-                               const char* rd_tail) {
-  shell(sink, "rd /s /q \"" + target_directory(name) + "\"" + rd_tail);
-  shell(sink, "md \"" + target_directory(name) + "\" > NUL");
+                               const std::string& rd_tail) {
+  const ShellDialect& d = dialect();
+  shell(sink, d.remove_folder(d.quoted(target_directory(name))) + rd_tail);
+  shell(sink, d.make_folder(d.quoted(target_directory(name))) + " > " + d.null_device());
 }
 
 // Profiles carry their iteration in their names, so the folder is emptied
@@ -46,13 +54,15 @@ void prepare_profile_directory(const CommandSink& sink) {
   ProcessState& state = process_state();
   // Relative, so a working folder with blanks or & never reaches the line;
   // quoted by the same rule as every other host path all the same.
-  const std::string gmon = command_path(".\\gmon\\");
+  const ShellDialect& d = dialect();
+  const std::string gmon = command_path(profile_folder());
+  const std::string to_null = " > " + d.null_device();
   if (!state.gmon_prepared) {
-    shell(sink, "rd /s /q " + gmon + " > NUL 2> NUL");
-    shell(sink, "md " + gmon + " > NUL");
+    shell(sink, d.remove_folder(gmon) + discarded());
+    shell(sink, d.make_folder(gmon) + to_null);
     state.gmon_prepared = true;
   } else {
-    shell(sink, "if not exist " + gmon + " md " + gmon + " > NUL");
+    shell(sink, d.make_missing_folder(gmon) + to_null);
   }
 }
 
@@ -60,11 +70,12 @@ void prepare_profile_directory(const CommandSink& sink) {
 
 MaybeEnd setup_temp_directory(const CommandSink& sink) {
   ProcessState& state = process_state();
-  state.temp_dir = format("%s\\orvex\\%lu\\", temp_base().c_str(), platform().own_pid());
+  const std::string sep = dialect().separator();
+  state.temp_dir = temp_base() + sep + "orvex" + sep + format("%lu", platform().own_pid()) + sep;
   trace(sink, "Setting temp dir to: \"" + state.temp_dir + "\"");
-  // The interpreter expands %name% even inside quotes: such a folder would be
-  // made, used and removed under another name.
-  if (state.temp_dir.find('%') != std::string::npos) {
+  // A character the interpreter changes inside quotes (cmd's %name%): such a
+  // folder would be made, used and removed under another name.
+  if (state.temp_dir.find_first_of(dialect().unquotable()) != std::string::npos) {
     report_error(sink, "FATAL: Cannot access temp directory \"" + state.temp_dir +
                            "\" from host: " + state.host_name);
     return RunEnd::failed_keeping_temp();
@@ -72,7 +83,7 @@ MaybeEnd setup_temp_directory(const CommandSink& sink) {
   state.error_log = state.temp_dir + "error.log";
   trace(sink, "Setting error log to: \"" + state.error_log + "\"");
   remove_temp_directory(sink);
-  shell(sink, "md \"" + state.temp_dir + "\" > NUL 2> NUL");
+  shell(sink, dialect().make_folder(dialect().quoted(state.temp_dir)) + discarded());
   std::FILE* log = std::fopen(state.error_log.c_str(), "wbN");
   if (log == nullptr) {
     report_error(sink, "FATAL: Cannot access temp directory \"" + state.temp_dir +
@@ -115,17 +126,18 @@ bool may_be_running(unsigned long id) { return platform().process_alive(id); }
 }  // namespace
 
 int sweep_stale_temp_directories(const CommandSink& sink) {
-  const std::string root = temp_base() + "\\orvex\\";
+  const std::string sep = dialect().separator();
+  const std::string root = temp_base() + sep + "orvex" + sep;
   const unsigned long self = platform().own_pid();
   std::vector<std::string> stale;
   for (const std::string& name : platform().folder_names(root)) {
     std::optional<unsigned long> id = run_id_of(name);
-    const std::string folder = root + name + "\\";
+    const std::string folder = root + name + sep;
     // Whatever the live process's name: a run may go by another.
     if (!id || *id == self || may_be_running(*id) || kept_on_purpose(folder)) continue;
     // The password first: should the folder resist, the secret is gone.
     std::remove(password_file_in(folder).c_str());
-    shell(sink, "rd /s /q \"" + folder + "\" > NUL 2> NUL");
+    shell(sink, dialect().remove_folder(dialect().quoted(folder)) + discarded());
     stale.push_back(name);
   }
   if (stale.empty()) return 0;
@@ -157,10 +169,10 @@ void keep_temp_directory() {
 void create_target_directories(const CommandSink& sink) {
   ProcessState& state = process_state();
   if (settings().debug) progress(sink, "Creating TEMP dir: \"" + state.temp_dir + "\"\n");
-  if (settings().host_capture) recreate_target_directory(sink, state.host_name, " > NUL 2> NUL ");
+  if (settings().host_capture) recreate_target_directory(sink, state.host_name, discarded() + " ");
   if (!settings().filer_targets_given) return;
   for (const ControllerRecord& record : state.controllers.records) {
-    recreate_target_directory(sink, record.name, " > NUL 2> NUL");
+    recreate_target_directory(sink, record.name, discarded());
   }
   if (settings().profiles) prepare_profile_directory(sink);
 }
@@ -169,7 +181,7 @@ void remove_temp_directory(const CommandSink& sink) {
   remove_password_file();
   const std::string& dir = process_state().temp_dir;
   trace(sink, "Destroying TEMP Dir: \"" + dir + "\"");
-  shell_for_cleanup(sink, "rd /s /q \"" + dir + "\" > NUL 2> NUL ");
+  shell_for_cleanup(sink, dialect().remove_folder(dialect().quoted(dir)) + discarded() + " ");
 }
 
 MaybeEnd dump_temp_files(const CommandSink& sink, const std::string& target) {
@@ -186,10 +198,15 @@ MaybeEnd dump_temp_files(const CommandSink& sink, const std::string& target) {
       log_error(sink, "ERROR: Data lost: " + what + "; typed into the report as it is");
       process_state().tally.losses.add(what);
     }
-    if (MaybeEnd end = run_end_after(run_host_command(sink, path_command("type", entry)))) return end;
+    if (MaybeEnd end = run_end_after(run_host_command(sink, type_file_command(entry)))) return end;
     report(sink, "\n");
   }
   return std::nullopt;
+}
+
+std::string profile_folder() {
+  const std::string sep = dialect().separator();
+  return "." + sep + "gmon" + sep;
 }
 
 // The list grows with the controllers: a full list would drop a worker's

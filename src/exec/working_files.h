@@ -31,6 +31,9 @@ void remove_temp_directory(const CommandSink& sink);
 // goes. A file that is not whole for how its producer ends it is typed as
 // it is, and named in the error log and among the run's losses.
 MaybeEnd dump_temp_files(const CommandSink& sink, const std::string& target);
+// The relative folder the profiles are copied into ("." gmon, with the
+// dialect's separators, ending in one).
+std::string profile_folder();
 // Adds a file to this iteration's list, which grows as needed: no file is
 // dropped at any controller count. end: how the producer ends a whole one.
 void add_temp_file(const std::string& path, FileEnd end = FileEnd::unchecked);

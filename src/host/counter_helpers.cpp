@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "core/output.h"
+#include "core/shell_dialect.h"
 #include "exec/command_lines.h"
 
 namespace orvex {
@@ -21,7 +22,8 @@ std::string echo_safe(const std::string& text) {
 }
 
 bool append_monitor_line(BackgroundWorker& worker, const std::string& line) {
-  return worker_command(worker, "echo " + line + " >> " + command_path(worker.output_path));
+  return worker_command(worker,
+                        dialect().echo(line + " ") + ">> " + command_path(worker.output_path));
 }
 
 RowSchedule::RowSchedule(Platform& system, int interval_seconds)

@@ -1,5 +1,6 @@
 #include "host/host_exports.h"
 
+#include "core/shell_dialect.h"
 #include "exec/controller_names.h"
 #include "exec/process_runner.h"
 #include "orvex/process_state.h"
@@ -18,7 +19,7 @@ const std::vector<HostExportRow> kHostExportTable = {
 };
 
 std::string host_file_path(const std::string& host, const std::string& file) {
-  return process_state().temp_dir + controller_folder_name(host) + "\\" + file;
+  return process_state().temp_dir + controller_folder_name(host) + dialect().separator() + file;
 }
 
 std::vector<HostExport> host_exports(const RunSettings& run, const std::string& host) {

@@ -55,6 +55,10 @@ std::optional<std::string> Platform::read_system_file(const std::string& path) {
   return text;
 }
 
+unsigned long Platform::write_refusal_code(int c_error) {
+  return c_error == ENOSPC ? kDiskFull : kWriteFault;
+}
+
 std::optional<long long> Platform::free_space(const std::string& folder) {
   std::error_code error;
   const std::filesystem::space_info space = std::filesystem::space(folder, error);

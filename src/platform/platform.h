@@ -1,5 +1,7 @@
 // The one seam between orvex and the operating system. The core calls only
-// this; main.cpp installs the Win32 implementation, unit tests a fake.
+// this; main.cpp installs the Win32 implementation, main_posix.cpp the POSIX
+// one, unit tests a fake. Error codes are the system's own: Win32 codes on
+// Windows, errno values on POSIX.
 // Our rules (exclusions, masking, time-outs, messages) stay above it.
 #pragma once
 
@@ -21,9 +23,10 @@ class ChildProcess {
   virtual ~ChildProcess() = default;
   virtual unsigned long pid() const = 0;
   virtual Wait wait(unsigned long timeout_ms) = 0;
-  // The exit code still reads as the system's still-active value.
+  // The child has not ended yet.
   virtual bool still_active() = 0;
-  // The exit code once ended; nothing while it runs or when it cannot be read.
+  // The exit code once ended (128 + N for a child a signal N ended, as
+  // shells report); nothing while it runs or when it cannot be read.
   virtual std::optional<unsigned long> exit_code() { return std::nullopt; }
 };
 
@@ -44,6 +47,10 @@ constexpr unsigned long kWriteFault = 29;
 // The system's code for a write refused for want of room.
 constexpr unsigned long kDiskFull = 112;
 
+// The status Windows gives a program ended by Ctrl-C (STATUS_CONTROL_C_EXIT);
+// a platform whose shells report a signal's end otherwise maps it on exit.
+constexpr int kInterruptedStatus = static_cast<int>(0xC000013Au);
+
 struct ChildStart {
   std::unique_ptr<ChildProcess> child;  // null when the start failed
   unsigned long error = 0;              // the system's error code then
@@ -62,7 +69,8 @@ class WorkerThread {
   virtual bool active() = 0;
   // The body's result, or nothing while it runs or when it cannot be read.
   virtual std::optional<unsigned long> exit_code() = 0;
-  // Ends the thread with exit code 0; false when the system refuses.
+  // Ends the thread with exit code 0; false when the system refuses, as
+  // POSIX always does: it has no safe way to end another thread.
   virtual bool terminate() = 0;
   // The handle's numeric value, for messages that name the thread.
   virtual unsigned long handle_value() const { return 0; }
@@ -70,12 +78,14 @@ class WorkerThread {
 
 struct ProcessEntry {
   unsigned long pid = 0;
-  std::string base_name;                // of the process's first module
+  std::string base_name;                // of its executable (first module)
 };
 
 // Which system's commands and monitors describe the host we run on.
 enum class HostKind { windows_host, linux_host };
 
+// The console's control events; on POSIX, SIGINT, SIGHUP and SIGTERM arrive
+// as ctrl_c, close and shutdown.
 enum class ConsoleEvent { ctrl_c, ctrl_break, close, logoff, shutdown, other };
 
 // Returns true when the event was handled (no further handlers run).
@@ -106,16 +116,16 @@ class Platform {
   // Child processes: the line is the whole command line, found by the
   // system's usual search; output and error as the streams say. Every child
   // reads an empty standard input and gets no handle of ours beyond its
-  // three standard ones.
+  // three standard ones. The null device may be named "NUL" on any system.
   virtual ChildStart start_child(const std::string& command_line, const ChildStreams& streams) = 0;
   ChildStart start_child(const std::string& command_line) {
     return start_child(command_line, ChildStreams{});
   }
   virtual unsigned long last_error() = 0;
 
-  // The command interpreter (COMSPEC /c) as a child like any other, with our
-  // standard output and error, waited for without limit; its exit status, or
-  // -1 when it could not start.
+  // The command interpreter (COMSPEC /c, or /bin/sh -c) as a child like any
+  // other, with our standard output and error, waited for without limit; its
+  // exit status, or -1 when it could not start.
   virtual int run_interpreter(const std::string& line) = 0;
   // The interpreter on a line as a child of ours, to be waited for with a
   // limit and killed with its tree.
@@ -133,6 +143,9 @@ class Platform {
   virtual unsigned long write_raw(bool to_error, const char* data, std::size_t size) = 0;
   // The system's own words for an error code, without a line end.
   virtual std::string error_message(unsigned long code) = 0;
+  // The system's code for a write the C library refused with this errno
+  // when the system itself left none: kDiskFull for ENOSPC, else kWriteFault.
+  virtual unsigned long write_refusal_code(int c_error);
 
   // Threads. A thread runs its body at once; null when the system refuses.
   virtual std::unique_ptr<WorkerThread> start_thread(std::function<unsigned long()> body) = 0;
@@ -146,6 +159,8 @@ class Platform {
   virtual bool install_console_handler(ConsoleHandler handler) = 0;
   virtual unsigned long own_pid() = 0;
   virtual std::vector<ProcessEntry> list_processes() = 0;
+  // Ends the process at once; the code is its exit code where the system
+  // lets us give one (not on POSIX, where it dies by SIGKILL).
   virtual bool terminate_process(unsigned long pid, unsigned int exit_code) = 0;
   // Ends the process and every process descended from it, the process
   // itself first so that it starts no more, and waits a few seconds for
@@ -153,7 +168,8 @@ class Platform {
   virtual bool end_process_tree(unsigned long pid) = 0;
   [[noreturn]] virtual void exit_process(int code) = 0;
   // From now on every process we start, and every process they start, ends
-  // when we do, however we end (a hard kill included). 0, or the system's
+  // when we do, however we end (a hard kill included, on Windows; the POSIX
+  // platform's own contract says how far it gets). 0, or the system's
   // error code when it cannot be so (we then run as before).
   virtual unsigned long contain_children() = 0;
   // Ends every process we started and their descendants, not ourselves nor

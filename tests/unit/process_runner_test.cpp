@@ -2,6 +2,7 @@
 
 #include "core/error_log.h"
 #include "core/main_thread_gate.h"
+#include "core/shell_dialect.h"
 #include "core/thread_role.h"
 #include "support/test_support.h"
 
@@ -196,6 +197,33 @@ TEST_F(ProcessRunnerTest, TimedOutChildIsKilledWithItsTree) {
   EXPECT_EQ(out, "Killing process tree at PID: 4000...\n");
   EXPECT_EQ(fake().interpreted, std::vector<std::string>{"taskkill /PID 4000 /T /F"});
   EXPECT_THAT(error_log(), HasSubstr(" : Successfully killed process tree at root PID: 4000 \r\n"));
+}
+
+// Under sh the tree is the child's process group, its streams' null device
+// /dev/null, and the failure names the command it used.
+TEST_F(ProcessRunnerTest, ShEndsTheChildsGroupAndSaysSo) {
+  install_dialect(sh_dialect());
+  fake().child_script = [](const std::string&) {
+    FakePlatform::ChildScript script;
+    script.outcome = ChildProcess::Wait::timed_out;
+    script.survives_kill = true;
+    return script;
+  };
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  RunOutcome outcome = run_process(test::run_sink(), "rsh c1 -l root -n ' hang '");
+  testing::internal::GetCapturedStdout();
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(run_for_status(test::run_sink(), "plink -shareexists c1"), std::nullopt);
+  install_dialect(cmd_dialect());
+  EXPECT_EQ(outcome, RunOutcome::kill_failed);
+  ASSERT_FALSE(fake().interpreted.empty());
+  EXPECT_EQ(fake().interpreted[0], "kill -KILL -- -4000");
+  EXPECT_THAT(err, HasSubstr("FATAL: Unable to kill process tree rooted at PID 4000 using command: "
+                             "'kill -KILL'\n"));
+  ASSERT_FALSE(fake().started_streams.empty());
+  EXPECT_EQ(fake().started_streams.back().output_file, "/dev/null");
+  EXPECT_EQ(fake().started_streams.back().error_file, "/dev/null");
 }
 
 TEST_F(ProcessRunnerTest, TimeOutWarningIsADebugLine) {

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "app/config_rhythm.h"
+#include "core/shell_dialect.h"
 #include "core/time_stamps.h"
 #include "exec/command_lines.h"
 #include "support/test_support.h"
@@ -294,6 +295,74 @@ TEST_F(WorkingFilesTest, DumpNamesTheFilesThatAreNotWhole) {
                                          "; typed into the report as it is \r\n"));
     }
   }
+}
+
+// Under sh the same layout, <temp>/orvex/<pid>/, is made and swept by sh's
+// own lines, run here for real: the folders are made in a temp path holding
+// a blank and a quote, and the sweep removes exactly the gone run's folder.
+class ShWorkingFilesTest : public CoreTest {
+ protected:
+  void SetUp() override {
+    CoreTest::SetUp();
+    install_dialect(sh_dialect());
+    fake().interpreter_script = [this](const std::string& line) {
+      // The fake keeps its own list of folders: mirror what sh removed.
+      int status = std::system(line.c_str());
+      for (auto& [parent, names] : fake().folders) {
+        std::erase_if(names, [&](const std::string& name) {
+          return !std::filesystem::exists(parent + name);
+        });
+      }
+      return status;
+    };
+  }
+  void TearDown() override { install_dialect(cmd_dialect()); }
+};
+
+TEST_F(ShWorkingFilesTest, TheTempLayoutIsMadeAndSweptBySh) {
+  const std::string tmp = scratch_.path() + "/t x'y";
+  const std::string root = tmp + "/orvex/";
+  fake().env["tmp"] = tmp;
+  fake().pid = 812;
+  ASSERT_FALSE(setup_temp_directory(test::run_sink()));
+  EXPECT_EQ(process_state().temp_dir, root + "812/");
+  EXPECT_TRUE(std::filesystem::exists(root + "812/error.log"));
+  const std::string quoted_dir = "'" + scratch_.path() + "/t x'\\''y/orvex/812/'";
+  EXPECT_EQ(fake().interpreted,
+            (std::vector<std::string>{"rm -rf " + quoted_dir + " > /dev/null 2> /dev/null ",
+                                      "mkdir -p " + quoted_dir + " > /dev/null 2> /dev/null"}));
+
+  for (const char* id : {"100", "200"}) {
+    std::filesystem::create_directories(root + id);
+    test::write_file(root + id + "/plink.pw", "secret");
+  }
+  fake().live_pids = {200};
+  fake().folders[root] = {"812", "100", "200"};
+  fake().interpreted.clear();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(sweep_stale_temp_directories(test::run_sink()), 1);
+  EXPECT_THAT(testing::internal::GetCapturedStderr(), HasSubstr("Removed 1 temp folder(s)"));
+  EXPECT_FALSE(std::filesystem::exists(root + "100"));
+  EXPECT_TRUE(std::filesystem::exists(root + "200/plink.pw"));
+  EXPECT_TRUE(std::filesystem::exists(root + "812/error.log"));
+}
+
+// sh keeps a % inside its quotes; a line end would be cut from the line.
+TEST_F(ShWorkingFilesTest, OnlyALineEndMakesATempPathUnusable) {
+  fake().pid = 9;
+  fake().env["tmp"] = scratch_.path() + "/p%OS%";
+  EXPECT_FALSE(setup_temp_directory(test::run_sink()));
+  EXPECT_TRUE(std::filesystem::exists(scratch_.path() + "/p%OS%/orvex/9/error.log"));
+
+  fake().interpreted.clear();
+  fake().env["tmp"] = scratch_.path() + "/a\nb";
+  testing::internal::CaptureStderr();
+  MaybeEnd end = setup_temp_directory(test::run_sink());
+  EXPECT_THAT(testing::internal::GetCapturedStderr(),
+              HasSubstr("FATAL: Cannot access temp directory"));
+  ASSERT_TRUE(end.has_value());
+  EXPECT_EQ(end->status, 1);
+  EXPECT_TRUE(fake().interpreted.empty());
 }
 
 }  // namespace

@@ -1,0 +1,107 @@
+// Ending trees and our own children, containment, and the process list.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/posix/posix_platform.h"
+#include "test_children.h"
+
+namespace orvex::posixtest {
+namespace {
+
+constexpr unsigned long kGoneWithinMs = 10000;
+
+TEST(PosixProcessTree, ADescendantThatLeftTheGroupEndsWithTheTree) {
+  PosixPlatform platform;
+  TempFolder folder;
+  const std::string pid_file = folder.file("grandchild");
+  ChildStart started = platform.start_child(child_command("grandchild " + pid_file));
+  ASSERT_TRUE(started.child);
+  std::optional<pid_t> grandchild = wait_for_pid_file(pid_file);
+  ASSERT_TRUE(grandchild);
+  ASSERT_NE(group_of(*grandchild), group_of(static_cast<pid_t>(started.child->pid())));
+  EXPECT_TRUE(platform.end_process_tree(started.child->pid()));
+  EXPECT_TRUE(process_ended(*grandchild));
+  EXPECT_EQ(started.child->wait(kGoneWithinMs), ChildProcess::Wait::ended);
+}
+
+TEST(PosixProcessTree, AProcessAlreadyGoneCountsAsEnded) {
+  PosixPlatform platform;
+  ChildStart started = platform.start_child(child_command("exit 0 x"), ChildStreams{"NUL", "NUL"});
+  ASSERT_TRUE(started.child);
+  const unsigned long pid = started.child->pid();
+  ASSERT_EQ(started.child->wait(kGoneWithinMs), ChildProcess::Wait::ended);
+  started.child.reset();
+  EXPECT_TRUE(platform.end_process_tree(pid));
+  EXPECT_FALSE(platform.end_process_tree(platform.own_pid())) << "never ourselves";
+}
+
+TEST(PosixProcessTree, OwnChildrenEndAndAStrangerIsLeftAlone) {
+  PosixPlatform platform;
+  TempFolder folder;
+  // The child's orphan goes to us, the subreaper: to the child it is a
+  // stranger, which its end of its own children must not touch.
+  const std::string pid_file = folder.file("stranger");
+  ChildStart started = platform.start_child(child_command("spares-strangers " + pid_file));
+  ASSERT_TRUE(started.child);
+  ASSERT_EQ(started.child->wait(30000), ChildProcess::Wait::ended);
+  EXPECT_EQ(started.child->exit_code(), std::optional<unsigned long>(0));
+  if (std::optional<pid_t> stranger = wait_for_pid_file(pid_file)) {
+    kill(*stranger, SIGKILL);
+    EXPECT_TRUE(wait_until([&] { return process_ended(*stranger); }, kGoneWithinMs));
+  }
+}
+
+// Containment is tried in a child: a subreaper stays one for life.
+TEST(PosixProcessTree, AsSubreaperOrphansComeToUsAndEndWithOurChildren) {
+  PosixPlatform platform;
+  TempFolder folder;
+  ChildStart started =
+      platform.start_child(child_command("reaps-orphans " + folder.file("orphan")));
+  ASSERT_TRUE(started.child);
+  ASSERT_EQ(started.child->wait(30000), ChildProcess::Wait::ended);
+  EXPECT_EQ(started.child->exit_code(), std::optional<unsigned long>(0));
+}
+
+TEST(PosixProcessTree, AHardKillOfUsEndsOurChildrenWhicheverThreadStartedThem) {
+  PosixPlatform platform;
+  TempFolder folder;
+  const std::string pid_file = folder.file("sleeper");
+  ChildStart contained = platform.start_child(child_command("contained " + pid_file));
+  ASSERT_TRUE(contained.child);
+  std::optional<pid_t> sleeper = wait_for_pid_file(pid_file);
+  if (!sleeper) {
+    contained.child->wait(kGoneWithinMs);
+    FAIL() << "no sleeper; status " << contained.child->exit_code().value_or(999);
+  }
+  ASSERT_FALSE(process_ended(*sleeper));
+  kill(static_cast<pid_t>(contained.child->pid()), SIGKILL);
+  ASSERT_EQ(contained.child->wait(kGoneWithinMs), ChildProcess::Wait::ended);
+  const bool gone = wait_until([&] { return process_ended(*sleeper); }, kGoneWithinMs);
+  if (!gone) kill(*sleeper, SIGKILL);
+  EXPECT_TRUE(gone);
+}
+
+TEST(PosixProcessTree, TheListNamesAProcessByItsExecutableBeyondFifteenCharacters) {
+  PosixPlatform platform;
+  ChildStart started = platform.start_child(child_command("sleep"));
+  ASSERT_TRUE(started.child);
+  const std::string name = self_path().substr(self_path().rfind('/') + 1);
+  ASSERT_GT(name.size(), 15u);
+  bool listed = wait_until(
+      [&] {
+        for (const ProcessEntry& entry : platform.list_processes()) {
+          if (entry.pid == started.child->pid() && entry.base_name == name) return true;
+        }
+        return false;
+      },
+      5000);
+  EXPECT_TRUE(listed);
+  EXPECT_TRUE(platform.terminate_process(started.child->pid(), 1));
+  EXPECT_EQ(started.child->wait(kGoneWithinMs), ChildProcess::Wait::ended);
+  EXPECT_EQ(started.child->exit_code(), std::optional<unsigned long>(128 + SIGKILL));
+}
+
+}  // namespace
+}  // namespace orvex::posixtest
