@@ -88,6 +88,9 @@ struct MissingProgram {
   std::string package;
 };
 
+// Which system's commands and monitors describe the host we run on.
+enum class HostKind { windows_host, linux_host };
+
 // The console's control events; on POSIX, SIGINT, SIGHUP and SIGTERM arrive
 // as ctrl_c, close and shutdown.
 enum class ConsoleEvent { ctrl_c, ctrl_break, close, logoff, shutdown, other };
@@ -221,6 +224,12 @@ class Platform {
   virtual long expand_counter_path(const std::string& wildcard, char* buffer,
                                    std::size_t* length) = 0;
   virtual int os_major_version() = 0;
+
+  // The host's kind, which chooses its commands' and monitors' tables.
+  virtual HostKind host_kind() { return HostKind::windows_host; }
+  // The whole text of one of the system's own files (procfs), read afresh;
+  // nothing when it cannot be read.
+  virtual std::optional<std::string> read_system_file(const std::string& path);
 
   // Files. Writes a new file that only the user running us may open (a
   // file of that name is replaced); false when it cannot be written whole.
