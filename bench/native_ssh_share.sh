@@ -95,7 +95,7 @@ measure() {
   done
   local best_plain best_shared
   best_plain=$(least "${p_plain[@]}"); best_shared=$(least "${p_shared[@]}")
-  echo "$way, $rounds rounds, $(foreground plain.out) foreground commands a run:"
+  echo "$way, $rounds rounds, $(foreground plain.out) EXE-TIME lines a report:"
   echo "  -t 1 run: ${plain[*]} s without sharing; ${shared[*]} s with"
   echo "  prestats phase: ${p_plain[*]} s without sharing; ${p_shared[*]} s with"
   echo "  prestats with / without sharing, best rounds: $(ratio "$best_shared" "$best_plain")x (goal: at most 0.35x)"

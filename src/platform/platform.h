@@ -78,7 +78,7 @@ class WorkerThread {
 
 struct ProcessEntry {
   unsigned long pid = 0;
-  std::string base_name;                // of the process's first module
+  std::string base_name;                // of its executable (first module)
 };
 
 // A program the system's search does not find, and the Debian package that
@@ -88,6 +88,11 @@ struct MissingProgram {
   std::string package;
 };
 
+// Which system's commands and monitors describe the host we run on.
+enum class HostKind { windows_host, linux_host };
+
+// The console's control events; on POSIX, SIGINT, SIGHUP and SIGTERM arrive
+// as ctrl_c, close and shutdown.
 enum class ConsoleEvent { ctrl_c, ctrl_break, close, logoff, shutdown, other };
 
 // Returns true when the event was handled (no further handlers run).
@@ -125,9 +130,9 @@ class Platform {
   }
   virtual unsigned long last_error() = 0;
 
-  // The command interpreter (COMSPEC /c, or /bin/sh -c) as a child like any other, with our
-  // standard output and error, waited for without limit; its exit status, or
-  // -1 when it could not start.
+  // The command interpreter (COMSPEC /c, or /bin/sh -c) as a child like any
+  // other, with our standard output and error, waited for without limit; its
+  // exit status, or -1 when it could not start.
   virtual int run_interpreter(const std::string& line) = 0;
   // The interpreter on a line as a child of ours, to be waited for with a
   // limit and killed with its tree.
@@ -219,6 +224,12 @@ class Platform {
   virtual long expand_counter_path(const std::string& wildcard, char* buffer,
                                    std::size_t* length) = 0;
   virtual int os_major_version() = 0;
+
+  // The host's kind, which chooses its commands' and monitors' tables.
+  virtual HostKind host_kind() { return HostKind::windows_host; }
+  // The whole text of one of the system's own files (procfs), read afresh;
+  // nothing when it cannot be read.
+  virtual std::optional<std::string> read_system_file(const std::string& path);
 
   // Files. Writes a new file that only the user running us may open (a
   // file of that name is replaced); false when it cannot be written whole.

@@ -1,14 +1,13 @@
 // Children as the seam promises them: streams, standard input, inherited
 // descriptors, signal state, waits and exit statuses.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
-#include <sys/stat.h>
+#include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <thread>
 
@@ -40,8 +39,11 @@ struct StatusCase {
 TEST(PosixChildren, ExitStatusIsTheCodeOr128PlusTheSignal) {
   PosixPlatform platform;
   const StatusCase cases[] = {
-      {"exit 0 ok", 0}, {"exit 7 seven", 7}, {"signal 15", 128 + SIGTERM},
-      {"signal 9", 128 + SIGKILL}, {"no-such-mode", 99},
+      {"exit 0 ok", 0},
+      {"exit 7 seven", 7},
+      {"signal 15", 128 + SIGTERM},
+      {"signal 9", 128 + SIGKILL},
+      {"no-such-mode", 99},
       {"status-under-ignored-sigchld", 0},
   };
   for (const StatusCase& c : cases) {
@@ -57,11 +59,13 @@ TEST(PosixChildren, ThePidIsTheClientsNotTheShells) {
   ASSERT_TRUE(started.child);
   const pid_t pid = static_cast<pid_t>(started.child->pid());
   // The shell's exec may not have happened yet at the first look.
-  EXPECT_TRUE(wait_until([&] {
-    char now[4096] = {};
-    readlink(("/proc/" + std::to_string(pid) + "/exe").c_str(), now, sizeof(now) - 1);
-    return self_path() == now;
-  }, 5000));
+  EXPECT_TRUE(wait_until(
+      [&] {
+        char now[4096] = {};
+        readlink(("/proc/" + std::to_string(pid) + "/exe").c_str(), now, sizeof(now) - 1);
+        return self_path() == now;
+      },
+      5000));
   // A group of its own, so that a tree end reaches what it starts.
   EXPECT_EQ(group_of(pid), std::optional<pid_t>(pid));
   EXPECT_TRUE(platform.end_process_tree(started.child->pid()));
@@ -74,7 +78,8 @@ TEST(PosixChildren, NamedStreamsAreAppendedToAndMadeWhenMissing) {
   const std::string out = folder.file("out");
   const std::string err = folder.file("new-err");
   write_file(out, "before\n");
-  ChildStart started = platform.start_child(child_command("both to-out to-err"), ChildStreams{out, err});
+  ChildStart started =
+      platform.start_child(child_command("both to-out to-err"), ChildStreams{out, err});
   ASSERT_TRUE(started.child);
   ASSERT_EQ(started.child->wait(kEndsWithinMs), ChildProcess::Wait::ended);
   EXPECT_EQ(read_file(out), "before\nto-out");
@@ -87,7 +92,8 @@ TEST(PosixChildren, NamedStreamsAreAppendedToAndMadeWhenMissing) {
 TEST(PosixChildren, TheNullDeviceByEitherName) {
   PosixPlatform platform;
   for (const char* name : {"NUL", "/dev/null"}) {
-    ChildStart started = platform.start_child(child_command("both lost lost"), ChildStreams{name, name});
+    ChildStart started =
+        platform.start_child(child_command("both lost lost"), ChildStreams{name, name});
     ASSERT_TRUE(started.child) << name;
     ASSERT_EQ(started.child->wait(kEndsWithinMs), ChildProcess::Wait::ended) << name;
     EXPECT_EQ(started.child->exit_code(), std::optional<unsigned long>(0)) << name;
@@ -157,7 +163,8 @@ TEST(PosixChildren, AStreamThatCannotBeOpenedFailsTheStartWithItsErrno) {
 TEST(PosixChildren, AMissingProgramEndsAs127AsShellsReportIt) {
   PosixPlatform platform;
   TempFolder folder;
-  ChildStart started = platform.start_child("/nonexistent/client -l root", ChildStreams{"", folder.file("err")});
+  ChildStart started =
+      platform.start_child("/nonexistent/client -l root", ChildStreams{"", folder.file("err")});
   ASSERT_TRUE(started.child);
   ASSERT_EQ(started.child->wait(kEndsWithinMs), ChildProcess::Wait::ended);
   EXPECT_EQ(started.child->exit_code(), std::optional<unsigned long>(127));
@@ -167,7 +174,8 @@ TEST(PosixChildren, TheInterpreterRunsAWholeLine) {
   PosixPlatform platform;
   TempFolder folder;
   const std::string out = folder.file("out");
-  EXPECT_EQ(platform.run_interpreter("echo one > '" + out + "'; echo two >> '" + out + "'; exit 3"), 3);
+  EXPECT_EQ(platform.run_interpreter("echo one > '" + out + "'; echo two >> '" + out + "'; exit 3"),
+            3);
   EXPECT_EQ(read_file(out), "one\ntwo\n");
 }
 

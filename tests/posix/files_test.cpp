@@ -1,12 +1,11 @@
 // The private file, the temp folder, writers of a file and refused writes.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <functional>
 
@@ -73,17 +72,31 @@ TEST(PosixFiles, TheTempFolderIsOursAloneOrNone) {
   const TempCase cases[] = {
       {"made when missing", [](const std::string&) {}, true},
       {"ours already", [](const std::string& f) { mkdir(f.c_str(), 0700); }, true},
-      {"others may write", [](const std::string& f) { mkdir(f.c_str(), 0700); chmod(f.c_str(), 0777); }, false},
-      {"group may write", [](const std::string& f) { mkdir(f.c_str(), 0700); chmod(f.c_str(), 0770); }, false},
-      {"another user's", [](const std::string& f) {
+      {"others may write",
+       [](const std::string& f) {
+         mkdir(f.c_str(), 0700);
+         chmod(f.c_str(), 0777);
+       },
+       false},
+      {"group may write",
+       [](const std::string& f) {
+         mkdir(f.c_str(), 0700);
+         chmod(f.c_str(), 0770);
+       },
+       false},
+      {"another user's",
+       [](const std::string& f) {
          mkdir(f.c_str(), 0700);
          if (chown(f.c_str(), geteuid() + 1, static_cast<gid_t>(-1)) != 0) rmdir(f.c_str());
-       }, false},
-      {"a link to our folder", [](const std::string& f) {
+       },
+       false},
+      {"a link to our folder",
+       [](const std::string& f) {
          const std::string real = f + "-real";
          mkdir(real.c_str(), 0700);
          symlink(real.c_str(), f.c_str());
-       }, false},
+       },
+       false},
       {"a file", [](const std::string& f) { write_file(f, ""); }, false},
   };
   for (const TempCase& c : cases) {
@@ -100,8 +113,12 @@ TEST(PosixFiles, TheTempFolderIsOursAloneOrNone) {
     }
   }
   {
+    // A relative TMPDIR is no temp folder: the system's is taken instead.
+    const std::string system_folder = "/tmp/" + own;
+    const bool there_before = access(system_folder.c_str(), F_OK) == 0;
     TmpdirAs relative("not/absolute");
-    EXPECT_EQ(platform.system_temp_path().rfind("/tmp/" + own, 0), 0u);
+    EXPECT_EQ(platform.system_temp_path(), system_folder);
+    if (!there_before) rmdir(system_folder.c_str());
   }
 }
 
@@ -131,9 +148,8 @@ TEST(PosixFiles, ARefusedWriteGivesTheSystemsCode) {
   PosixPlatform platform;
   for (const char* where : {"full", "closed-pipe"}) {
     TempFolder folder;
-    ChildStart started =
-        platform.start_child(child_command(std::string("write-refused ") + where),
-                             ChildStreams{"", folder.file("err")});
+    ChildStart started = platform.start_child(child_command(std::string("write-refused ") + where),
+                                              ChildStreams{"", folder.file("err")});
     ASSERT_TRUE(started.child);
     ASSERT_EQ(started.child->wait(10000), ChildProcess::Wait::ended);
     EXPECT_EQ(started.child->exit_code(), std::optional<unsigned long>(0))

@@ -1,6 +1,5 @@
 // Ending trees and our own children, containment, and the process list.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -58,7 +57,8 @@ TEST(PosixProcessTree, OwnChildrenEndAndAStrangerIsLeftAlone) {
 TEST(PosixProcessTree, AsSubreaperOrphansComeToUsAndEndWithOurChildren) {
   PosixPlatform platform;
   TempFolder folder;
-  ChildStart started = platform.start_child(child_command("reaps-orphans " + folder.file("orphan")));
+  ChildStart started =
+      platform.start_child(child_command("reaps-orphans " + folder.file("orphan")));
   ASSERT_TRUE(started.child);
   ASSERT_EQ(started.child->wait(30000), ChildProcess::Wait::ended);
   EXPECT_EQ(started.child->exit_code(), std::optional<unsigned long>(0));
@@ -89,12 +89,14 @@ TEST(PosixProcessTree, TheListNamesAProcessByItsExecutableBeyondFifteenCharacter
   ASSERT_TRUE(started.child);
   const std::string name = self_path().substr(self_path().rfind('/') + 1);
   ASSERT_GT(name.size(), 15u);
-  bool listed = wait_until([&] {
-    for (const ProcessEntry& entry : platform.list_processes()) {
-      if (entry.pid == started.child->pid() && entry.base_name == name) return true;
-    }
-    return false;
-  }, 5000);
+  bool listed = wait_until(
+      [&] {
+        for (const ProcessEntry& entry : platform.list_processes()) {
+          if (entry.pid == started.child->pid() && entry.base_name == name) return true;
+        }
+        return false;
+      },
+      5000);
   EXPECT_TRUE(listed);
   EXPECT_TRUE(platform.terminate_process(started.child->pid(), 1));
   EXPECT_EQ(started.child->wait(kGoneWithinMs), ChildProcess::Wait::ended);

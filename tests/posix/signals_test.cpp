@@ -1,7 +1,6 @@
 // SIGINT, SIGTERM and SIGHUP as console events on a thread of their own,
 // and the status a signal's end leaves.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <unistd.h>
 
@@ -62,14 +61,14 @@ TEST(PosixSignals, TheEndOfAnInterruptedRunIs128PlusTheSignal) {
   // "end": the core's path ends with the Windows status, which becomes the
   // shell's; "refuse": nobody takes it and it ends us as its default would.
   const EndCase cases[] = {
-      {"end", SIGINT, 130}, {"end", SIGTERM, 143}, {"end", SIGHUP, 129},
+      {"end", SIGINT, 130},    {"end", SIGTERM, 143},    {"end", SIGHUP, 129},
       {"refuse", SIGINT, 130}, {"refuse", SIGTERM, 143},
   };
   int round = 0;
   for (const EndCase& c : cases) {
     const std::string pid_file = folder.file("pid" + std::to_string(round++));
-    ChildStart started =
-        platform.start_child(child_command(std::string("await-signal ") + c.handler + " " + pid_file));
+    ChildStart started = platform.start_child(
+        child_command(std::string("await-signal ") + c.handler + " " + pid_file));
     ASSERT_TRUE(started.child);
     std::optional<pid_t> pid = wait_for_pid_file(pid_file);
     ASSERT_TRUE(pid);

@@ -95,7 +95,8 @@ int mode_read_stdin(int, char**) {
   std::string text;
   char buffer[256];
   ssize_t got;
-  while ((got = read(0, buffer, sizeof(buffer))) > 0) text.append(buffer, static_cast<std::size_t>(got));
+  while ((got = read(0, buffer, sizeof(buffer))) > 0)
+    text.append(buffer, static_cast<std::size_t>(got));
   say("[" + text + "]");
   return got == 0 ? 0 : 1;
 }
@@ -307,7 +308,8 @@ std::string child_command(const std::string& mode_and_arguments) {
 }
 
 TempFolder::TempFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "orvex-posix-test-XXXXXX").string();
+  std::string pattern =
+      (std::filesystem::temp_directory_path() / "orvex-posix-test-XXXXXX").string();
   path_ = mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
 }
 

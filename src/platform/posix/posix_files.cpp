@@ -9,7 +9,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "platform/posix/posix_platform.h"
 #include "platform/posix/posix_procfs.h"
@@ -82,21 +84,12 @@ bool PosixPlatform::file_has_no_writer(const std::string& path) {
   struct stat file {};
   if (stat(path.c_str(), &file) != 0) return errno == ENOENT;
   // Only our own descendants write the files we ask about.
-  std::vector<posix::ProcLink> links = posix::walk_processes();
-  std::vector<pid_t> ours{getpid()};
+  std::set<pid_t> ours{getpid()};
+  const std::vector<posix::ProcLink> links = posix::walk_processes();
   for (bool grew = true; grew;) {
     grew = false;
     for (const posix::ProcLink& link : links) {
-      bool known = false;
-      bool child = false;
-      for (pid_t pid : ours) {
-        if (pid == link.pid) known = true;
-        if (pid == link.parent) child = true;
-      }
-      if (child && !known) {
-        ours.push_back(link.pid);
-        grew = true;
-      }
+      if (ours.count(link.parent) != 0 && ours.insert(link.pid).second) grew = true;
     }
   }
   for (pid_t pid : ours) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/posix/program_search.h"
 
 namespace orvex {
 
@@ -71,9 +72,11 @@ class PosixPlatform : public Platform {
   [[noreturn]] void exit_process(int code) override;
   // We become our descendants' subreaper, so that orphans come to us and
   // stay in reach, and every child started from now on gets SIGKILL when we
-  // die. On Linux that covers our direct children alone: a grandchild
-  // outlives a hard kill of us (its parent's death gives it to init), while
-  // Ctrl-C and every end of ours still end it through end_own_children.
+  // die. On Linux that covers our direct children alone (measured): a
+  // client started with start_child dies with us, but the commands of an
+  // interpreter line are its grandchildren and outlive a hard kill of us
+  // (init takes them), as does whatever a client starts. Ctrl-C, SIGTERM,
+  // SIGHUP and every end of ours still end them through end_own_children.
   unsigned long contain_children() override;
   // Our descendants by /proc (never ourselves) and the process groups of
   // our children, ended as end_process_tree ends a tree.
@@ -97,14 +100,17 @@ class PosixPlatform : public Platform {
   // fstat of standard output, for a regular file alone.
   std::optional<long long> report_size() override;
 
+  // sh's search of PATH, naming the Debian package of a client we know.
+  std::optional<MissingProgram> missing_program(const std::string& name) override {
+    return missing_program_on_path(name, environment("PATH"));
+  }
+  // The Linux host's own commands are yet to come.
+  bool collects_host() override { return false; }
   // The host's monitors are left out on Linux for now: no query opens.
   std::unique_ptr<CounterQuery> open_counter_query(long* status) override;
-  long expand_counter_path(const std::string& wildcard, char* buffer,
-                           std::size_t* length) override;
+  long expand_counter_path(const std::string& wildcard, char* buffer, std::size_t* length) override;
   // The kernel release's major number; -1 when uname does not say.
   int os_major_version() override;
-  // The Linux host's own commands come later: until then the host is left out.
-  bool collects_host() override { return false; }
 
   // O_CREAT|O_EXCL|O_NOFOLLOW, mode 0600, after unlinking that name.
   bool write_private_file(const std::string& path, const std::string& content) override;

@@ -155,9 +155,9 @@ struct Descriptor {
 struct Prepared {
   const char* argv[4] = {kShell, "-c", nullptr, nullptr};
   int input = -1;
-  int output = -1;   // -1: ours
+  int output = -1;  // -1: ours
   int error = -1;
-  int report = -1;   // the pipe on which a failed exec sends its errno
+  int report = -1;  // the pipe on which a failed exec sends its errno
   bool die_with_us = false;
   pid_t parent = 0;
   int max_fd = 0;
@@ -348,8 +348,7 @@ ChildStart PosixPlatform::start_child(const std::string& command_line,
   return start_shell("exec " + command_line, streams);
 }
 
-ChildStart PosixPlatform::start_interpreter(const std::string& line,
-                                            const ChildStreams& streams) {
+ChildStart PosixPlatform::start_interpreter(const std::string& line, const ChildStreams& streams) {
   return start_shell(line, streams);
 }
 

@@ -7,6 +7,7 @@
 
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace orvex::posix {
@@ -16,9 +17,14 @@ struct ProcLink {
   pid_t pid = 0;
   pid_t parent = 0;
   pid_t group = 0;
-  char state = '?';                 // 'Z' for a zombie
-  unsigned long long started = 0;   // clock ticks after boot
+  char state = '?';                // 'Z' for a zombie
+  unsigned long long started = 0;  // clock ticks after boot
 };
+
+// A /proc entry's name as a pid; false for any other name.
+bool pid_named(const char* name, pid_t* pid);
+// The first kilobyte of a small /proc file; empty when it cannot be read.
+std::string read_proc_file(const std::string& path);
 
 std::optional<ProcLink> read_link(pid_t pid);
 std::vector<ProcLink> walk_processes();

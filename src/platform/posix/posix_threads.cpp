@@ -3,8 +3,8 @@
 #include <pthread.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -28,8 +28,8 @@ struct ThreadState {
   ThreadBody body;
   std::mutex lock;
   std::condition_variable ended;
-  bool done = false;         // under lock
-  unsigned long code = 0;    // under lock, once done
+  bool done = false;       // under lock
+  unsigned long code = 0;  // under lock, once done
 };
 
 std::atomic<unsigned long> g_thread_serial{0};
@@ -119,8 +119,7 @@ WaitAllResult PosixPlatform::wait_all(const std::vector<WorkerThread*>& threads,
     }
     ours.push_back(one);
   }
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   for (PosixThread* thread : ours) {
     if (!thread->wait_until(timeout_ms == kWaitForever ? nullptr : &deadline)) {
       return WaitAllResult::timed_out;
