@@ -168,7 +168,7 @@ MaybeEnd sampling_period(const CommandSink& sink, int iteration) {
   ProcessState& state = process_state();
   const RunSettings& s = settings();
   if (s.pretend) {
-    shell(sink, dialect().echo(format("Sleep: %d \n", s.time)));
+    shell(sink, dialect().echo(format("Sleep: %d ", s.time)));
     return std::nullopt;
   }
   state.in_sampling_wait = true;

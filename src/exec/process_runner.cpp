@@ -247,8 +247,7 @@ int interpret(const CommandSink& sink, const std::string& line) {
 // lost). Any other status is left as a command that failed. Wine's own
 // taskkill ends with 0, which reads as a command that finished.
 bool client_was_ended(std::optional<unsigned long> status) {
-  constexpr unsigned long kEndedFromOutside = 1;
-  return status == kEndedFromOutside;
+  return status && platform().status_of_a_killed_child(*status);
 }
 
 void note_data_lost(const CommandSink& sink, const std::string& what, const std::string& detail) {
@@ -261,10 +260,21 @@ std::string command_in_line(const std::string& line, const ControllerRecord& con
   const std::size_t at = prefix.empty() ? std::string::npos : line.find(prefix);
   if (at == std::string::npos) return line;
   const std::size_t open = at + prefix.size();
-  if (open >= line.size() || line[open] != '"') return line;
-  const std::size_t close = line.find('"', open + 1);
-  if (close == std::string::npos) return line;
-  std::string command = line.substr(open + 1, close - open - 1);
+  if (open >= line.size() || (line[open] != '"' && line[open] != '\'')) return line;
+  // cmd's argument stands in double quotes; sh's in single ones, a quote
+  // inside written '\''.
+  const char quote = line[open];
+  const std::string escaped_quote = "'\\''";
+  std::string command;
+  std::size_t close = open + 1;
+  for (;;) {
+    const std::size_t end = line.find(quote, close);
+    if (end == std::string::npos) return line;
+    command += line.substr(close, end - close);
+    if (quote != '\'' || line.compare(end, escaped_quote.size(), escaped_quote) != 0) break;
+    command += '\'';
+    close = end + escaped_quote.size();
+  }
   auto trim = [](std::string& text) {
     const std::size_t first = text.find_first_not_of(' ');
     if (first == std::string::npos) {

@@ -71,11 +71,14 @@ void prepare_profile_directory(const CommandSink& sink) {
 MaybeEnd setup_temp_directory(const CommandSink& sink) {
   ProcessState& state = process_state();
   const std::string sep = dialect().separator();
-  state.temp_dir = temp_base() + sep + "orvex" + sep + format("%lu", platform().own_pid()) + sep;
+  const std::string base = temp_base();
+  state.temp_dir = base + sep + "orvex" + sep + format("%lu", platform().own_pid()) + sep;
   trace(sink, "Setting temp dir to: \"" + state.temp_dir + "\"");
-  // A character the interpreter changes inside quotes (cmd's %name%): such a
-  // folder would be made, used and removed under another name.
-  if (state.temp_dir.find_first_of(dialect().unquotable()) != std::string::npos) {
+  // Without a base (a system that finds its temp folder unsafe) the folder
+  // would stand at the root. A character the interpreter changes inside
+  // quotes (cmd's %name%): such a folder would be made, used and removed
+  // under another name.
+  if (base.empty() || state.temp_dir.find_first_of(dialect().unquotable()) != std::string::npos) {
     report_error(sink, "FATAL: Cannot access temp directory \"" + state.temp_dir +
                            "\" from host: " + state.host_name);
     return RunEnd::failed_keeping_temp();

@@ -194,6 +194,9 @@ class Platform {
     (void)name;
     return std::nullopt;
   }
+  // The exit status a child has when another program ended it: 1, the
+  // code taskkill gives, on Windows; on POSIX death by SIGKILL or SIGTERM.
+  virtual bool status_of_a_killed_child(unsigned long status) { return status == 1; }
   // The host's own commands and monitors exist for this system; without
   // them a run leaves the host out, as with -F.
   virtual bool collects_host() { return true; }

@@ -499,6 +499,9 @@ TEST(CommandInLine, TheQuotedCommandWithoutItsWrapping) {
       {"rsh.exe c1 -l root -n \"rc_toggle_basic ; vif stat e0 ; rc_toggle_basic\">> x 2> NUL",
        "rc_toggle_basic ;", "; rc_toggle_basic", "vif stat e0"},
       {"rsh.exe c1 -l root -n \" mem_stats -b \"", "", "", "mem_stats -b"},
+      // sh's single quotes, a quote inside written '\''.
+      {"rsh.exe c1 -l root -n ' sysconfig -av ' 2>>/t/e.log", "", "", "sysconfig -av"},
+      {"rsh.exe c1 -l root -n ' ls '\\''/vol/a b'\\'' '>> /t/s.out", "", "", "ls '/vol/a b'"},
       // Not a line of this controller's shape: the whole line names it.
       {"plink.exe c1 \" version \"", "", "", "plink.exe c1 \" version \""},
       {"rsh.exe c1 -l root -n version", "", "", "rsh.exe c1 -l root -n version"},

@@ -3,6 +3,7 @@
 // calls live in the core. Error codes here are errno values.
 #pragma once
 
+#include <csignal>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -93,8 +94,9 @@ class PosixPlatform : public Platform {
   std::optional<std::string> environment(const std::string& name) override;
   // gethostname.
   std::string computer_name() override;
-  // ${TMPDIR:-/tmp}/orvex-<uid>, made 0700 when missing, and only when it
-  // is a real folder of ours that no group or other may write; else empty.
+  // ${TMPDIR:-/tmp}/orvex-<uid>, made 0700 when missing (named even when it
+  // cannot be made), and empty when it stands but is not a real folder of
+  // ours that no group or other may write.
   std::string system_temp_path() override;
   bool stderr_is_console() override;
   // fstat of standard output, for a regular file alone.
@@ -103,6 +105,9 @@ class PosixPlatform : public Platform {
   // sh's search of PATH, naming the Debian package of a client we know.
   std::optional<MissingProgram> missing_program(const std::string& name) override {
     return missing_program_on_path(name, environment("PATH"));
+  }
+  bool status_of_a_killed_child(unsigned long status) override {
+    return status == 128 + SIGKILL || status == 128 + SIGTERM;
   }
   // The Linux host's own commands are yet to come.
   bool collects_host() override { return false; }

@@ -48,7 +48,9 @@ std::string PosixPlatform::system_temp_path() {
   while (base.size() > 1 && base.back() == '/') base.pop_back();
   const std::string folder =
       (base == "/" ? "" : base) + "/orvex-" + std::to_string(static_cast<unsigned long>(geteuid()));
-  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return std::string();
+  // A folder that cannot be made is named all the same: the run's own
+  // steps then fail on it, and the message says where.
+  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return folder;
   // A shared temp folder is open to every user: a folder of that name that
   // someone else made, or may write in, or that is a link, is not ours.
   struct stat seen {};
