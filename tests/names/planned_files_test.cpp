@@ -50,7 +50,7 @@ TEST_F(PlannedFilesTest, EveryHostMonitorAndExportFileIsKnownToTheViewer) {
   };
   const RunSettings& run = test::settings_after({"-t", "1"});
   testing::internal::CaptureStdout();
-  EXPECT_FALSE(start_host_background(test::run_sink(), run, "HOST1").has_value());
+  EXPECT_FALSE(start_host_background(test::run_sink(), run, "HOST1", kWindowsHostTables).has_value());
   testing::internal::GetCapturedStdout();
   const std::vector<std::string> files = process_state().temp_files.all();
   ASSERT_GE(files.size(), 5u);
