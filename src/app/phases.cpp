@@ -123,7 +123,8 @@ MaybeEnd start_background(CommandSink& sink) {
     }
   }
   if (s.host_capture) {
-    if (MaybeEnd end = start_host_background(sink, s, process_state().host_name, own_host_tables())) return end;
+    const std::string& host = process_state().host_name;
+    if (MaybeEnd end = start_host_background(sink, s, host, own_host_tables())) return end;
     trace(sink, "  -Prestat host background");
   }
   return std::nullopt;

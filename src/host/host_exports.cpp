@@ -44,8 +44,9 @@ std::string host_file_path(const std::string& host, const std::string& file) {
   return process_state().temp_dir + controller_folder_name(host) + dialect().separator() + file;
 }
 
-std::vector<HostExport> host_exports(const CommandSink& sink, const std::vector<HostExportRow>& rows,
-                                     const RunSettings& run, const std::string& host) {
+std::vector<HostExport> host_exports(const CommandSink& sink,
+                                     const std::vector<HostExportRow>& rows, const RunSettings& run,
+                                     const std::string& host) {
   std::vector<HostExport> exports;
   for (const HostExportRow& row : rows) {
     HostExport file{host_file_path(host, row.file), row.runner, ""};

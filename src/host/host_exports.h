@@ -39,8 +39,9 @@ std::string host_file_path(const std::string& host, const std::string& file);
 
 // The exports of the rows in order, for the host's folder; a tool's errors
 // go to the sink's error log.
-std::vector<HostExport> host_exports(const CommandSink& sink, const std::vector<HostExportRow>& rows,
-                                     const RunSettings& run, const std::string& host);
+std::vector<HostExport> host_exports(const CommandSink& sink,
+                                     const std::vector<HostExportRow>& rows, const RunSettings& run,
+                                     const std::string& host);
 
 // Runs one export and waits for it; the end of the run only when a timed-out
 // tool could not be killed.
