@@ -1,12 +1,14 @@
 // Both hosts' tables: what every row must hold, the run's modes choosing
 // among them alike, the Linux lines as sh itself reads them, and a missing
 // Linux tool, which changes nothing but the error log.
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <regex>
 #include <set>
 
+#include "app/phases.h"
 #include "core/shell_dialect.h"
 #include "exec/working_files.h"
 #include "host/host_commands.h"
@@ -239,6 +241,47 @@ TEST_F(HostTablesTest, PretendEchoesEachHostsCommandsInItsDialectAndStartsNothin
     EXPECT_THAT(fake().started, IsEmpty());
     EXPECT_THAT(fake().thread_events, IsEmpty());
     EXPECT_THAT(process_state().temp_files.all(), IsEmpty());
+  }
+}
+
+// -F leaves the host out before its tables are asked: no banner of the
+// host, and no command, export or monitor of its tables.
+TEST_F(HostTablesTest, AHostLeftOutRunsNothingOfItsTables) {
+  const HostTables& tables = kWindowsHostTables;
+  std::vector<std::string> table_lines;
+  for (const HostCommandGroup& g : tables.commands) {
+    table_lines.insert(table_lines.end(), g.commands.begin(), g.commands.end());
+  }
+  for (const HostExportRow& row : tables.exports) table_lines.push_back(row.file);
+  for (bool left_out : {false, true}) {
+    SCOPED_TRACE(left_out ? "-F" : "the host collected");
+    fake().started.clear();
+    fake().interpreted.clear();
+    fake().thread_events.clear();
+    process_state().temp_files.clear();
+    settings_to_set() = RunSettings{};
+    RunSettings& run = test::settings_after({"-t", "1"});
+    run.host_capture = !left_out;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(prestats_phase(test::run_sink()).has_value());
+    EXPECT_FALSE(poststats_phase(test::run_sink()).has_value());
+    const std::string out = testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+    std::vector<std::string> lines = fake().started;
+    lines.insert(lines.end(), fake().interpreted.begin(), fake().interpreted.end());
+    for (const std::string& asked : table_lines) {
+      const bool ran = std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+        return line.find(asked) != std::string::npos;
+      });
+      EXPECT_EQ(ran, !left_out) << asked;
+    }
+    // The phases' date lines name the host whatever -F says; its own
+    // sections do not open.
+    EXPECT_EQ(out.find("BEGIN PRESTATS =-=-=-=-=-= HOST1") != std::string::npos, !left_out);
+    EXPECT_EQ(out.find("BEGIN POSTSTATS =-=-=-=-=-= HOST1") != std::string::npos, !left_out);
+    EXPECT_EQ(fake().thread_events.empty(), left_out);
+    EXPECT_EQ(process_state().temp_files.all().empty(), left_out);
   }
 }
 
