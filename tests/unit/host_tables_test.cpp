@@ -384,6 +384,23 @@ TEST_F(LinuxHostLinesTest, EachLinesOutputGoesWhereItBelongsAndItsErrorsIntoTheL
   EXPECT_THAT(error_log(), Not(HasSubstr("OUT ")));
 }
 
+// sysctl lives in /usr/sbin, which a user's search path on Debian lacks:
+// the export still finds it there. Run with the host's own tool.
+TEST_F(LinuxHostLinesTest, AnExportFindsItsToolInTheAdministratorsFolders) {
+  if (!std::filesystem::exists("/usr/sbin/sysctl") && !std::filesystem::exists("/sbin/sysctl")) {
+    GTEST_SKIP() << "this host has no sysctl";
+  }
+  const std::vector<HostCommandGroup> no_commands;
+  const std::vector<HostExportRow> exports = {
+      {"sysinfo_sysctl.out", ExportRunner::tool_output, "sysctl vm.swappiness"}};
+  const RunSettings& run = test::settings_after({"-c"});
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(start_host_background(test::run_sink(), run, "HOST1", {no_commands, exports}));
+  testing::internal::GetCapturedStdout();
+  EXPECT_THAT(test::read_file(host_file("sysinfo_sysctl.out")), HasSubstr("vm.swappiness = "));
+  EXPECT_THAT(error_log(), Not(HasSubstr("not found")));
+}
+
 // A tool the host lacks, as a command and as an export: the shell's line
 // naming it in the error log is the only trace. The report keeps every
 // banner and timing line, the next command runs, the other exports are
