@@ -17,8 +17,8 @@ enum class HostPhase { prestats, poststats };
 // One group of host commands: the section it opens and the commands run in it.
 struct HostCommandGroup {
   HostPhase phase;
-  const char* kind;                   // "CONFIG" (skipped with -p) or "PERF" (skipped with -c)
-  std::vector<const char*> commands;  // none: the group only sets its label
+  const char* kind;                    // "CONFIG" (skipped with -p) or "PERF" (skipped with -c)
+  std::vector<const char*> commands;   // none: the group only sets its label
 };
 
 extern const std::vector<HostCommandGroup> kHostCommandTable;
