@@ -172,6 +172,20 @@ if [ -x "$here/ssh_share.sh" ] && [ "$(id -u)" -eq 0 ] && command -v plink > /de
   block "$here/ssh_share.sh" "$win"
 fi
 
+# The native program, once the native tree has it: its own cost a line
+# against a bare sh loop, and --ssh_share with no Wine on either side.
+if [ -x "$native/orvex" ] && [ -x "$native/simbin/rsh" ]; then
+  section "bench/native_commands.sh: the native run against a bare loop of its lines"
+  block env ORVEX_BUILD_NATIVE="$native" "$here/native_commands.sh" "$([ "$mode" = quick ] && echo 10 || echo 30)"
+  if [ "$(id -u)" -eq 0 ] && command -v plink > /dev/null; then
+    section "bench/native_ssh_share.sh: --ssh_share natively over the real plink"
+    block env ORVEX_BUILD_NATIVE="$native" "$here/native_ssh_share.sh" "$([ "$mode" = quick ] && echo 1 || echo 3)"
+  fi
+else
+  section "The native program"
+  line "skipped: build/native has no orvex or native simulator"
+fi
+
 {
   echo "# Benchmark results"
   echo

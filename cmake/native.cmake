@@ -16,6 +16,8 @@ include(cmake/posix.cmake)
 file(GLOB ORVEX_UNIT_SOURCES CONFIGURE_DEPENDS tests/unit/*.cpp tests/unit/support/*.cpp)
 add_executable(orvex_unit_tests ${ORVEX_UNIT_SOURCES})
 target_include_directories(orvex_unit_tests PRIVATE src tests/unit)
+# The POSIX client search needs no process of its own: tested here on real folders.
+target_sources(orvex_unit_tests PRIVATE src/platform/posix/program_search.cpp)
 target_link_libraries(orvex_unit_tests PRIVATE orvex_app orvex_fake GTest::gmock GTest::gtest_main Threads::Threads)
 target_compile_options(orvex_unit_tests PRIVATE -Wall -Wextra -Werror)
 gtest_discover_tests(orvex_unit_tests DISCOVERY_TIMEOUT 60)

@@ -24,6 +24,7 @@
 #include "core/time_stamps.h"
 #include "discovery/plink_password.h"
 #include "discovery/probe.h"
+#include "discovery/remote_client.h"
 #include "exec/long_commands.h"
 #include "exec/password_file.h"
 #include "exec/process_runner.h"
@@ -95,6 +96,7 @@ MaybeEnd start_up(const CommandSink& sink, int argc, char** argv) {
   trace(sink, "Parsed options");
   if (MaybeEnd end = check_option_conflicts(sink)) return end;
   print_version_line(sink);
+  leave_out_host_without_its_commands(sink);
   return std::nullopt;
 }
 
@@ -266,7 +268,27 @@ void note_early_stop(const CommandSink& sink, int done, int asked, long long exp
   log_error(sink, text);
 }
 
+// A run that cannot start its client still shows its settings and its
+// error log in the report, as one that cannot reach a controller does.
+int end_without_client(CommandSink& sink, const RunEnd& end, int argc, char** argv) {
+  print_settings_summary(sink, argc, argv);
+  if (!report_lost()) {
+    if (MaybeEnd failed = run_end_after(append_error_log_section(sink))) {
+      return finish_run(sink, *failed);
+    }
+  }
+  return finish_run(sink, end);
+}
+
 }  // namespace
+
+void leave_out_host_without_its_commands(const CommandSink& sink) {
+  RunSettings& s = settings_to_set();
+  if (!s.host_capture || platform().collects_host()) return;
+  s.host_capture = 0;
+  progress(sink, "WARNING: This build has no commands for the local host yet: the host is left "
+                 "out, as with -F.\n");
+}
 
 MaybeEnd run_iterations(CommandSink& sink, ConfigRhythm& rhythm) {
   ProcessState& state = process_state();
@@ -311,6 +333,10 @@ int run_orvex(int argc, char** argv) {
   if (MaybeEnd end = setup_temp_directory(sink)) return finish_run(sink, *end);
   note_uncontained_children(sink);
   sweep_stale_temp_directories(sink);
+  // Before plink -V: a missing client would pass there for an old release.
+  if (MaybeEnd end = check_remote_client(sink, s, state.controllers.records)) {
+    return end_without_client(sink, *end, argc, argv);
+  }
   if (MaybeEnd end = prepare_plink_password(sink, settings_to_set())) return finish_run(sink, *end);
   print_settings_summary(sink, argc, argv);
   if (MaybeEnd end = stop_if_report_lost(sink)) return finish_run(sink, *end);

@@ -16,6 +16,10 @@ int run_orvex(int argc, char** argv);
 // sampling period, poststats, pause. Expects the run's start and deadline set.
 MaybeEnd run_iterations(CommandSink& sink, ConfigRhythm& rhythm);
 
+// On a system without the host's own commands the host is no target, as
+// with -F; said once on standard error (unless -q).
+void leave_out_host_without_its_commands(const CommandSink& sink);
+
 // What an end of the run calls for before the process ends: the temp
 // directory removed when asked. Returns the exit status.
 int finish_run(const CommandSink& sink, const RunEnd& end);

@@ -82,7 +82,7 @@ MaybeEnd start_host_background(const CommandSink& sink, const RunSettings& run,
   // then cover the whole period.
   for (const HostExport& file : exports) add_temp_file(file.path);
   if (!run.config_only) {
-    for (const HostMonitor& monitor : kHostMonitors) {
+    for (const HostMonitor& monitor : host_monitors(platform().host_kind())) {
       if (MaybeEnd end = start_host_monitor(sink, monitor, run)) return end;
     }
   }

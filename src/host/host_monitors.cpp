@@ -1,5 +1,7 @@
 #include "host/host_monitors.h"
 
+#include "host/linux_disk_monitor.h"
+#include "host/linux_system_monitor.h"
 #include "host/logical_disk_monitor.h"
 #include "host/system_monitor.h"
 
@@ -10,5 +12,14 @@ const std::vector<HostMonitor> kHostMonitors = {
     {"system", "system_perfmon.out", run_system_monitor},
     {"ldisk", "ldisk_perfmon.out", run_logical_disk_monitor},
 };
+
+const std::vector<HostMonitor> kLinuxHostMonitors = {
+    {"system", "system_perfmon.out", run_linux_system_monitor},
+    {"ldisk", "ldisk_perfmon.out", run_linux_disk_monitor},
+};
+
+const std::vector<HostMonitor>& host_monitors(HostKind kind) {
+  return kind == HostKind::linux_host ? kLinuxHostMonitors : kHostMonitors;
+}
 
 }  // namespace orvex

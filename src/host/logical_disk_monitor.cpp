@@ -47,23 +47,6 @@ double disk_conversion(const std::string& heading) {
   return 1;
 }
 
-std::string format_disk_value(DiskFormat format_class, double value) {
-  switch (format_class) {
-    case DiskFormat::four_decimals:
-      return format("%8.4f", value);
-    case DiskFormat::one_decimal:
-      return format("%8.1f", value);
-    case DiskFormat::integer:
-      break;
-  }
-  // Out of range or not a number: 0, never undefined behaviour.
-  constexpr double kLimit = 9.0e18;
-  long long whole = std::isfinite(value) && std::fabs(value) < kLimit
-                        ? static_cast<long long>(std::trunc(value))
-                        : 0;
-  return format("%8lld", whole);
-}
-
 namespace {
 
 constexpr const char* kTooMany = "Perfmon: Too many logical disks\n";
@@ -219,16 +202,12 @@ void read_disk_values(CounterQuery& query, const std::array<double, kDiskColumns
   }
 }
 
-std::string disk_row(const DiskInstance& instance,
-                     const std::array<DiskFormat, kDiskColumns>& formats, int offset_seconds) {
+std::string disk_line(const DiskInstance& instance,
+                      const std::array<DiskFormat, kDiskColumns>& formats, int offset_seconds) {
   std::string name(instance.path.instance.substr(0, kDiskInstanceName));
-  // Padded before escaping, so that carets do not eat into the width.
-  std::string padded = name.size() < 8 ? std::string(8 - name.size(), ' ') + name : name;
-  std::string line = echo_safe(padded) + format(" %ds", offset_seconds);
-  for (std::size_t c = 0; c < kDiskColumns; ++c) {
-    line += format_disk_value(formats[c], instance.values[c]);
-  }
-  return line;
+  std::array<std::optional<double>, kDiskColumns> values;
+  for (std::size_t c = 0; c < kDiskColumns; ++c) values[c] = instance.values[c];
+  return disk_row(echo_safe(padded_instance(name)), offset_seconds, formats, values);
 }
 
 }  // namespace
@@ -252,12 +231,12 @@ void run_logical_disk_monitor(BackgroundWorker& worker, Platform& system) {
   const RunSettings& run = *worker.run;
   RowSchedule schedule(system, run.sample_interval);
 
-  for (const DiskColumn& column : kDiskTable) {
-    std::string legend = std::string(column.heading) + " \t== " + column.counter;
-    if (!append_monitor_line(worker, legend)) return;
+  std::array<const char*, kDiskColumns> headings;
+  for (std::size_t c = 0; c < kDiskColumns; ++c) {
+    headings[c] = kDiskTable[c].heading;
+    if (!append_monitor_line(worker, monitor_legend_line(headings[c], kDiskTable[c].counter))) return;
   }
-  std::string header(16, ' ');
-  for (const DiskColumn& column : kDiskTable) header += format("%-8s", column.heading);
+  const std::string header = disk_header(headings);
 
   std::array<DiskFormat, kDiskColumns> formats;
   std::array<double, kDiskColumns> conversions;
@@ -271,7 +250,7 @@ void run_logical_disk_monitor(BackgroundWorker& worker, Platform& system) {
     if (!schedule.wait_for_row(worker, sample)) return;
     read_disk_values(*query, conversions, instances);
     for (const DiskInstance& instance : instances) {
-      std::string row = disk_row(instance, formats, run.sample_interval * sample);
+      std::string row = disk_line(instance, formats, run.sample_interval * sample);
       if (!append_monitor_line(worker, row)) return;
     }
   }

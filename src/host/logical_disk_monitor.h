@@ -7,6 +7,7 @@
 #include <string>
 
 #include "background/worker.h"
+#include "host/monitor_lines.h"
 #include "platform/platform.h"
 
 namespace orvex {
@@ -26,12 +27,9 @@ constexpr std::size_t kFirstExpansionLength = 1000;  // characters
 constexpr std::size_t kMaxDiskInstances = 100;
 constexpr std::size_t kDiskInstanceName = 99;        // characters shown
 
-enum class DiskFormat { integer, one_decimal, four_decimals };
 DiskFormat disk_format(const std::string& counter);
 // 1/1024 for the headings in KiB, else 1.
 double disk_conversion(const std::string& heading);
-// The value in its column's format: "%8d" (truncated), "%8.1f" or "%8.4f".
-std::string format_disk_value(DiskFormat format, double value);
 
 // Samples every disk at the run's interval into the worker's file, with
 // legend and a header before each sample, and returns. A failure before the

@@ -6,6 +6,7 @@
 #include "core/error_log.h"
 #include "core/output.h"
 #include "host/counter_helpers.h"
+#include "host/monitor_lines.h"
 
 namespace orvex {
 
@@ -92,23 +93,21 @@ void run_system_monitor(BackgroundWorker& worker, Platform& system) {
   const RunSettings& run = *worker.run;
   RowSchedule schedule(system, run.sample_interval);
 
+  std::array<const char*, kSystemColumns> headings;
   for (std::size_t c = 0; c < kSystemColumns; ++c) {
-    if (!append_monitor_line(worker, std::string(kSystemTable[c].heading) + " \t== " + slots[c].path)) {
-      return;
-    }
+    headings[c] = kSystemTable[c].heading;
+    if (!append_monitor_line(worker, monitor_legend_line(headings[c], slots[c].path))) return;
   }
-  std::string header;
-  for (const SystemColumn& column : kSystemTable) header += format("\t%-7s", column.heading);
-  if (!append_monitor_line(worker, header)) return;
+  if (!append_monitor_line(worker, system_header(headings))) return;
 
   for (int row = 0; row < run.samples; ++row) {
     if (!schedule.wait_for_row(worker, row)) return;
     if (query->collect() == 0) {
       for (SystemSlot& slot : slots) fetch(sink, *query, slot);
     }
-    std::string line = format("%d s", run.sample_interval * row);
-    for (const SystemSlot& slot : slots) line += format("\t%7lld", slot.value);
-    if (!append_monitor_line(worker, line)) return;
+    std::array<std::optional<long long>, kSystemColumns> values;
+    for (std::size_t c = 0; c < kSystemColumns; ++c) values[c] = slots[c].value;
+    if (!append_monitor_line(worker, system_row(run.sample_interval * row, values))) return;
   }
 }
 

@@ -41,6 +41,20 @@ bool Platform::file_has_no_writer(const std::string& path) {
   return true;
 }
 
+// procfs files say their size is 0: read to the end, whatever they claim.
+std::optional<std::string> Platform::read_system_file(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return std::nullopt;
+  std::string text;
+  char chunk[4096];
+  std::size_t got = 0;
+  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, got);
+  bool failed = std::ferror(file) != 0;
+  std::fclose(file);
+  if (failed) return std::nullopt;
+  return text;
+}
+
 unsigned long Platform::write_refusal_code(int c_error) {
   return c_error == ENOSPC ? kDiskFull : kWriteFault;
 }

@@ -81,6 +81,16 @@ struct ProcessEntry {
   std::string base_name;                // of its executable (first module)
 };
 
+// A program the system's search does not find, and the Debian package that
+// brings it (empty when none is known).
+struct MissingProgram {
+  std::string name;
+  std::string package;
+};
+
+// Which system's commands and monitors describe the host we run on.
+enum class HostKind { windows_host, linux_host };
+
 // The console's control events; on POSIX, SIGINT, SIGHUP and SIGTERM arrive
 // as ctrl_c, close and shutdown.
 enum class ConsoleEvent { ctrl_c, ctrl_break, close, logoff, shutdown, other };
@@ -175,6 +185,18 @@ class Platform {
   virtual std::size_t end_own_children() = 0;
   // False only when the system says no process has that id.
   virtual bool process_alive(unsigned long pid) = 0;
+  // Asked for the remote-shell client before the first controller command:
+  // where starting a missing program looks like any other start (a POSIX
+  // shell's 127), the run must say what to install. Nothing when the
+  // search finds it, or where a start of a missing program fails with the
+  // system's own reason, as on Windows.
+  virtual std::optional<MissingProgram> missing_program(const std::string& name) {
+    (void)name;
+    return std::nullopt;
+  }
+  // The host's own commands and monitors exist for this system; without
+  // them a run leaves the host out, as with -F.
+  virtual bool collects_host() { return true; }
   // The names of the folders inside a folder; none when it cannot be read.
   virtual std::vector<std::string> folder_names(const std::string& folder) = 0;
 
@@ -202,6 +224,12 @@ class Platform {
   virtual long expand_counter_path(const std::string& wildcard, char* buffer,
                                    std::size_t* length) = 0;
   virtual int os_major_version() = 0;
+
+  // The host's kind, which chooses its commands' and monitors' tables.
+  virtual HostKind host_kind() { return HostKind::windows_host; }
+  // The whole text of one of the system's own files (procfs), read afresh;
+  // nothing when it cannot be read.
+  virtual std::optional<std::string> read_system_file(const std::string& path);
 
   // Files. Writes a new file that only the user running us may open (a
   // file of that name is replaced); false when it cannot be written whole.

@@ -2,6 +2,8 @@
 // runners, and the start of its monitors before the exports.
 #include "host/host_commands.h"
 
+#include <algorithm>
+
 #include "host/host_exports.h"
 #include "support/background_support.h"
 
@@ -81,6 +83,47 @@ TEST_F(HostCommandsTest, PretendOnlyEchoesTheCommandsAndStartsNothing) {
   EXPECT_THAT(fake().started, IsEmpty());
   EXPECT_THAT(fake().thread_events, IsEmpty());
   EXPECT_THAT(process_state().temp_files.all(), IsEmpty());
+}
+
+// The host's kind, asked of the platform, chooses the monitors' bodies:
+// procfs readings on Linux, counter queries on Windows, the same files.
+TEST_F(HostCommandsTest, TheHostsKindChoosesItsMonitors) {
+  struct Case {
+    HostKind kind;
+    int queries;
+    std::vector<std::string> first_reads;
+  };
+  const Case cases[] = {
+      {HostKind::windows_host, 2, {}},
+      {HostKind::linux_host, 0, {"/proc/stat", "/proc/self/mountinfo"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.kind));
+    fake().kind = c.kind;
+    fake().counters = FakeCounters{};
+    fake().system_files_read.clear();
+    process_state().temp_files.clear();
+    settings_to_set() = RunSettings{};
+    const RunSettings& run = test::settings_after({"-p", "-t", "1"});
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(start_host_background(test::run_sink(), run, "HOST1").has_value());
+    fake().join_threads();
+    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(fake().counters.opened, c.queries);
+    std::vector<std::string> firsts;
+    for (const std::string& path : fake().system_files_read) {
+      if (path == "/proc/stat" || path == "/proc/self/mountinfo") firsts.push_back(path);
+    }
+    std::sort(firsts.begin(), firsts.end());
+    firsts.erase(std::unique(firsts.begin(), firsts.end()), firsts.end());
+    std::vector<std::string> expected = c.first_reads;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(firsts, expected);
+    EXPECT_THAT(process_state().temp_files.all(),
+                ElementsAre(HasSubstr("system_perfmon.out"), HasSubstr("ldisk_perfmon.out")));
+  }
 }
 
 class HostBackgroundTest : public HostCommandsTest {

@@ -196,11 +196,13 @@ void Collector::open_section(const Banner& b) {
     if (std::find(t.begin(), t.end(), tanvel) == t.end()) t.push_back(tanvel);
   }
 
-  // "type ...\<target>\<file>": a worker's file typed in the poststats phase.
+  // "type ...\<target>\<file>": a worker's file typed in the poststats phase;
+  // a Linux host's report writes "type .../<target>/<file>".
   std::size_t dots = s.command.find("...\\");
+  if (dots == std::string::npos) dots = s.command.find(".../");
   if (s.phase == Phase::kPoststats && starts_with(s.command, "type ") && dots != std::string::npos) {
     std::string path = s.command.substr(dots + 4);
-    std::size_t slash = path.rfind('\\');
+    std::size_t slash = path.find_last_of("\\/");
     in_sampler_ = true;
     sampler_over_ = false;
     sampler_cut_lines_ = 0;

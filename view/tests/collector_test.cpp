@@ -247,13 +247,20 @@ TEST(Collector, SeriesNamesAreDistinctWindowsFileNames) {
   EXPECT_EQ(file_safe("com10"), "com10");
 }
 
-// A temp folder with a blank in its path gives quoted type banners.
-TEST(Collector, QuotedTypeBannersReadAsTheUnquotedForm) {
-  const char* const banners[] = {
-      "type ...\\c1\\sysstat.out",
-      "type \"...\\c1\\sysstat.out\"",
+// A temp folder with a blank in its path gives quoted type banners; a Linux
+// host's report separates with '/'.
+TEST(Collector, TypeBannersOfEveryFormReadAsOneSamplerFile) {
+  struct Case {
+    const char* banner;
+    const char* command;  // as the section keeps it
   };
-  for (const char* banner : banners) {
+  const Case cases[] = {
+      {"type ...\\c1\\sysstat.out", "type ...\\c1\\sysstat.out"},
+      {"type \"...\\c1\\sysstat.out\"", "type ...\\c1\\sysstat.out"},
+      {"type .../c1/sysstat.out", "type .../c1/sysstat.out"},
+  };
+  for (const Case& c : cases) {
+    const std::string banner = c.banner;
     std::string post = std::string("=-=-=-=-=-= PERF c1 POSTSTATS =-=-=-=-=-= ") + banner +
                        "\r\nBegin: Tue Dec 22 11:00:10 GMT 2026 \r\n  CPU    NFS\r\n  48%   2809\r\n"
                        "\r\nEXE-TIME of: " + banner + " : 0 seconds\r\n";
@@ -261,7 +268,7 @@ TEST(Collector, QuotedTypeBannersReadAsTheUnquotedForm) {
     ASSERT_EQ(r.series.size(), 1u) << banner;
     EXPECT_EQ(r.series[0].id, "c1_sysstat") << banner;
     EXPECT_EQ(r.series[0].source, "sysstat.out") << banner;
-    EXPECT_EQ(r.sections.back().command, "type ...\\c1\\sysstat.out") << banner;
+    EXPECT_EQ(r.sections.back().command, c.command) << banner;
     EXPECT_EQ(r.sections.back().exe_seconds, 0) << banner;
   }
 }

@@ -243,4 +243,14 @@ std::optional<std::string> FakePlatform::environment(const std::string& name) {
   return it->second;
 }
 
+std::optional<std::string> FakePlatform::read_system_file(const std::string& path) {
+  Lock hold(mutex_);
+  std::size_t round = 0;
+  for (const std::string& asked : system_files_read) round += asked == path ? 1 : 0;
+  system_files_read.push_back(path);
+  auto it = system_files.find(path);
+  if (it == system_files.end() || it->second.empty()) return std::nullopt;
+  return it->second[round < it->second.size() ? round : it->second.size() - 1];
+}
+
 }  // namespace orvex

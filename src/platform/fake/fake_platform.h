@@ -91,6 +91,19 @@ class FakePlatform : public Platform {
   }
   std::optional<long long> report_size() override { return report_bytes; }
 
+  // What missing_program() answers for a name; any other is found. The
+  // names asked, in order.
+  std::map<std::string, MissingProgram> missing_programs;
+  std::vector<std::string> programs_looked_for;
+  std::optional<MissingProgram> missing_program(const std::string& name) override {
+    programs_looked_for.push_back(name);
+    auto it = missing_programs.find(name);
+    if (it == missing_programs.end()) return std::nullopt;
+    return it->second;
+  }
+  bool host_commands = true;                 // what collects_host() answers
+  bool collects_host() override { return host_commands; }
+
   std::vector<std::string> started;          // child command lines, in order
   std::vector<std::string> interpreted;      // interpreter lines, in order
   std::vector<unsigned long> wait_limits;    // time-out of each child or thread wait
@@ -215,6 +228,14 @@ class FakePlatform : public Platform {
   long expand_counter_path(const std::string& wildcard, char* buffer, std::size_t* length) override;
   int os_major = 10;                         // -1 as when the system does not say
   int os_major_version() override { return os_major; }
+  HostKind kind = HostKind::windows_host;
+  HostKind host_kind() override { return kind; }
+  // By read of each path, counted from 0: the n-th read answers the n-th
+  // text, the last repeats; a nothing reads as a failure, and so does an
+  // unlisted path.
+  std::map<std::string, std::vector<std::optional<std::string>>> system_files;
+  std::vector<std::string> system_files_read;  // every path asked, in order
+  std::optional<std::string> read_system_file(const std::string& path) override;
 
   unsigned long last_error_value = 0;
   ConsoleHandler handler_installed = nullptr;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/posix/program_search.h"
 
 namespace orvex {
 
@@ -99,6 +100,12 @@ class PosixPlatform : public Platform {
   // fstat of standard output, for a regular file alone.
   std::optional<long long> report_size() override;
 
+  // sh's search of PATH, naming the Debian package of a client we know.
+  std::optional<MissingProgram> missing_program(const std::string& name) override {
+    return missing_program_on_path(name, environment("PATH"));
+  }
+  // The Linux host's own commands are yet to come.
+  bool collects_host() override { return false; }
   // The host's monitors are left out on Linux for now: no query opens.
   std::unique_ptr<CounterQuery> open_counter_query(long* status) override;
   long expand_counter_path(const std::string& wildcard, char* buffer, std::size_t* length) override;
