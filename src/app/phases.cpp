@@ -81,9 +81,9 @@ MaybeEnd controller_poststats_and_last(ControllerRecord& record, ServiceFlags& f
   return end;
 }
 
-// The commands and exports of the system we run on; the one place that
-// chooses them.
-const HostTables& own_host_tables() { return kWindowsHostTables; }
+// The commands, exports and monitors of the system we run on; the one place
+// that chooses them.
+const HostTables& own_host_tables() { return host_tables(platform().host_kind()); }
 
 MaybeEnd host_prestats(CommandSink& sink) {
   const std::string& host = process_state().host_name;

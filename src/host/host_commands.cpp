@@ -32,8 +32,13 @@ const std::vector<HostCommandGroup> kLinuxHostCommandTable = {
     {HostPhase::poststats, "PERF", {"ip -s -s link", "nstat -asz", "cat /proc/self/mountstats"}},
 };
 
-const HostTables kWindowsHostTables = {kHostCommandTable, kHostExportTable};
-const HostTables kLinuxHostTables = {kLinuxHostCommandTable, kLinuxHostExportTable};
+const HostTables kWindowsHostTables = {kHostCommandTable, kHostExportTable, kHostMonitors};
+const HostTables kLinuxHostTables = {kLinuxHostCommandTable, kLinuxHostExportTable,
+                                     kLinuxHostMonitors};
+
+const HostTables& host_tables(HostKind kind) {
+  return kind == HostKind::linux_host ? kLinuxHostTables : kWindowsHostTables;
+}
 
 std::string host_section_label(const HostCommandGroup& group, const std::string& host) {
   return std::string(group.kind) + " " + host +
@@ -82,7 +87,7 @@ MaybeEnd start_host_background(const CommandSink& sink, const RunSettings& run,
   // then cover the whole period.
   for (const HostExport& file : exports) add_temp_file(file.path);
   if (!run.config_only) {
-    for (const HostMonitor& monitor : host_monitors(platform().host_kind())) {
+    for (const HostMonitor& monitor : tables.monitors) {
       if (MaybeEnd end = start_host_monitor(sink, monitor, run)) return end;
     }
   }

@@ -7,6 +7,7 @@
 
 #include "core/run_end.h"
 #include "host/host_exports.h"
+#include "host/host_monitors.h"
 #include "orvex/command_sink.h"
 #include "orvex/run_settings.h"
 
@@ -24,14 +25,18 @@ struct HostCommandGroup {
 extern const std::vector<HostCommandGroup> kHostCommandTable;
 extern const std::vector<HostCommandGroup> kLinuxHostCommandTable;
 
-// What one system of host is asked: its commands by phase and its exports.
+// What one kind of host is asked: its commands by phase, its exports and
+// its monitors.
 struct HostTables {
   const std::vector<HostCommandGroup>& commands;
   const std::vector<HostExportRow>& exports;
+  const std::vector<HostMonitor>& monitors;
 };
 
 extern const HostTables kWindowsHostTables;
 extern const HostTables kLinuxHostTables;
+
+const HostTables& host_tables(HostKind kind);
 
 // "<kind> <host> PRESTATS" or "... POSTSTATS".
 std::string host_section_label(const HostCommandGroup& group, const std::string& host);
@@ -44,7 +49,7 @@ MaybeEnd run_host_prestats(CommandSink& sink, const RunSettings& run, const std:
 MaybeEnd run_host_poststats(CommandSink& sink, const RunSettings& run, const std::string& host,
                             const HostTables& tables);
 
-// Lists the host's export files, starts its two monitors, then writes the
+// Lists the host's export files, starts its monitors, then writes the
 // exports; nothing in pretend mode. The end of the run when a worker cannot
 // start or a timed-out export could not be killed.
 MaybeEnd start_host_background(const CommandSink& sink, const RunSettings& run,

@@ -91,7 +91,7 @@ TEST(HostTables, EveryRowOfBothHostsHoldsWhatTheReportNeeds) {
     EXPECT_THAT(commands_of(host.tables, HostPhase::prestats, "PERF"), Not(IsEmpty()));
     // Each file in the host's folder has one producer.
     std::set<std::string> files;
-    for (const HostMonitor& m : kHostMonitors) files.insert(m.file);
+    for (const HostMonitor& m : host.tables.monitors) files.insert(m.file);
     for (const HostExportRow& row : host.tables.exports) {
       EXPECT_TRUE(files.insert(row.file).second) << "two producers: " << row.file;
     }
@@ -202,7 +202,7 @@ TEST_F(HostTablesTest, ModesChooseAlikeFromBothHostsTables) {
         add(prestats, "PERF HOST1 PRESTATS", commands_of(host.tables, HostPhase::prestats, "PERF"));
         add(poststats, "PERF HOST1 POSTSTATS",
             commands_of(host.tables, HostPhase::poststats, "PERF"));
-        for (const HostMonitor& m : kHostMonitors) files.push_back(host_file(m.file));
+        for (const HostMonitor& m : host.tables.monitors) files.push_back(host_file(m.file));
       }
       // The host's files are typed under the label the poststats left.
       for (const std::string& file : files) {
@@ -214,7 +214,7 @@ TEST_F(HostTablesTest, ModesChooseAlikeFromBothHostsTables) {
       EXPECT_THAT(lines_after(got.prestats, "=-=-=-=-=-= "), ElementsAreArray(prestats));
       EXPECT_THAT(lines_after(got.poststats, "=-=-=-=-=-= "), ElementsAreArray(poststats));
       EXPECT_EQ(process_state().temp_files.all(), files);
-      EXPECT_EQ(fake().thread_events.size(), c.perf ? kHostMonitors.size() : 0u);
+      EXPECT_EQ(fake().thread_events.size(), c.perf ? host.tables.monitors.size() : 0u);
       EXPECT_EQ(process_state().run_output.section_label(), c.label_left);
     }
   }
@@ -244,44 +244,60 @@ TEST_F(HostTablesTest, PretendEchoesEachHostsCommandsInItsDialectAndStartsNothin
   }
 }
 
-// -F leaves the host out before its tables are asked: no banner of the
-// host, and no command, export or monitor of its tables.
-TEST_F(HostTablesTest, AHostLeftOutRunsNothingOfItsTables) {
-  const HostTables& tables = kWindowsHostTables;
-  std::vector<std::string> table_lines;
-  for (const HostCommandGroup& g : tables.commands) {
-    table_lines.insert(table_lines.end(), g.commands.begin(), g.commands.end());
-  }
-  for (const HostExportRow& row : tables.exports) table_lines.push_back(row.file);
-  for (bool left_out : {false, true}) {
-    SCOPED_TRACE(left_out ? "-F" : "the host collected");
-    fake().started.clear();
-    fake().interpreted.clear();
-    fake().thread_events.clear();
-    process_state().temp_files.clear();
-    settings_to_set() = RunSettings{};
-    RunSettings& run = test::settings_after({"-t", "1"});
-    run.host_capture = !left_out;
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(prestats_phase(test::run_sink()).has_value());
-    EXPECT_FALSE(poststats_phase(test::run_sink()).has_value());
-    const std::string out = testing::internal::GetCapturedStdout();
-    testing::internal::GetCapturedStderr();
-    std::vector<std::string> lines = fake().started;
-    lines.insert(lines.end(), fake().interpreted.begin(), fake().interpreted.end());
-    for (const std::string& asked : table_lines) {
-      const bool ran = std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
-        return line.find(asked) != std::string::npos;
-      });
-      EXPECT_EQ(ran, !left_out) << asked;
+// The host's kind chooses the tables the phases run, and -F leaves the host
+// out before they are asked: no banner of the host, and no command, export
+// or monitor of its tables.
+TEST_F(HostTablesTest, ThePhasesRunTheKindsTablesOrNoneWithF) {
+  const struct {
+    HostKind kind;
+    const HostTables& tables;
+    const HostTables& other;
+  } kinds[] = {{HostKind::windows_host, kWindowsHostTables, kLinuxHostTables},
+               {HostKind::linux_host, kLinuxHostTables, kWindowsHostTables}};
+  auto lines_of_tables = [](const HostTables& tables) {
+    std::vector<std::string> lines;
+    for (const HostCommandGroup& g : tables.commands) {
+      lines.insert(lines.end(), g.commands.begin(), g.commands.end());
     }
-    // The phases' date lines name the host whatever -F says; its own
-    // sections do not open.
-    EXPECT_EQ(out.find("BEGIN PRESTATS =-=-=-=-=-= HOST1") != std::string::npos, !left_out);
-    EXPECT_EQ(out.find("BEGIN POSTSTATS =-=-=-=-=-= HOST1") != std::string::npos, !left_out);
-    EXPECT_EQ(fake().thread_events.empty(), left_out);
-    EXPECT_EQ(process_state().temp_files.all().empty(), left_out);
+    for (const HostExportRow& row : tables.exports) lines.push_back(row.file);
+    return lines;
+  };
+  for (const auto& k : kinds) {
+    fake().kind = k.kind;
+    for (bool left_out : {false, true}) {
+      SCOPED_TRACE(std::string(k.kind == HostKind::linux_host ? "linux" : "windows") +
+                   (left_out ? " -F" : ""));
+      fake().started.clear();
+      fake().interpreted.clear();
+      fake().thread_events.clear();
+      process_state().temp_files.clear();
+      settings_to_set() = RunSettings{};
+      RunSettings& run = test::settings_after({"-t", "1"});
+      run.host_capture = !left_out;
+      testing::internal::CaptureStdout();
+      testing::internal::CaptureStderr();
+      EXPECT_FALSE(prestats_phase(test::run_sink()).has_value());
+      EXPECT_FALSE(poststats_phase(test::run_sink()).has_value());
+      const std::string out = testing::internal::GetCapturedStdout();
+      testing::internal::GetCapturedStderr();
+      std::vector<std::string> lines = fake().started;
+      lines.insert(lines.end(), fake().interpreted.begin(), fake().interpreted.end());
+      auto asked = [&](const std::string& what) {
+        return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+          return line.find(what) != std::string::npos;
+        });
+      };
+      for (const std::string& what : lines_of_tables(k.tables)) {
+        EXPECT_EQ(asked(what), !left_out) << what;
+      }
+      for (const std::string& what : lines_of_tables(k.other)) EXPECT_FALSE(asked(what)) << what;
+      // The phases' date lines name the host whatever -F says; its own
+      // sections do not open.
+      EXPECT_EQ(out.find("BEGIN PRESTATS =-=-=-=-=-= HOST1") != std::string::npos, !left_out);
+      EXPECT_EQ(out.find("BEGIN POSTSTATS =-=-=-=-=-= HOST1") != std::string::npos, !left_out);
+      EXPECT_EQ(fake().thread_events.size(), left_out ? 0u : k.tables.monitors.size());
+      EXPECT_EQ(process_state().temp_files.all().empty(), left_out);
+    }
   }
 }
 
@@ -395,7 +411,8 @@ TEST_F(LinuxHostLinesTest, AnExportFindsItsToolInTheAdministratorsFolders) {
       {"sysinfo_sysctl.out", ExportRunner::tool_output, "sysctl vm.swappiness"}};
   const RunSettings& run = test::settings_after({"-c"});
   testing::internal::CaptureStdout();
-  EXPECT_FALSE(start_host_background(test::run_sink(), run, "HOST1", {no_commands, exports}));
+  EXPECT_FALSE(start_host_background(test::run_sink(), run, "HOST1",
+                                     {no_commands, exports, kLinuxHostMonitors}));
   testing::internal::GetCapturedStdout();
   EXPECT_THAT(test::read_file(host_file("sysinfo_sysctl.out")), HasSubstr("vm.swappiness = "));
   EXPECT_THAT(error_log(), Not(HasSubstr("not found")));
@@ -417,7 +434,7 @@ TEST_F(LinuxHostLinesTest, AMissingToolChangesNothingButTheErrorLog) {
       {"sysinfo_iscsi.out", ExportRunner::tool_output, "orvex-absent-tool -m session"},
       {"sysinfo_nfs.out", ExportRunner::tool_output, "nfsstat -m"},
   };
-  const HostTables tables{commands, exports};
+  const HostTables tables{commands, exports, kLinuxHostMonitors};
   for (const char* tool : {"uname", "lsblk", "lscpu", "nfsstat"}) add_stand_in(tool);
   add_real("cat", "/bin/cat");
 
