@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
-#include <regex>
 #include <set>
 
 #include "app/phases.h"
@@ -60,6 +59,19 @@ std::vector<std::string> lines_of(const std::string& text) {
     lines.push_back(line);
   }
   return lines;
+}
+
+// Each run of digits as one N: times and stamps differ from run to run.
+std::string digits_masked(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9') {
+      out += text[i];
+    } else if (i == 0 || text[i - 1] < '0' || text[i - 1] > '9') {
+      out += 'N';
+    }
+  }
+  return out;
 }
 
 // The lines that begin so, without that beginning.
@@ -455,11 +467,8 @@ TEST_F(LinuxHostLinesTest, AMissingToolChangesNothingButTheErrorLog) {
     settings_to_set() = RunSettings{};
     Collected got = collect(test::settings_after({"-c"}), tables);
     EXPECT_FALSE(got.end.has_value());
-    // Times differ from run to run; the lines' forms may not.
-    const std::regex digits("[0-9]+");
-    return Run{std::regex_replace(got.prestats, digits, "N"),
-               std::regex_replace(got.poststats, digits, "N"), error_log(), fake().started,
-               process_state().temp_files.all()};
+    return Run{digits_masked(got.prestats), digits_masked(got.poststats), error_log(),
+               fake().started, process_state().temp_files.all()};
   };
   Run with = run_once(true);
   Run without = run_once(false);
@@ -485,10 +494,8 @@ TEST_F(LinuxHostLinesTest, AMissingToolChangesNothingButTheErrorLog) {
 
   // The error log as before, the tool's own lines aside, and two lines
   // more: the shell's, naming the tool, one for each line that ran it.
-  std::vector<std::string> before =
-      lines_of(std::regex_replace(without_tools_text(with.errors), std::regex("[0-9]+"), "N"));
-  std::vector<std::string> after =
-      lines_of(std::regex_replace(without.errors, std::regex("[0-9]+"), "N"));
+  std::vector<std::string> before = lines_of(digits_masked(without_tools_text(with.errors)));
+  std::vector<std::string> after = lines_of(digits_masked(without.errors));
   std::vector<std::string> added;
   std::multiset<std::string> left(before.begin(), before.end());
   for (const std::string& line : after) {
