@@ -43,6 +43,7 @@ if(ORVEX_WINDOWS_BUILD_DIR)
   target_include_directories(orvex_e2e_tests PRIVATE tests/e2e tools/shared)
   target_compile_definitions(orvex_e2e_tests PRIVATE
     ORVEX_WINDOWS_BUILD_DIR="${ORVEX_WINDOWS_BUILD_DIR}"
+    ORVEX_NATIVE_BUILD_DIR="${CMAKE_BINARY_DIR}"
     ORVEX_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   target_link_libraries(orvex_e2e_tests PRIVATE GTest::gmock GTest::gtest_main Threads::Threads)
   target_compile_options(orvex_e2e_tests PRIVATE -Wall -Wextra -Werror)
@@ -54,6 +55,18 @@ if(ORVEX_WINDOWS_BUILD_DIR)
   add_test(NAME wine_prefix_e2e
     COMMAND ${CMAKE_SOURCE_DIR}/scripts/wine-prefix.sh ${ORVEX_WINDOWS_BUILD_DIR}/wineprefix)
   set_tests_properties(wine_prefix_e2e PROPERTIES FIXTURES_SETUP wine_prefix LABELS wine)
+  # The same tests against the native program and simulator, when this tree
+  # builds both (known only once every folder is read): label native, never
+  # run again, no Wine.
+  function(orvex_register_native_e2e)
+    if(TARGET orvex AND TARGET ctlsim)
+      # The test of both builds' reports runs in the Wine tier.
+      target_compile_definitions(orvex_e2e_tests PRIVATE ORVEX_NATIVE_PROGRAM_BUILT=1)
+      gtest_discover_tests(orvex_e2e_tests DISCOVERY_TIMEOUT 60 TEST_PREFIX "native."
+        PROPERTIES ENVIRONMENT "ORVEX_E2E_TIER=native" TIMEOUT 1800 LABELS native)
+    endif()
+  endfunction()
+  cmake_language(DEFER CALL orvex_register_native_e2e)
 endif()
 
 # Benchmark driver of the stats dump reformatter (bench/stats_reformat.sh).

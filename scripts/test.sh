@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs, builds and runs every test: native unit tests, the Win32 layer
-# under Wine, orvex.exe end to end against simulated controllers, and the
-# native unit tests again under the address, undefined-behaviour and thread
-# sanitizers.
+# under Wine, orvex.exe end to end against simulated controllers, the native
+# orvex through the same end-to-end tests, and the native unit tests again
+# under the address, undefined-behaviour and thread sanitizers.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -24,6 +24,8 @@ for prefix in build/windows/wineprefix-*; do
   [ -d "$prefix" ] && WINEPREFIX="$root/$prefix" wineserver -k 2> /dev/null
   rm -rf "$prefix"
 done
+# The native tier's temp folders of such tests likewise.
+rm -rf build/native/e2e-tmp
 starts=build/windows/e2e-work/wine-start-failures.log
 rm -f "$starts"
 ctest --test-dir build/native -j "$jobs" --output-on-failure --timeout 900 | tee build/native-ctest.log
@@ -33,7 +35,8 @@ ctest --test-dir build/native -j "$jobs" --output-on-failure --timeout 900 | tee
 # where a start can still go wrong in ways no test controls. Those of them
 # (label wine) that failed are run once more; a test that passes then is
 # named as flaky above the summary, so that it is seen, and one that fails
-# again fails the run. Any other test of the tree fails the run at its first
+# again fails the run. Any other test of the tree, the native tier's
+# end-to-end tests (label native) among them, fails the run at its first
 # failure: it is not run again.
 # The names of ctest's list of failed tests, whatever way each failed.
 failed_names() {

@@ -66,9 +66,9 @@ class ShDialect final : public ShellDialect {
   }
 
   std::string tree_kill(unsigned long pid) const override {
-    return format("kill -KILL -- -%lu", pid);
+    return format("kill -s KILL -- -%lu", pid);
   }
-  std::string tree_kill_named() const override { return "command: 'kill -KILL'"; }
+  std::string tree_kill_named() const override { return "command: 'kill -s KILL'"; }
 
   std::string separator() const override { return "/"; }
   // Lines lose their line ends before they start.

@@ -1,4 +1,4 @@
-// The background samplers under Wine at -t 1: every sampler's file typed
+// The background samplers at -t 1: every sampler's file typed
 // into its controller's POSTSTATS section in start order with its stamps,
 // a sampler that never ends warned about and ended within the limit, and
 // many controllers at once with nothing dropped.
@@ -37,7 +37,7 @@ std::vector<Typed> typed_files(const std::string& out, const std::string& contro
   const std::string begin = "=-=-=-=-=-= BEGIN POSTSTATS =-=-=-=-=-= " + controller;
   const std::string end = "=-=-=-=-=-= END POSTSTATS =-=-=-=-=-= " + controller;
   const std::string type_banner = " =-=-=-=-=-= type ";
-  const std::string folder = "\\" + controller + "\\";
+  const std::string folder = e2e::separators("\\" + controller + "\\");
   std::vector<Typed> typed;
   bool inside = false;
   Typed* current = nullptr;
@@ -173,8 +173,7 @@ TEST_P(SamplingWaitTest, EndsAsPlannedOrAtTheLimit) {
   if (k.counted_hangs) ws.controller("bghung").hang("sysstat -M*");
   e2e::RunOptions o = e2e::orvex_options({"-f", "bghung", "-t", "1", "-F", "-p"});
   // Its clients are ended with their trees: on a host of its own.
-  const std::string prefix = e2e::isolated_wine_prefix(std::string("background-") + k.name);
-  o.env["WINEPREFIX"] = prefix;
+  e2e::isolate_run(o, std::string("background-") + k.name);
   o.sim_time_scale = 0.1;
   e2e::RunResult r = e2e::run(ws, o);
   ASSERT_EQ(r.exit_code, 0) << r.err;

@@ -15,7 +15,7 @@ e2e::RunOptions options(std::vector<std::string> args, const std::string& tmp = 
   return e2e::orvex_options(std::move(args), tmp);
 }
 
-std::string key_path(e2e::Workspace& ws) { return ws.windows_path() + "\\c1.ppk"; }
+std::string key_path(e2e::Workspace& ws) { return ws.host_path("c1.ppk"); }
 
 struct TransportCase {
   const char* name;
@@ -45,7 +45,7 @@ TEST_P(ControllerTransportTest, ProbeReachesTheControllerOrEndsTheRun) {
   for (std::string& a : args) {
     if (a == "kf:KEY") a = "kf:" + key_path(ws);
     if (a == "kf:KEY_IN_A_FOLDER_WITH_A_BLANK") {
-      a = "kf:" + ws.windows_path() + "\\Jane Doe\\keys\\k.ppk";
+      a = "kf:" + ws.host_path("Jane Doe/keys/k.ppk");
     }
   }
   args.insert(args.end(), {"-i", "0", "-F"});
@@ -130,7 +130,7 @@ TEST_P(ControllerWrappingTest, HelpListingChoosesTheWrapping) {
   ws.controller("c1").set_help_style(c.style);
   e2e::RunResult r = e2e::run(ws, options({"-f", "c1", "-i", "0", "-F", "-d"}));
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_THAT(r.out, HasSubstr(" : " + c.mem_stats_line + " \r\n"));
+  EXPECT_THAT(r.out, HasSubstr(" : " + e2e::command_form(c.mem_stats_line) + " \r\n"));
   EXPECT_THAT(r.out, HasSubstr("mem_stats"));  // the controller's answer reached the report
 }
 
@@ -149,8 +149,8 @@ TEST(Controller, ExclusionOfTheControllerNameExcludesTheProbeMemStats) {
   ws.controller("c1");
   e2e::RunResult r = e2e::run(ws, options({"-f", "c1", "-i", "0", "-F", "-E", "c1"}));
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_THAT(r.out, HasSubstr("Excluded: rsh.exe c1 -l root -n \" mem_stats -b \"\r\n"));
-  EXPECT_THAT(r.out, HasSubstr(" : Command excluded: rsh.exe c1 -l root -n \" mem_stats -b \" \r\n"));
+  EXPECT_THAT(r.out, HasSubstr("Excluded: " + e2e::command_form("rsh.exe c1 -l root -n \" mem_stats -b \"") + "\r\n"));
+  EXPECT_THAT(r.out, HasSubstr(" : Command excluded: " + e2e::command_form("rsh.exe c1 -l root -n \" mem_stats -b \"") + " \r\n"));
 }
 
 TEST(Controller, PretendPrintsOnlyCommandLines) {

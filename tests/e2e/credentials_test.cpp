@@ -60,7 +60,7 @@ e2e::Controller& password_controller(e2e::Workspace& ws, const std::string& host
 }
 
 e2e::RunOptions password_run(e2e::Workspace& ws, std::vector<std::string> args) {
-  return e2e::orvex_options(std::move(args), ws.windows_path() + "\\tmp");
+  return e2e::orvex_options(std::move(args), ws.host_path("tmp"));
 }
 
 // Nothing split off at a character of the password made a file in the
@@ -94,7 +94,7 @@ TEST_P(PasswordFileTest, ReachesTheControllerWholeAndStandsOnNoCommandLine) {
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_THAT(r.out, HasSubstr("FILEROS,\tc1,\tVALDOS7.2.3\r\n"));
   // The shown command line names the file; the report has the error log copied in.
-  EXPECT_THAT(r.err, HasSubstr("DEBUG: Using RSH/SSH command: plink.exe -ssh -x -a -batch -pwfile "));
+  EXPECT_THAT(r.err, HasSubstr(e2e::tier_names("DEBUG: Using RSH/SSH command: plink.exe -ssh -x -a -batch -pwfile ")));
   EXPECT_THAT(r.err, Not(HasSubstr("WARNING")));
   EXPECT_THAT(r.out, Not(HasSubstr(c.password)));
   EXPECT_THAT(r.err, Not(HasSubstr(c.password)));
@@ -149,8 +149,7 @@ TEST(PasswordFile, GoneAfterCtrlC) {
   o.args = {"-f", "c1", "-S", "pw:" + password, "-p", "-t", "5", "-d"};
   // The handler ends every plink.exe of its prefix: not the other tests'.
   // The rsh-only Ctrl-C tests may share this one.
-  const std::string prefix = e2e::isolated_wine_prefix("ctrl-c");
-  o.env["WINEPREFIX"] = prefix;
+  const e2e::IsolatedRun isolated = e2e::isolate_run(o, "ctrl-c");
   e2e::RunningProgram program = e2e::start(ws, o);
   ASSERT_TRUE(program.wait_for_err("DEBUG: Main thread sleeping", 120)) << program.err_so_far();
   std::this_thread::sleep_for(std::chrono::seconds(2));
@@ -161,7 +160,8 @@ TEST(PasswordFile, GoneAfterCtrlC) {
   EXPECT_THAT(r.out, HasSubstr("=-=-=-=-=-= BEGIN POSTSTATS =-=-=-=-=-= c1"));
   EXPECT_THAT(r.out + r.err, Not(HasSubstr(password)));
   for (const std::string& line : client_command_lines(c1)) EXPECT_THAT(line, Not(HasSubstr(password)));
-  EXPECT_EQ(files_holding(prefix + "/drive_c/users", password), std::vector<std::string>{});
+  const std::string users = e2e::tier().wine ? isolated.prefix + "/drive_c/users" : isolated.prefix;
+  EXPECT_EQ(files_holding(users, password), std::vector<std::string>{});
   EXPECT_EQ(e2e::processes_left(ws), std::vector<std::string>{});
 }
 
@@ -178,7 +178,7 @@ TEST(OldPlink, GetsThePasswordOnItsCommandLineWithAWarning) {
   // The simulator as 0.76 refuses -pwfile: the login shows the old form went.
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_THAT(r.out, HasSubstr("FILEROS,\tc1,\tVALDOS7.2.3\r\n"));
-  const std::string warning = "WARNING: plink.exe (release 0.76) cannot read the password from a file";
+  const std::string warning = e2e::tier_names("WARNING: plink.exe (release 0.76) cannot read the password from a file");
   size_t first = r.err.find(warning);
   ASSERT_NE(first, std::string::npos) << r.err;
   EXPECT_EQ(r.err.find(warning, first + 1), std::string::npos);
@@ -186,11 +186,14 @@ TEST(OldPlink, GetsThePasswordOnItsCommandLineWithAWarning) {
   EXPECT_THAT(r.out + r.err, Not(HasSubstr(password)));
   std::vector<std::string> lines = client_command_lines(c1);
   ASSERT_FALSE(lines.empty());
-  for (const std::string& line : lines) EXPECT_THAT(line, HasSubstr(" -pw \"p&ss|w\\\\\" "));
+  // The C runtime's quoting under Wine; natively the client's argv, joined.
+  const std::string given = e2e::tier().wine ? " -pw \"p&ss|w\\\\\" " : " -pw p&ss|w\\ ";
+  for (const std::string& line : lines) EXPECT_THAT(line, HasSubstr(given));
   expect_no_stray_files(ws);
 }
 
 TEST(OldPlink, APasswordThatCmdWouldChangeEndsTheRunFirst) {
+  E2E_WINE_ONLY("what cmd would change on a command line; sh's single quotes take it whole");
   for (const std::string password : {"ab\"&echo X>f&\"cd", "Pw%OS%1"}) {
     e2e::Workspace ws("Credentials_OldPlinkRefused");
     e2e::Controller& c1 = password_controller(ws, "c1", password);

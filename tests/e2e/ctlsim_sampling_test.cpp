@@ -34,7 +34,7 @@ struct Timed {
 
 RunOptions rsh_options(const std::string& host, const std::string& command, double scale) {
   RunOptions options;
-  options.program = "rsh.exe";
+  options.program = e2e::tier().rsh;
   options.args = {host, "-l", "root", "-n", command};
   options.sim_time_scale = scale;
   options.timeout_seconds = 60;

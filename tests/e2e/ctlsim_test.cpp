@@ -1,4 +1,4 @@
-// The controller simulator under Wine, as orvex meets it: client command
+// The controller simulator of the tier's build, as orvex meets it: client command
 // lines, logins, the command string, answers and faults.
 #include <gtest/gtest.h>
 
@@ -17,12 +17,6 @@ using e2e::Workspace;
 const char kRelease[] = "Quendal Release 7.2.3: Mon Jan  5 14:22:03 PST 2009";
 const char kKey[] = "ssh-rsa AAAAB3NzaC1yc2EAAAADAQABAAABAQC7ctlsimkey orvex@test";
 
-std::string replace_all(std::string text, const std::string& from, const std::string& to) {
-  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-  return text;
-}
-
 std::string joined(const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& line : lines) text += "[" + line + "]\n";
@@ -36,7 +30,7 @@ std::string test_name() {
 
 RunResult run_client(Workspace& ws, const std::string& program, const std::vector<std::string>& args) {
   RunOptions options;
-  options.program = program;
+  options.program = e2e::tier_names(program);
   options.args = args;
   options.timeout_seconds = 120;
   return e2e::run(ws, options);
@@ -61,7 +55,7 @@ void make_login_controllers(Workspace& ws) {
 struct LoginCase {
   const char* name;
   const char* program;
-  std::vector<std::string> args;  // "{ws}" stands for the workspace's Windows path
+  std::vector<std::string> args;  // "{ws}/" starts a path below the workspace
   bool accepted;
   const char* secret;  // a password given that no message may repeat
 };
@@ -75,9 +69,9 @@ const LoginCase kLoginCases[] = {
     {"rsh_unknown_host", "rsh.exe", {"nosuchfiler", "-l", "root:Wr0ngPass", "-n", " version "}, false, "Wr0ngPass"},
     {"plink_password", "plink.exe", {"-ssh", "-x", "-a", "-batch", "-pw", "s3cret", "-l", "admin", "c1", " version "}, true, ""},
     {"plink_wrong_password", "plink.exe", {"-ssh", "-x", "-a", "-batch", "-pw", "Wr0ngPass", "-l", "admin", "c1", " version "}, false, "Wr0ngPass"},
-    {"plink_key_by_content", "plink.exe", {"-ssh", "-x", "-a", "-batch", "-i", "{ws}\\keys\\good.ppk", "-l", "admin", "c1", " version "}, true, ""},
+    {"plink_key_by_content", "plink.exe", {"-ssh", "-x", "-a", "-batch", "-i", "{ws}/keys/good.ppk", "-l", "admin", "c1", " version "}, true, ""},
     {"plink_key_by_path", "plink.exe", {"-ssh", "-x", "-a", "-batch", "-i", "C:\\keys\\filer.ppk", "-l", "admin", "c2", " version "}, true, ""},
-    {"plink_other_key", "plink.exe", {"-ssh", "-x", "-a", "-batch", "-i", "{ws}\\keys\\other.ppk", "-l", "root", "c1", " version "}, false, ""},
+    {"plink_other_key", "plink.exe", {"-ssh", "-x", "-a", "-batch", "-i", "{ws}/keys/other.ppk", "-l", "root", "c1", " version "}, false, ""},
     {"plink_without_credential", "plink.exe", {"-ssh", "-x", "-a", "-batch", "-l", "root", "c1", " version "}, true, ""},
     {"plink_unknown_host", "plink.exe", {"-ssh", "-x", "-a", "-batch", "-pw", "Wr0ngPass", "-l", "admin", "nosuchfiler", " version "}, false, "Wr0ngPass"},
 };
@@ -91,7 +85,8 @@ TEST_P(CtlsimLogin, AcceptsOrRefusesLikeTheClient) {
   Workspace ws(test_name());
   make_login_controllers(ws);
   std::vector<std::string> args;
-  for (const std::string& arg : c.args) args.push_back(replace_all(arg, "{ws}", ws.windows_path()));
+  for (const std::string& arg : c.args)
+    args.push_back(arg.rfind("{ws}/", 0) == 0 ? ws.host_path(arg.substr(5)) : arg);
 
   RunResult result = run_client(ws, c.program, args);
 
@@ -220,9 +215,9 @@ TEST(CtlsimAnswers, OtherCommandsGetDistinctRepeatableAnswers) {
 TEST(CtlsimAnswers, DemoControllerAnswersDiscovery) {
   Workspace ws(test_name());
   RunOptions options;
-  options.program = "rsh.exe";
+  options.program = e2e::tier().rsh;
   options.args = {"filer1", "-l", "root", "-n", " version ; help ; license ; tanvel status -r ; vif status "};
-  options.env["ORVEX_CTLSIM_ROOT"] = e2e::windows_path(e2e::source_dir() + "/demo/controllers");
+  options.env["ORVEX_CTLSIM_ROOT"] = e2e::host_path(e2e::source_dir() + "/demo/controllers");
 
   RunResult result = e2e::run(ws, options);
 
@@ -252,7 +247,7 @@ TEST(CtlsimFaults, SlowCommandSleepsScaledTime) {
   Workspace ws(test_name());
   ws.controller("c1").slow("uptime", 300);  // 3 s at the scale below, 5 minutes unscaled
   RunOptions options;
-  options.program = "rsh.exe";
+  options.program = e2e::tier().rsh;
   options.args = {"c1", "-l", "root", "-n", " uptime "};
   options.sim_time_scale = 0.01;
   options.timeout_seconds = 60;
@@ -268,6 +263,7 @@ TEST(CtlsimFaults, SlowCommandSleepsScaledTime) {
 }
 
 TEST(CtlsimFaults, HangingCommandEndsWhenItsTreeIsKilled) {
+  E2E_WINE_ONLY("Windows' taskkill of a client's tree");
   if (!e2e::windows_build_has("winetools/taskkill.exe")) GTEST_SKIP() << "winetools/taskkill.exe not built";
   Workspace ws(test_name());
   Controller& c1 = ws.controller("c1").hang("sysstat*");
@@ -297,10 +293,10 @@ TEST(CtlsimFaults, HangingCommandEndsWhenItsTreeIsKilled) {
 TEST(CtlsimHarness, EnvironmentAndHostileArgumentsReachTheProgram) {
   Workspace ws(test_name());
   Controller odd(ws.path() + "/odd & dir/c9", "c9");
-  const std::string root = e2e::windows_path(ws.path() + "/odd & dir");
+  const std::string root = e2e::host_path(ws.path() + "/odd & dir");
   const std::string command = "a & b | c < d > e ^ f %PATH% \"q\" (x) 100% \\\"y\\\\";
   RunOptions direct;
-  direct.program = "rsh.exe";
+  direct.program = e2e::tier().rsh;
   direct.args = {"c9", "-l", "root", "-n", command};
   direct.env["ORVEX_CTLSIM_ROOT"] = root;
   RunOptions batch = direct;
@@ -317,6 +313,7 @@ TEST(CtlsimHarness, EnvironmentAndHostileArgumentsReachTheProgram) {
 }
 
 TEST(CtlsimHarness, WindowsEnvOverridesWineTmp) {
+  E2E_WINE_ONLY("Wine's own temp folder");
   Workspace ws(test_name());
   RunOptions options;
   options.program = "cmd";

@@ -1,4 +1,4 @@
-// orvex.exe learning what each controller is from its own answers: release,
+// orvex learning what each controller is from its own answers: release,
 // tanvels and their sections, and answers that try to smuggle in commands.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

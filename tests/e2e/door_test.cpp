@@ -55,7 +55,7 @@ TEST(Door, RefusedBeforeAnythingIsMade) {
     SCOPED_TRACE(c.name);
     e2e::Workspace ws(std::string("Door_Refused_") + std::to_string(&c - cases.data()));
     ws.controller("c1");
-    e2e::RunResult r = e2e::run(ws, e2e::orvex_options(c.args, ws.windows_path() + "\\tmp"));
+    e2e::RunResult r = e2e::run(ws, e2e::orvex_options(c.args, ws.host_path("tmp")));
     EXPECT_EQ(r.exit_code, 1) << r.err;
     EXPECT_THAT(r.err, HasSubstr(c.message));
     EXPECT_FALSE(ws.exists("tmp")) << "the temp folder was made";
@@ -94,7 +94,7 @@ TEST(Door, OnlyThePasswordOfTheLoginIsMasked) {
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_THAT(r.out, HasSubstr("COMMAND_LINE,       -f c1 -l root:******** -c -F \r\n"));
   EXPECT_THAT(r.out, HasSubstr("=-=-=-=-=-= CONFIG c1 PRESTATS =-=-=-=-=-= qtree status\r\n"));
-  EXPECT_THAT(r.out, HasSubstr("rsh.exe c1 -l root:******** -n \" qtree status \""));
+  EXPECT_THAT(r.out, HasSubstr(e2e::command_form("rsh.exe c1 -l root:******** -n \" qtree status \"")));
   EXPECT_THAT(r.out, Not(HasSubstr("****us")));
   EXPECT_THAT(r.out, Not(HasSubstr("root:stat")));
 }
@@ -118,7 +118,7 @@ TEST(Door, AnUnreachableControllerIsExplained) {
   EXPECT_THAT(r.out + r.err, Not(HasSubstr("Wr0ngPw")));
   EXPECT_THAT(e2e::processes_left(ws), IsEmpty());
 #ifdef ORVEX_VIEW_BINARY
-  ws.write_file("orvex.out", r.out);
+  ws.write_file("orvex.out", r.out_bytes);
   const std::string command = std::string("'") + ORVEX_VIEW_BINARY + "' '" + ws.path() +
                               "/orvex.out' 2> '" + ws.path() + "/view.err'";
   std::system(command.c_str());
@@ -135,7 +135,7 @@ TEST(Door, AnIPv6ControllerIsCollectedIntoAFolderOfItsOwn) {
   const std::string host = "2001:db8::5";
   ws.controller(host);
   e2e::RunResult r = e2e::run(
-      ws, e2e::orvex_options({"-f", host, "-t", "1", "-F", "-p"}, ws.windows_path() + "\\tmp"));
+      ws, e2e::orvex_options({"-f", host, "-t", "1", "-F", "-p"}, ws.host_path("tmp")));
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_THAT(r.err, Not(HasSubstr("Invalid name")));
   EXPECT_THAT(r.err, Not(HasSubstr("WARNING")));
@@ -144,15 +144,15 @@ TEST(Door, AnIPv6ControllerIsCollectedIntoAFolderOfItsOwn) {
   ASSERT_NE(section, std::string::npos);
   const std::string poststats = r.out.substr(section);
   for (const char* file : {"sysstat.out", "sysstatM.out", "protocol_stats.out", "statit.out"}) {
-    EXPECT_THAT(poststats, HasSubstr(std::string("\\2001_db8__5\\") + file)) << file;
+    EXPECT_THAT(poststats, HasSubstr(e2e::separators("\\2001_db8__5\\") + file)) << file;
   }
   EXPECT_THAT(poststats, HasSubstr("Summary Statistics (58 samples 1 secs/avg)"));
-  EXPECT_THAT(r.out, HasSubstr("rsh.exe 2001:db8::5 -l root -n "));
+  EXPECT_THAT(r.out, HasSubstr(e2e::tier_names("rsh.exe 2001:db8::5 -l root -n ")));
 
 #ifdef ORVEX_VIEW_BINARY
   // The viewer files the samplers' series under the controller, not under
   // its folder's spelling.
-  ws.write_file("orvex.out", r.out);
+  ws.write_file("orvex.out", r.out_bytes);
   const std::string command = std::string("'") + ORVEX_VIEW_BINARY + "' '" + ws.path() +
                               "/orvex.out' 2> '" + ws.path() + "/view.err'";
   ASSERT_EQ(std::system(command.c_str()), 0) << ws.read_file("view.err");

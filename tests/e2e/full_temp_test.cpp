@@ -54,7 +54,7 @@ TEST(FullTemp, TempFolderTooSmallIsWarnedAboutAndItsLossesNamed) {
                  << "); run as root where mounting is allowed";
   }
   e2e::RunOptions options =
-      e2e::orvex_options({"-f", "c1", "-t", "1"}, ws.windows_path() + "\\tmp");
+      e2e::orvex_options({"-f", "c1", "-t", "1"}, ws.host_path("tmp"));
   options.timeout_seconds = 300;
   e2e::RunResult r = e2e::run(ws, options);
   EXPECT_FALSE(r.timed_out);
@@ -62,7 +62,8 @@ TEST(FullTemp, TempFolderTooSmallIsWarnedAboutAndItsLossesNamed) {
   EXPECT_THAT(r.err, HasSubstr(" KB free, and this run needs about "));
   EXPECT_THAT(r.err, HasSubstr(" KB there (1 controller(s), -t 1, -i 1)"));
   EXPECT_THAT(r.err,
-              HasSubstr("ERROR: The error log could not be written: Disk full. (0x70)\r\n"));
+              HasSubstr(std::string("ERROR: The error log could not be written: ") +
+                        e2e::tier().disk_full + "\r\n"));
   // Each loss named once in the summary: the files cut short by the full
   // folder, and the error log.
   const std::string lost = r.err.substr(std::min(r.err.find("  Data lost: "), r.err.size()));
@@ -76,7 +77,7 @@ TEST(FullTemp, TempFolderTooSmallIsWarnedAboutAndItsLossesNamed) {
   EXPECT_EQ(r.out.substr(statistics - 2, 2), "\r\n");
   EXPECT_THAT(r.out, HasSubstr("ERROR: Data lost: c1 statit.out "));
   EXPECT_THAT(e2e::processes_left(ws), IsEmpty());
-  EXPECT_THAT(e2e::entries_of(ws.path() + "/tmp/orvex"), IsEmpty());
+  EXPECT_THAT(e2e::entries_of(e2e::temp_root_under(ws.path() + "/tmp")), IsEmpty());
 }
 
 }  // namespace

@@ -28,7 +28,8 @@ struct HangCase {
   const char* name;
   const char* pattern;  // the simulator's hang pattern
   std::vector<std::string> args;
-  // The command line of the point, as the error log quotes it.
+  // The command line of the point, as the error log of the Windows build
+  // quotes it.
   const char* logged;
   double limit_seconds;  // the point's limit with these options
   // The first hang is a worker's, during the sampling wait: a Ctrl-C then
@@ -124,7 +125,7 @@ TEST_P(HangTest, TheRunEndsWithinTheLimitWithItsErrorLogAndNothingLeft) {
   // The command met its limit, unless the Ctrl-C ended its client first.
   if (c.ctrl_c != CtrlC::in_hang || c.first_hang_in_worker) {
     EXPECT_THAT(log, ::testing::ContainsRegex(std::string("WARNING: Timed out on command: [^\r]*") +
-                                              c.logged))
+                                              e2e::command_form(c.logged)))
         << log;
   }
   // Once the longest limit is spent, the handler starts no controller command.

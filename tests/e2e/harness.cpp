@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -29,6 +30,135 @@ extern char** environ;
 
 namespace e2e {
 namespace fs = std::filesystem;
+
+namespace {
+
+const Tier kTiers[] = {
+    {.name = "wine",
+     .wine = true,
+     .orvex = "orvex.exe",
+     .rsh = "rsh.exe",
+     .plink = "plink.exe",
+     .view = "view/orvex-view.exe",
+     .separator = '\\',
+     .windows_host = true,
+     .lf_lines = false,
+     .foreground_start = "cmd /C \"",
+     .foreground_end = "\"",
+     .type_command = "type ",
+     .ctrl_c_exit = 0xC000013A & 0xFF,  // STATUS_CONTROL_C_EXIT's low byte
+     .disk_full = "Disk full. (0x70)",
+     .closed_pipe = "Pipe not connected.",
+     .closed_pipe_code = " (0xe9)"},
+    {.name = "native",
+     .wine = false,
+     .orvex = "orvex",
+     .rsh = "rsh",
+     .plink = "plink",
+     .view = "view/orvex-view",
+     .separator = '/',
+     .windows_host = false,
+     .lf_lines = true,
+     .foreground_start = "",
+     .foreground_end = "",
+     .type_command = "cat ",
+     .ctrl_c_exit = 128 + SIGINT,
+     .disk_full = "No space left on device (0x1c)",
+     .closed_pipe = "Broken pipe",
+     .closed_pipe_code = " (0x20)"},
+};
+
+const Tier* find_tier(const std::string& name) {
+  for (const Tier& t : kTiers)
+    if (name == t.name) return &t;
+  return nullptr;
+}
+
+const Tier& tier_of_environment() {
+  const char* named = std::getenv("ORVEX_E2E_TIER");
+  if (named == nullptr || *named == '\0') return kTiers[0];
+  const Tier* found = find_tier(named);
+  if (found == nullptr) {
+    std::fprintf(stderr, "e2e harness: unknown ORVEX_E2E_TIER %s\n", named);
+    std::abort();
+  }
+  return *found;
+}
+
+const Tier* overriding_tier = nullptr;
+
+}  // namespace
+
+const Tier& tier() {
+  static const Tier& chosen = tier_of_environment();
+  return overriding_tier != nullptr ? *overriding_tier : chosen;
+}
+
+const Tier& tier_named(const std::string& name) {
+  const Tier* found = find_tier(name);
+  if (found == nullptr) throw std::invalid_argument("no tier named " + name);
+  return *found;
+}
+
+OtherTier::OtherTier(const Tier& chosen) : previous_(overriding_tier) { overriding_tier = &chosen; }
+
+OtherTier::~OtherTier() { overriding_tier = previous_; }
+
+bool native_tier() { return !tier().wine; }
+
+std::string crlf_lines(const std::string& text) {
+  std::string turned;
+  turned.reserve(text.size() + text.size() / 16);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) turned += '\r';
+    turned += text[i];
+  }
+  return turned;
+}
+
+std::string tier_names(const std::string& windows_text) {
+  if (tier().wine) return windows_text;
+  static const std::pair<const char*, const char*> kNames[] = {
+      {"orvex.exe", "orvex"}, {"rsh.exe", "rsh"}, {"plink.exe", "plink"}};
+  std::string text = windows_text;
+  for (const auto& [windows, native] : kNames) {
+    const std::string from = windows;
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at))
+      text.replace(at, from.size(), native), at += std::strlen(native);
+  }
+  return text;
+}
+
+std::string command_form(const std::string& windows_line) {
+  const std::string named = tier_names(windows_line);
+  if (tier().wine) return named;
+  // Word by word outside quotes: a masked password's '*' is no plain
+  // character to sh, so that word stands in its quotes.
+  std::string line;
+  bool quoted = false;
+  std::size_t word_start = 0;
+  auto close_word = [&] {
+    const std::string word = line.substr(word_start);
+    if (word.find('*') != std::string::npos) line.replace(word_start, word.size(), "'" + word + "'");
+  };
+  for (char c : named) {
+    if (c == '"') {
+      quoted = !quoted;
+      line += '\'';
+      word_start = line.size();
+      continue;
+    }
+    if (!quoted && c == ' ') {
+      close_word();
+      line += ' ';
+      word_start = line.size();
+      continue;
+    }
+    line += c == '\\' ? '/' : c;
+  }
+  if (!quoted) close_word();
+  return line;
+}
 
 namespace {
 
@@ -68,6 +198,12 @@ std::string safe_folder_name(const std::string& name) {
 
 std::string wine_prefix() { return windows_build_dir() + "/wineprefix"; }
 
+// The native tier's programs find the simulator's clients first on PATH.
+std::string native_path_variable() {
+  const char* inherited = std::getenv("PATH");
+  return native_build_dir() + "/simbin:" + (inherited != nullptr ? inherited : "/usr/bin:/bin");
+}
+
 std::string wine_path_variable() {
   return windows_path(windows_build_dir() + "/winetools") + ";" +
          windows_path(windows_build_dir() + "/simbin");
@@ -98,7 +234,8 @@ struct RunAccount {
 };
 struct TestRecords {
   std::mutex mutex;
-  std::vector<std::string> prefixes;  // isolated ones, to end and remove
+  std::vector<std::string> prefixes;  // isolated ones (native: TMPDIRs), to end and remove
+  std::vector<std::string> markers;   // native workspaces' run markers
   std::vector<RunAccount> runs;
 };
 TestRecords& test_records() {
@@ -106,8 +243,8 @@ TestRecords& test_records() {
   return records;
 }
 
-// Written by the harness's child when wine itself cannot be executed.
-const char kExecFailed[] = "e2e harness: wine could not be executed, errno ";
+// Written by the harness's child when wine (natively: the program) cannot be executed.
+const char kExecFailed[] = "e2e harness: the program could not be executed, errno ";
 
 // Wine's error lines ("0024:err:module:import_dll ..."), taken out wherever
 // they landed, even inside a line of the program's own.
@@ -184,25 +321,36 @@ void end_wine_server(const std::string& prefix) {
 // Where the tests note their Wine start failures, for scripts/test.sh.
 std::string start_failure_log() { return windows_build_dir() + "/e2e-work/wine-start-failures.log"; }
 
+std::vector<std::string> end_processes_marked(const std::string& marker);
+
 // At each test's end: a failed test tells how each of its runs ended, its
-// start failures marked; its isolated prefixes go when it passed.
+// start failures marked; its isolated prefixes go when it passed. What its
+// native runs left running is ended, as a prefix's server ends its own, so
+// that no later test meets it.
 class TestEndCleanup : public testing::EmptyTestEventListener {
   void OnTestEnd(const testing::TestInfo& info) override {
     std::vector<std::string> prefixes;
+    std::vector<std::string> markers;
     std::vector<RunAccount> runs;
     {
       TestRecords& records = test_records();
       std::lock_guard<std::mutex> lock(records.mutex);
       prefixes.swap(records.prefixes);
+      markers.swap(records.markers);
       runs.swap(records.runs);
     }
     const bool failed = info.result()->Failed();
     const std::string name = std::string(info.test_suite_name()) + "." + info.name();
     if (failed) account_for(name, runs);
+    for (const std::string& marker : markers) {
+      for (const std::string& ended : end_processes_marked(marker))
+        std::printf("Ended at the test's end, left by its runs: %s\n", ended.c_str());
+    }
     for (const std::string& prefix : prefixes) {
-      end_wine_server(prefix);
+      if (tier().wine) end_wine_server(prefix);
       if (failed) {
-        std::printf("Wine prefix kept for inspection: %s\n", prefix.c_str());
+        std::printf("%s kept for inspection: %s\n", tier().wine ? "Wine prefix" : "Temp folder",
+                    prefix.c_str());
         continue;
       }
       std::error_code ignored;
@@ -279,9 +427,16 @@ std::string escape_for_batch(const std::string& text) {
 }
 
 std::string resolve_program(const std::string& program) {
-  if (fs::is_regular_file(windows_build_dir() + "/" + program))
-    return windows_path(windows_build_dir() + "/" + program);
-  return program;
+  const std::string named = program.empty() ? tier().orvex : program;
+  const std::string in_tree = build_dir() + "/" + named;
+  if (fs::is_regular_file(in_tree)) return tier().wine ? windows_path(in_tree) : in_tree;
+  if (tier().wine || named.find('/') != std::string::npos) return named;
+  // The run's PATH, not the harness's own: the simulator's clients first.
+  std::stringstream folders(native_path_variable());
+  for (std::string folder; std::getline(folders, folder, ':');) {
+    if (!folder.empty() && access((folder + "/" + named).c_str(), X_OK) == 0) return folder + "/" + named;
+  }
+  return named;
 }
 
 bool holds_non_ascii(const std::string& text) {
@@ -331,18 +486,33 @@ std::vector<std::string> environment_for(const Workspace& ws, const RunOptions& 
     size_t equals = text.find('=');
     if (equals != std::string::npos) values[text.substr(0, equals)] = text.substr(equals + 1);
   }
-  values["WINEPREFIX"] = wine_prefix();
-  // Wine's errors of loading and starting a process only: they tell why a
-  // start failed, and the harness takes them out of what the tests compare.
-  // Others (a desktop without a display, on every new server) would reach
-  // the error logs that children's standard error is sent to.
-  values["WINEDEBUG"] = "-all,err+module,err+virtual,err+process,err+seh,err+server,err+ntdll";
-  values["WINEDLLOVERRIDES"] = "mscoree,mshtml=";
-  values["WINEPATH"] = wine_path_variable();
-  values["ORVEX_CTLSIM_ROOT"] = windows_path(ws.controllers_path());
+  if (tier().wine) {
+    values["WINEPREFIX"] = wine_prefix();
+    // Wine's errors of loading and starting a process only: they tell why a
+    // start failed, and the harness takes them out of what the tests compare.
+    // Others (a desktop without a display, on every new server) would reach
+    // the error logs that children's standard error is sent to.
+    values["WINEDEBUG"] = "-all,err+module,err+virtual,err+process,err+seh,err+server,err+ntdll";
+    values["WINEDLLOVERRIDES"] = "mscoree,mshtml=";
+    values["WINEPATH"] = wine_path_variable();
+  } else {
+    values["PATH"] = native_path_variable();
+    // The tests' runs share a temp base of the build tree's, as the Wine
+    // tier's share their prefix's.
+    values["TMPDIR"] = native_build_dir() + "/e2e-tmp/shared";
+    fs::create_directories(values["TMPDIR"]);
+    const std::string marker = run_marker(ws);
+    values[marker.substr(0, marker.find('='))] = marker.substr(marker.find('=') + 1);
+  }
+  values["ORVEX_CTLSIM_ROOT"] = host_path(ws.controllers_path());
   std::ostringstream scale;
   scale << options.sim_time_scale;
   values["ORVEX_CTLSIM_TIME_SCALE"] = scale.str();
+  // As a batch file sets them under Wine: over the harness's own.
+  for (const auto& [name, value] : tier().wine ? std::map<std::string, std::string>() : options.windows_env) {
+    if (name == "tmp") values["TMPDIR"] = value;
+    else if (name != "computername") values[name] = value;
+  }
   for (const auto& [name, value] : options.env) values[name] = value;
   std::vector<std::string> result;
   for (const auto& [name, value] : values) result.push_back(name + "=" + value);
@@ -585,13 +755,27 @@ std::map<int, std::string> Controller::stdin_received() const {
 // ----------------------------------------------------------------- Workspace
 
 Workspace::Workspace(const std::string& name)
-    : path_(windows_build_dir() + "/e2e-work/" + safe_folder_name(name)) {
+    : path_(build_dir() + "/e2e-work/" + safe_folder_name(name)) {
+  if (!tier().wine) {
+    TestRecords& records = test_records();
+    std::lock_guard<std::mutex> lock(records.mutex);
+    records.markers.push_back(run_marker(*this) + '\0');
+  }
   fs::remove_all(path_);
   fs::create_directories(path_ + "/controllers");
   fs::create_directories(path_ + "/.e2e");
 }
 
 std::string Workspace::windows_path() const { return e2e::windows_path(path_); }
+
+std::string Workspace::host_path(const std::string& relative) const {
+  std::string joined = e2e::host_path(path_);
+  if (relative.empty()) return joined;
+  std::string below = relative;
+  for (char& c : below)
+    if (c == '/' || c == '\\') c = tier().separator;
+  return joined + tier().separator + below;
+}
 
 std::string Workspace::controllers_path() const { return path_ + "/controllers"; }
 
@@ -652,8 +836,8 @@ void RunningProgram::interrupt() {
 
 std::string RunningProgram::err_so_far() const {
   std::string err = read_whole_file(err_path_);
-  take_wine_messages(err);
-  return err;
+  if (tier().wine) take_wine_messages(err);
+  return tier().lf_lines ? crlf_lines(err) : err;
 }
 
 double host_time_factor() {
@@ -686,10 +870,20 @@ RunResult RunningProgram::wait(double timeout_seconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   if (pid_ > 0 && !result.timed_out && WIFEXITED(status_)) result.exit_code = WEXITSTATUS(status_);
-  result.out = read_whole_file(out_path_);
-  result.err = read_whole_file(err_path_);
-  result.wine_messages = take_wine_messages(result.err);
-  result.start_failure = start_failure_of(program_, result);
+  result.out_bytes = read_whole_file(out_path_);
+  result.err_bytes = read_whole_file(err_path_);
+  result.out = result.out_bytes;
+  result.err = result.err_bytes;
+  if (tier().wine) {
+    result.wine_messages = take_wine_messages(result.err);
+    result.start_failure = start_failure_of(program_, result);
+  } else if (result.err.rfind(kExecFailed, 0) == 0) {
+    result.start_failure = "the harness could not execute the program";
+  }
+  if (tier().lf_lines) {
+    result.out = crlf_lines(result.out);
+    result.err = crlf_lines(result.err);
+  }
   note_run(result);
   return result;
 }
@@ -715,12 +909,15 @@ void RunningProgram::note_run(const RunResult& result) const {
 // ------------------------------------------------------------------- running
 
 RunningProgram start(Workspace& ws, const RunOptions& options) {
-  ensure_wine_prefix();
+  if (tier().wine) ensure_wine_prefix();
   std::string base = ws.next_run_base();
   std::string program = resolve_program(options.program);
   std::vector<std::string> argv = {"wine"};
   RunOptions effective = options;
-  if (options.windows_env.empty()) {
+  if (!tier().wine) {
+    argv = {program};
+    argv.insert(argv.end(), options.args.begin(), options.args.end());
+  } else if (options.windows_env.empty()) {
     argv.push_back(program);
     argv.insert(argv.end(), options.args.begin(), options.args.end());
   } else {
@@ -748,7 +945,12 @@ RunningProgram start(Workspace& ws, const RunOptions& options) {
   if (options.stdout_closed_pipe && pipe(closed_pipe) != 0) throw std::runtime_error("pipe failed");
   if (closed_pipe[0] >= 0) close(closed_pipe[0]);
   std::string in_path = options.stdin_file.empty() ? "/dev/null" : options.stdin_file;
-  const int pinned = processor_for_this_test();
+  const int pinned = tier().wine ? processor_for_this_test() : -1;
+  const bool wine = tier().wine;
+  // Natively the host's name is the run's own: a UTS namespace of its own.
+  const auto named_host = options.windows_env.find("computername");
+  const std::string host_name =
+      wine || named_host == options.windows_env.end() ? std::string() : named_host->second;
 
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
@@ -766,7 +968,8 @@ RunningProgram start(Workspace& ws, const RunOptions& options) {
     // mapping there now and then makes a start fail with "failed to map the
     // shared user data: c0000018" (seen in full test runs). A fixed layout,
     // which every process of the run inherits, takes that chance away.
-    personality(ADDR_NO_RANDOMIZE);
+    if (wine) personality(ADDR_NO_RANDOMIZE);
+    if (!host_name.empty() && unshare(CLONE_NEWUTS) == 0) sethostname(host_name.data(), host_name.size());
     if (pinned >= 0) {
       cpu_set_t one;
       CPU_ZERO(&one);
@@ -786,7 +989,7 @@ RunningProgram start(Workspace& ws, const RunOptions& options) {
   }
   setpgid(pid, pid);
   if (closed_pipe[1] >= 0) close(closed_pipe[1]);
-  return RunningProgram(pid, out_path, err_path, options.program);
+  return RunningProgram(pid, out_path, err_path, options.program.empty() ? tier().orvex : options.program);
 }
 
 RunResult run(Workspace& ws, const RunOptions& options) {
@@ -806,8 +1009,38 @@ std::string isolated_wine_prefix(const std::string& name) {
   return prefix;
 }
 
+namespace {
+
+// A TMPDIR of a native run's own, recorded as an isolated prefix is.
+std::string isolated_temp_folder(const std::string& name) {
+  std::string folder =
+      native_build_dir() + "/e2e-tmp/" + name + "-" + std::to_string(static_cast<long>(getpid()));
+  fs::create_directories(folder);
+  TestRecords& records = test_records();
+  std::lock_guard<std::mutex> lock(records.mutex);
+  if (std::find(records.prefixes.begin(), records.prefixes.end(), folder) == records.prefixes.end()) {
+    records.prefixes.push_back(folder);
+  }
+  return folder;
+}
+
+}  // namespace
+
+void use_isolation(RunOptions& options, const IsolatedRun& run) {
+  if (tier().wine) options.env["WINEPREFIX"] = run.prefix;
+  else options.windows_env["tmp"] = run.prefix;
+}
+
 IsolatedRun isolate_run(RunOptions& options, const std::string& name) {
   IsolatedRun run;
+  if (!tier().wine) {
+    run.prefix = isolated_temp_folder(name);
+    options.windows_env["tmp"] = run.prefix;
+    run.temp_root = temp_root_under(run.prefix);
+    std::error_code ignored;
+    fs::remove_all(run.temp_root, ignored);
+    return run;
+  }
   run.prefix = isolated_wine_prefix(name);
   options.env["WINEPREFIX"] = run.prefix;
   const char* user = std::getenv("USER");
@@ -845,6 +1078,15 @@ std::vector<std::string> entries_of(const std::string& folder) {
 
 std::string windows_build_dir() { return ORVEX_WINDOWS_BUILD_DIR; }
 
+std::string native_build_dir() { return ORVEX_NATIVE_BUILD_DIR; }
+
+std::string build_dir() { return tier().wine ? windows_build_dir() : native_build_dir(); }
+
+std::string run_marker(const Workspace& ws) {
+  if (tier().wine) return "ORVEX_CTLSIM_ROOT=" + windows_path(ws.controllers_path());
+  return "ORVEX_E2E_WORKSPACE=" + ws.path();
+}
+
 std::string source_dir() { return ORVEX_SOURCE_DIR; }
 
 bool windows_build_has(const std::string& relative) {
@@ -856,6 +1098,23 @@ std::string windows_path(const std::string& unix_path) {
   for (char& c : absolute)
     if (c == '/') c = '\\';
   return "Z:" + absolute;
+}
+
+std::string temp_root_under(const std::string& base) {
+  if (tier().wine) return base + "/orvex";
+  return base + "/orvex-" + std::to_string(static_cast<long>(geteuid())) + "/orvex";
+}
+
+std::string separators(const std::string& windows_path_text) {
+  std::string text = windows_path_text;
+  for (char& c : text)
+    if (c == '\\') c = tier().separator;
+  return text;
+}
+
+std::string host_path(const std::string& unix_path) {
+  if (tier().wine) return windows_path(unix_path);
+  return fs::absolute(unix_path).lexically_normal().string();
 }
 
 namespace {
@@ -887,18 +1146,26 @@ std::vector<std::string> processes_now(const std::string& marker) {
     for (char& c : cmdline)
       if (c == '\0') c = ' ';
     // A zombie has no command line: it is gone but for its parent's wait.
-    if (cmdline.empty() || wine_system_program(cmdline)) continue;
+    if (cmdline.empty() || (tier().wine && wine_system_program(cmdline))) continue;
     found.push_back(pid + ": " + cmdline);
   }
   closedir(proc);
   return found;
 }
 
+std::vector<std::string> end_processes_marked(const std::string& marker) {
+  std::vector<std::string> ended;
+  for (const std::string& found : processes_now(marker)) {
+    if (kill(static_cast<pid_t>(std::stol(found.substr(0, found.find(": ")))), SIGKILL) == 0)
+      ended.push_back(found);
+  }
+  return ended;
+}
+
 }  // namespace
 
 std::vector<std::string> processes_left(const Workspace& ws, double seconds) {
-  const std::string marker =
-      std::string("ORVEX_CTLSIM_ROOT=") + windows_path(ws.controllers_path()) + '\0';
+  const std::string marker = run_marker(ws) + '\0';
   const auto deadline = std::chrono::steady_clock::now() +
                         std::chrono::milliseconds(static_cast<long>(seconds * 1000));
   for (;;) {
@@ -909,8 +1176,7 @@ std::vector<std::string> processes_left(const Workspace& ws, double seconds) {
 }
 
 int kill_outright(const Workspace& ws, const std::string& program) {
-  const std::string marker =
-      std::string("ORVEX_CTLSIM_ROOT=") + windows_path(ws.controllers_path()) + '\0';
+  const std::string marker = run_marker(ws) + '\0';
   int killed = 0;
   for (const std::string& found : processes_now(marker)) {
     std::size_t colon = found.find(": ");

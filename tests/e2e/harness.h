@@ -1,5 +1,7 @@
-// End-to-end harness: runs Windows programs of the Windows build tree under
-// Wine against simulated controllers (tools/ctlsim) written as folders.
+// End-to-end harness: runs the programs of one build tree against simulated
+// controllers (tools/ctlsim) written as folders. The tier (ORVEX_E2E_TIER,
+// set by the test registration) says which build: the Windows one under
+// Wine, or the native one run directly.
 #pragma once
 
 #include <sys/types.h>
@@ -16,11 +18,76 @@
 
 namespace e2e {
 
+// What differs between the tiers, in one place. The tests ask it for names
+// and forms; the harness for how to start a program.
+struct Tier {
+  const char* name;   // "wine", "native"
+  bool wine;          // programs of the Windows build under Wine
+  const char* orvex;  // the program's name, as its own messages give it
+  const char* rsh;    // the clients' names, as orvex's lines give them
+  const char* plink;
+  const char* view;   // the viewer, a file of the build tree
+  char separator;     // of the paths the program forms
+  bool windows_host;  // the report holds the Windows host's own section
+  // The program's own line ends are LF (not the console's CR LF): the
+  // harness turns each lone LF of out and err into CR LF, so that a test
+  // compares the same report on both tiers (RunResult keeps the bytes).
+  bool lf_lines;
+  // How a foreground line stands in the report: cmd /C "LINE" or LINE,
+  // and the command that types a file into it.
+  const char* foreground_start;
+  const char* foreground_end;
+  const char* type_command;
+  int ctrl_c_exit;  // the exit status a parent sees after Ctrl-C
+  // The system's words for a full disk (with the code) and a closed pipe
+  // (its code apart): Windows' under Wine, the C library's natively.
+  const char* disk_full;
+  const char* closed_pipe;
+  const char* closed_pipe_code;
+};
+const Tier& tier();
+bool native_tier();
+const Tier& tier_named(const std::string& name);  // "wine" or "native"
+
+// Makes tier() the given one while it lives: a test of one tier that runs
+// the other build too (on the test's own thread, between runs).
+class OtherTier {
+ public:
+  explicit OtherTier(const Tier& chosen);
+  ~OtherTier();
+  OtherTier(const OtherTier&) = delete;
+  OtherTier& operator=(const OtherTier&) = delete;
+
+ private:
+  const Tier* previous_;
+};
+
+// Skips the rest of a test on a tier where what it tests does not exist.
+#define E2E_WINE_ONLY(why)                                             \
+  do {                                                                 \
+    if (!::e2e::tier().wine) GTEST_SKIP() << "Wine tier only: " << why; \
+  } while (0)
+#define E2E_WINDOWS_HOST_ONLY()                                                            \
+  do {                                                                                     \
+    if (!::e2e::tier().windows_host)                                                       \
+      GTEST_SKIP() << "the Windows host's section: this build leaves the host out";        \
+  } while (0)
+
+// A text of the Windows build with the program's and the clients' names
+// ("orvex.exe", "rsh.exe", "plink.exe") as the tier's build gives them.
+std::string tier_names(const std::string& windows_text);
+// A client's command line as the Windows build shows it in the report
+// (rsh.exe c1 -l root -n " version "), as the tier's build shows it: its
+// names, its path separators, and sh's single quotes for cmd's double ones.
+std::string command_form(const std::string& windows_line);
+
 // What a finished (or ended) program left.
 struct RunResult {
-  int exit_code = -1;  // the Wine process's exit status (Windows code & 255)
-  std::string out;
+  int exit_code = -1;  // the exit status (under Wine, the Windows code & 255)
+  std::string out;     // line ends as the Windows build writes them (Tier::lf_lines)
   std::string err;
+  std::string out_bytes;  // out and err as the program wrote them
+  std::string err_bytes;
   bool timed_out = false;  // ended by the harness after RunOptions::timeout_seconds
   // Wine's own error lines, taken out of err (Wine writes them on the same
   // stream), so that what the tests compare is the program's alone.
@@ -116,7 +183,7 @@ class Controller {
   std::vector<std::pair<std::string, std::string>> logins_;
 };
 
-// A fresh folder for one test: <windows build>/e2e-work/<name>, emptied when
+// A fresh folder for one test: <tier's build>/e2e-work/<name>, emptied when
 // constructed, kept afterwards for inspection. It is the working directory
 // of every run; the controllers live in its "controllers" folder and the
 // harness's own files (captures, batch files) in ".e2e".
@@ -128,6 +195,9 @@ class Workspace {
 
   std::string path() const { return path_; }  // Unix path
   std::string windows_path() const;           // "Z:\\..." form
+  // The path as the tier's program takes it (relative: joined below the
+  // workspace with the tier's separator).
+  std::string host_path(const std::string& relative = "") const;
   std::string controllers_path() const;       // Unix path of the controllers folder
 
   // The controller of a host, created with defaults on first use.
@@ -151,9 +221,13 @@ class Workspace {
 struct RunOptions {
   std::vector<std::string> args;
   std::map<std::string, std::string> env;          // extra Unix environment (passed into Wine)
-  std::map<std::string, std::string> windows_env;  // set inside Windows before the program starts
-                                                   // (values without double quotes or newlines)
-  std::string program = "orvex.exe";  // a file of the windows build dir, or any Windows command
+  // Set inside Windows before the program starts (values without double
+  // quotes or newlines). Natively the same variables are the environment,
+  // but for "computername", the host's name (a UTS namespace of the run's
+  // own), and "tmp", the temp base (TMPDIR).
+  std::map<std::string, std::string> windows_env;
+  // A file of the tier's build dir, or any command; empty: the tier's orvex.
+  std::string program;
   double sim_time_scale = 0.01;
   double timeout_seconds = 300;  // then the whole process group is killed
   // Standard output somewhere else than the run's own file, which then
@@ -177,8 +251,8 @@ class RunningProgram {
   ~RunningProgram();  // kills the process group if still running
 
   bool running();
-  // Sends SIGINT to the program itself (not its group), which Wine delivers
-  // as Ctrl-C to the console control handlers.
+  // Sends SIGINT to the program itself (not its group): Ctrl-C, which Wine
+  // delivers to the console control handlers.
   void interrupt();
   // Standard error written so far.
   std::string err_so_far() const;
@@ -219,11 +293,14 @@ std::string isolated_wine_prefix(const std::string& name);
 // A run to be interrupted or hung: in a prefix of its own (the Ctrl-C
 // handler ends every rsh.exe on its host, other tests' clients too), with
 // orvex's temp folder there emptied, so that only this run's files count.
+// Natively no prefix: a TMPDIR of the run's own, kept like a prefix.
 struct IsolatedRun {
-  std::string prefix;
-  std::string temp_root;  // "<prefix>/drive_c/users/<user>/Temp/orvex"
+  std::string prefix;     // native: the TMPDIR
+  std::string temp_root;  // "<prefix>/drive_c/users/<user>/Temp/orvex"; native "$TMPDIR/orvex-<uid>/orvex"
 };
 IsolatedRun isolate_run(RunOptions& options, const std::string& name);
+// Another run on the same isolated host.
+void use_isolation(RunOptions& options, const IsolatedRun& run);
 
 // What standard error holds from the Ctrl-C handler's first line on: the
 // handler's lines alone, or "" when it never caught the signal.
@@ -236,27 +313,45 @@ std::string read_all(const std::string& path);
 // The names in a folder; none when it does not exist.
 std::vector<std::string> entries_of(const std::string& folder);
 
-// The Wine programs of the workspace's runs still alive ("pid: command
-// line"): every process that carries the workspace's simulator root in its
-// environment, the prefix's own system programs left out. Waits up to
+// The programs of the workspace's runs still alive ("pid: command line"):
+// every process that carries the run's marker (run_marker) in its
+// environment, a prefix's own system programs left out. Waits up to
 // `seconds` for them to go, as an ended tree takes a moment to disappear.
 std::vector<std::string> processes_left(const Workspace& ws, double seconds = 10);
 
-// The Windows build tree and the source tree (Unix paths).
+// "NAME=value" that every process of the workspace's runs carries in its
+// environment (a server's sessions behind sshd do not).
+std::string run_marker(const Workspace& ws);
+
+// The build tree whose programs the tier runs, the Windows and the native
+// build trees, and the source tree (Unix paths).
+std::string build_dir();
 std::string windows_build_dir();
+std::string native_build_dir();
 std::string source_dir();
 // True when the Windows build tree holds that file ("winetools/taskkill.exe").
 bool windows_build_has(const std::string& relative);
 
 // "Z:\\..." form of a Unix path (made absolute first).
 std::string windows_path(const std::string& unix_path);
+// A Unix path as the tier's program takes it: the "Z:\\" form under Wine,
+// the absolute path natively.
+std::string host_path(const std::string& unix_path);
+// Where the program makes its runs' temp folders (orvex/<pid>) for a temp
+// base (Unix path): "<base>/orvex" under Wine, "<base>/orvex-<uid>/orvex"
+// natively, where the base is TMPDIR.
+std::string temp_root_under(const std::string& base);
+// Backslashes as the tier's path separator.
+std::string separators(const std::string& windows_path_text);
+// Each lone LF turned into CR LF.
+std::string crlf_lines(const std::string& text);
 
 // Lines split at "\r\n" or "\n"; a final line end adds no empty line.
 inline std::vector<std::string> lines(const std::string& text) { return shared::text_lines(text); }
 
 // Ends outright (SIGKILL, as Task Manager's End task would) the workspace's
 // running processes whose program, the first word of the command line, ends
-// in `program` ("orvex.exe"), and nothing else: their children are left to
+// in `program` (tier().orvex), and nothing else: their children are left to
 // fend for themselves. How many were killed.
 int kill_outright(const Workspace& ws, const std::string& program);
 

@@ -1,4 +1,5 @@
-// The Windows host as a target under Wine: its commands in both phases, its
+// The Windows host as a target under Wine (a build that leaves the host out
+// skips all but the -F case): its commands in both phases, its
 // exports and the two monitors' files typed into the report, by mode. Wine
 // has only one of the system monitor's counters and no disk expansion, so
 // the add failures and the expansion failure show as on such a host.
@@ -65,6 +66,7 @@ std::vector<std::string> typed(const std::string& out, const std::string& file) 
 }
 
 TEST(Host, WholeRunWithBothMonitorsAtOneMinute) {
+  E2E_WINDOWS_HOST_ONLY();
   e2e::Workspace ws("Host_WholeRun");
   e2e::RunResult r = e2e::run(ws, e2e::orvex_options({"-t", "1"}));
   ASSERT_EQ(r.exit_code, 0) << r.err;
@@ -112,6 +114,7 @@ TEST(Host, WholeRunWithBothMonitorsAtOneMinute) {
 }
 
 TEST(Host, PerfOnlyRunsNoConfigurationAndNoExport) {
+  E2E_WINDOWS_HOST_ONLY();
   e2e::Workspace ws("Host_PerfOnly");
   e2e::RunResult r = e2e::run(ws, e2e::orvex_options({"-p", "-t", "0", "-I"}));
   ASSERT_EQ(r.exit_code, 0) << r.err;
@@ -127,6 +130,7 @@ TEST(Host, PerfOnlyRunsNoConfigurationAndNoExport) {
 // -c: configuration and exports only, typed under the CONFIG label; a tool
 // path with blanks reaches the interpreter as one quoted word.
 TEST(Host, ConfigOnlyExportsUnderTheConfigLabel) {
+  E2E_WINDOWS_HOST_ONLY();
   e2e::Workspace ws("Host_ConfigOnly");
   const std::string tool = "C:\\Program Files\\My Tools\\msinfo32.exe";
   e2e::RunResult r = e2e::run(ws, e2e::orvex_options({"-c", "-m", tool}));
@@ -148,6 +152,7 @@ TEST(Host, NotATargetWithMinusFAndOnlyEchoedWithMinusX) {
   EXPECT_THAT(f.out, Not(HasSubstr("ipconfig")));
   EXPECT_THAT(f.out, Not(HasSubstr("perfmon")));
 
+  if (!e2e::tier().windows_host) return;  // the host's commands: none to echo
   e2e::RunResult x = e2e::run(ws, e2e::orvex_options({"-x", "-t", "0", "-I"}));
   ASSERT_EQ(x.exit_code, 0) << x.err;
   EXPECT_THAT(x.out, HasSubstr("Host: ipconfig /all\r\nHost: arp -a\r\n"));

@@ -77,8 +77,11 @@ TEST_P(InterruptedPhaseTest, ReportEndsWithTheErrorLogSection) {
   // The last line is the log's own record of the command that copies it.
   std::vector<std::string> lines = e2e::lines(r.out);
   ASSERT_FALSE(lines.empty());
-  EXPECT_NE(lines.back().find(" : cmd /C \"type "), std::string::npos) << lines.back();
-  EXPECT_THAT(lines.back(), EndsWith("error.log\" "));
+  const e2e::Tier& tier = e2e::tier();
+  EXPECT_NE(lines.back().find(std::string(" : ") + tier.foreground_start + tier.type_command),
+            std::string::npos)
+      << lines.back();
+  EXPECT_THAT(lines.back(), EndsWith(std::string("error.log") + tier.foreground_end + " "));
   EXPECT_EQ(e2e::entries_of(temp_root), std::vector<std::string>{});
   EXPECT_EQ(left_running(ws), "");
 }

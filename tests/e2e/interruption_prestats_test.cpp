@@ -60,6 +60,9 @@ TEST_P(InterruptedPrestatsTest, ErrorLogSectionHoldsTheLogAloneAndNoClientIsLeft
   }
   // 30 s at the simulator's time scale: the Ctrl-C comes long before it ends.
   if (m.inside_slow_command) c1.slow("fcstat link_stats", 3000);
+  // The prestats' last command as slow: a moment seconds in falls into the
+  // prestats on a host that runs them all in less (natively, in about one).
+  c1.slow("stats start*", 3000);
   e2e::RunOptions o;
   o.args = {"-f", "c1", "-t", "1"};
   const std::string temp_root =
@@ -100,7 +103,8 @@ TEST_P(InterruptedPrestatsTest, ErrorLogSectionHoldsTheLogAloneAndNoClientIsLeft
   EXPECT_THAT(text, HasSubstr(" : === BEGIN PRESTATS FOR ITERATION 1 AT "));
   EXPECT_THAT(text, HasSubstr(" : Orvex caught signal; quitting... \r\n"));
   EXPECT_THAT(text, Not(HasSubstr(kInFlightAnswer)));
-  EXPECT_THAT(log.back(), HasSubstr(" : cmd /C \"type "));
+  EXPECT_THAT(log.back(), HasSubstr(std::string(" : ") + e2e::tier().foreground_start +
+                                    e2e::tier().type_command));
 
   EXPECT_EQ(e2e::processes_left(ws), std::vector<std::string>{});
   EXPECT_EQ(e2e::entries_of(temp_root), std::vector<std::string>{});

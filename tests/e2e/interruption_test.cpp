@@ -21,7 +21,7 @@ TEST_P(InterruptionTest, CtrlCInTheSamplingPeriodCollectsThePoststats) {
   ws.controller("c1");
   e2e::RunOptions o;
   // The handler ends every rsh.exe on the host: other tests' clients too.
-  o.env["WINEPREFIX"] = e2e::isolated_wine_prefix(quiet ? "ctrl-c-quiet" : "ctrl-c");
+  e2e::isolate_run(o, quiet ? "ctrl-c-quiet" : "ctrl-c");
   o.args = {"-f", "c1", "-p", "-t", "5", "-i", "2", "-d"};
   if (quiet) o.args.push_back("-q");
   e2e::RunningProgram program = e2e::start(ws, o);
@@ -32,8 +32,7 @@ TEST_P(InterruptionTest, CtrlCInTheSamplingPeriodCollectsThePoststats) {
   program.interrupt();
   e2e::RunResult r = program.wait(120);
   ASSERT_FALSE(r.timed_out);
-  // STATUS_CONTROL_C_EXIT, of which a Unix parent sees the low byte.
-  EXPECT_EQ(r.exit_code, 0xC000013A & 0xFF);
+  EXPECT_EQ(r.exit_code, e2e::tier().ctrl_c_exit);
 
   if (quiet) {
     for (const char* line : {"Caught signal", "Killing background", "Woke between", "Appending", "Done!"}) {

@@ -27,12 +27,12 @@ TEST(Mends, ControllerRunInATempPathWithBlankAndAmpersand) {
   ws.controller("c1");
   ws.write_file("Jane Doe & Co/keep", "");
   e2e::RunResult r =
-      e2e::run(ws, options({"-f", "c1", "-c", "-F"}, ws.windows_path() + "\\Jane Doe & Co"));
+      e2e::run(ws, options({"-f", "c1", "-c", "-F"}, ws.host_path("Jane Doe & Co")));
   ASSERT_EQ(r.exit_code, 0) << r.err;
   std::string log = r.out.substr(r.out.find("=-=-=-=-=-= CONFIG WINHOST POSTSTATS =-=-=-=-=-= ERROR LOG"));
   EXPECT_THAT(log, HasSubstr("rdfile: Unable to open /etc/nsswitch.conf"));
   EXPECT_THAT(r.out, HasSubstr("FILEROS,\tc1,\tVALDOS7.2.3\r\n"));
-  EXPECT_TRUE(std::filesystem::is_empty(ws.path() + "/Jane Doe & Co/orvex"));
+  EXPECT_TRUE(std::filesystem::is_empty(e2e::temp_root_under(ws.path() + "/Jane Doe & Co")));
   EXPECT_FALSE(ws.exists("Co"));  // nothing was split off at the "&"
 }
 
@@ -44,8 +44,8 @@ TEST(Mends, EveryPasswordIsMasked) {
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_THAT(r.out, HasSubstr("COMMAND_LINE,       -f c1 -l root:******** -l root:******** -i 0 -F -d \r\n"));
   EXPECT_THAT(r.out, HasSubstr("FILER_LOGIN,         set,        \"root:********\"\r\n"));
-  EXPECT_THAT(r.err, HasSubstr("DEBUG: Using RSH/SSH command: rsh.exe c1 -l root:******** -n \r\n"));
-  EXPECT_THAT(r.out, HasSubstr("rsh.exe c1 -l root:******** -n \" mem_stats -b \""));
+  EXPECT_THAT(r.err, HasSubstr(e2e::command_form("DEBUG: Using RSH/SSH command: rsh.exe c1 -l root:******** -n \r\n")));
+  EXPECT_THAT(r.out, HasSubstr(e2e::command_form("rsh.exe c1 -l root:******** -n \" mem_stats -b \"")));
 
   // -l with a password and -S pw: (the controller refuses "root:..." as a
   // plink login): the run fails, and still shows neither password.
@@ -53,8 +53,10 @@ TEST(Mends, EveryPasswordIsMasked) {
       ws, options({"-f", "c1", "-l", "root:Pass1st", "-S", "pw:Pass2nd", "-i", "0", "-F", "-d"}));
   EXPECT_EQ(both.exit_code, 1);
   EXPECT_THAT(both.out, HasSubstr("COMMAND_LINE,       -f c1 -l root:******** -S pw:******** -i 0 -F -d \r\n"));
-  EXPECT_THAT(both.err, ::testing::ContainsRegex("DEBUG: Using RSH/SSH command: plink.exe -ssh -x -a -batch "
-                                                 "-pwfile [^ ]+plink.pw -l root:\\*{8} c1 \r\n"));
+  // sh's line quotes the masked word, as its '*' is no plain character there.
+  const std::string masked_login = e2e::tier().wine ? "root:\\*{8}" : "'root:\\*{8}'";
+  EXPECT_THAT(both.err, ::testing::ContainsRegex(e2e::tier_names("DEBUG: Using RSH/SSH command: plink.exe -ssh -x -a -batch "
+                                                 "-pwfile [^ ]+plink.pw -l ") + masked_login + " c1 \r\n"));
   for (const e2e::RunResult* run : {&r, &both}) {
     for (const char* secret : {"Pass1st", "Pass2nd"}) {
       EXPECT_THAT(run->out, Not(HasSubstr(secret)));
@@ -114,6 +116,7 @@ TEST(Mends, ProfileFolderIsPreparedOncePerRun) {
 // cmd expands %os% inside the path; the run refuses the folder before it
 // makes anything, rather than making and leaving another one.
 TEST(Mends, TempPathWithAPercentSignIsRefused) {
+  E2E_WINE_ONLY("sh takes a % in a path literally");
   e2e::Workspace ws("Mends_PercentTemp");
   e2e::RunResult r = e2e::run(ws, options({"-F", "-i", "0"}, ws.windows_path() + "\\t%os%x"));
   EXPECT_EQ(r.exit_code, 1);
@@ -129,7 +132,10 @@ TEST(Mends, PretendSleepLineHasNoStrayLineEnd) {
   e2e::Workspace ws("Mends_SleepLine");
   e2e::RunResult r = e2e::run(ws, options({"-x", "-t", "3"}));
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_THAT(r.out, HasSubstr("\r\nSleep: 3 \r\n=-=-=-=-=-= BEGIN POSTSTATS =-=-=-=-=-= WINHOST\r\n"));
+  // Without the host's section, as with -F, the host's date stamp follows.
+  const std::string next = e2e::tier().windows_host ? "BEGIN POSTSTATS =-=-=-=-=-= WINHOST"
+                                                    : "PERF WINHOST POSTSTATS =-=-=-=-=-= date";
+  EXPECT_THAT(r.out, HasSubstr("\r\nSleep: 3 \r\n=-=-=-=-=-= " + next + "\r\n"));
 }
 
 }  // namespace

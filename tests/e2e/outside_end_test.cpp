@@ -1,9 +1,11 @@
 // Clients of a run ended by another program while the run goes on: a
 // foreground command's and a sampler's, each ended by the test as Windows'
-// taskkill /F ends a process. The run names both in its error log and its
+// taskkill /F ends a process (natively, as kill -KILL does). The run names both in its error log and its
 // summary and ends with status 1.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <signal.h>
 
 #include <chrono>
 #include <filesystem>
@@ -19,7 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 
-// The Windows process id of the first client of the controller, not in
+// The process id of the first client of the controller, not in
 // `skip`, whose command line holds the text; 0 when there is none yet.
 int client_running(const e2e::Controller& c, const std::string& text, const std::set<int>& skip) {
   std::error_code ignored;
@@ -46,6 +48,10 @@ int end_client(e2e::Workspace& ws, e2e::RunningProgram& run, const e2e::Controll
     pid = client_running(c, text, {});
   }
   if (pid == 0) return 0;
+  if (!e2e::tier().wine) {
+    EXPECT_EQ(::kill(pid, SIGKILL), 0) << pid;
+    return pid;
+  }
   e2e::RunOptions kill;
   kill.program = "winetools/taskkill.exe";
   kill.args = {"/PID", std::to_string(pid), "/F"};
@@ -55,7 +61,7 @@ int end_client(e2e::Workspace& ws, e2e::RunningProgram& run, const e2e::Controll
 }
 
 TEST(OutsideEnd, ClientsEndedByAnotherProgramAreNamedAndTheRunEndsWithStatusOne) {
-  if (!e2e::windows_build_has("winetools/taskkill.exe")) GTEST_SKIP() << "winetools/taskkill.exe not built";
+  if (e2e::tier().wine && !e2e::windows_build_has("winetools/taskkill.exe")) GTEST_SKIP() << "winetools/taskkill.exe not built";
   e2e::Workspace ws("OutsideEnd_ClientsEnded");
   e2e::Controller& c1 = ws.controller("c1");
   // vif stat samples until its client is ended; sysconfig -av answers late
@@ -76,10 +82,12 @@ TEST(OutsideEnd, ClientsEndedByAnotherProgramAreNamedAndTheRunEndsWithStatusOne)
 
   EXPECT_EQ(r.exit_code, 1);
   // The error log's section of the report says what was lost, with the line.
-  EXPECT_THAT(r.out, HasSubstr(" : ERROR: Data lost: 'sysconfig -av' on c1: its client was ended "
-                               "(cmd /C \"rsh.exe c1 -l root -n \" sysconfig -av \" 2>>"));
+  EXPECT_THAT(r.out, HasSubstr(" : ERROR: Data lost: 'sysconfig -av' on c1: its client was ended (" +
+                               std::string(e2e::tier().foreground_start) +
+                               e2e::command_form("rsh.exe c1 -l root -n \" sysconfig -av \"") + " 2>>"));
   EXPECT_THAT(r.out, HasSubstr(" : ERROR: Data lost: sampler 'vif stat e0' on c1 ended before its "
-                               "period: its client was ended (rsh.exe c1 -l root -n \" vif stat e0 \">> "));
+                               "period: its client was ended (" +
+                               e2e::command_form("rsh.exe c1 -l root -n \" vif stat e0 \">> ")));
   // The summary names each once, and nothing else.
   EXPECT_THAT(r.err, HasSubstr("  Data lost: 2\r\n"
                                "    'sysconfig -av' on c1: its client was ended\r\n"

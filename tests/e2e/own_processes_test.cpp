@@ -21,8 +21,8 @@ using ::testing::Not;
 
 namespace fs = std::filesystem;
 
-// STATUS_CONTROL_C_EXIT, of which a Unix parent sees the low byte.
-constexpr int kInterrupted = 0xC000013A & 0xFF;
+// The exit status a parent sees after Ctrl-C.
+const int kInterrupted = e2e::tier().ctrl_c_exit;
 
 // The lines of the report section whose banner line ends in `command`, up to
 // the next banner.
@@ -76,12 +76,12 @@ TEST(OwnProcesses, CtrlCToOneRunLeavesTheOtherRunAndStrangersAlone) {
   // Started as itself, not through a batch file, so that the Ctrl-C reaches it.
   e2e::RunOptions interrupted;
   interrupted.args = {"-f", "c1", "-t", "1", "-p", "-d"};
-  interrupted.env["WINEPREFIX"] = host.prefix;
+  e2e::use_isolation(interrupted, host);
   interrupted.sim_time_scale = 0.3;
   e2e::RunOptions client;
-  client.program = "rsh.exe";
+  client.program = e2e::tier().rsh;
   client.args = {"c3", "-l", "root", "-n", "hangcmd"};
-  client.env["WINEPREFIX"] = host.prefix;
+  e2e::use_isolation(client, host);
 
   e2e::RunningProgram strange = e2e::start(stranger, client);
   e2e::RunningProgram second = e2e::start(other, bystander);
@@ -102,11 +102,11 @@ TEST(OwnProcesses, CtrlCToOneRunLeavesTheOtherRunAndStrangersAlone) {
 
   // The bystander's clients of that moment that were still running are
   // running still, or ended on their own: none ended by the other run.
-  EXPECT_TRUE(strange.running()) << "the stranger's rsh.exe was ended";
+  EXPECT_TRUE(strange.running()) << "the stranger's client was ended";
   e2e::RunResult b = second.wait(300);
   ASSERT_FALSE(b.timed_out);
   EXPECT_EQ(b.exit_code, 0) << b.err;
-  for (const char* command : {"\\c2\\sysstat.out", "\\c2\\vifstat_vif0.out", "= sysconfig -av"}) {
+  for (const std::string& command : {e2e::separators("\\c2\\sysstat.out"), e2e::separators("\\c2\\vifstat_vif0.out"), std::string("= sysconfig -av")}) {
     SCOPED_TRACE(command);
     std::vector<std::string> got = section(b.out, command);
     std::vector<std::string> expected = section(alone.out, command);
@@ -144,7 +144,7 @@ TEST(OwnProcesses, AHardKillLeavesNothingRunningAndTheNextRunSweepsItsFolder) {
   const std::string stale = host.temp_root + "/" + folders[0];
   ASSERT_TRUE(fs::exists(stale + "/plink.pw"));
 
-  ASSERT_EQ(e2e::kill_outright(ws, "orvex.exe"), 1);
+  ASSERT_EQ(e2e::kill_outright(ws, e2e::tier().orvex), 1);
   e2e::RunResult killed = program.wait(60);
   ASSERT_FALSE(killed.timed_out);
   std::vector<std::string> left = e2e::processes_left(ws);
@@ -153,7 +153,7 @@ TEST(OwnProcesses, AHardKillLeavesNothingRunningAndTheNextRunSweepsItsFolder) {
 
   e2e::RunOptions next =
       e2e::orvex_options({"-f", "c1", "-l", "root", "-S", "pw:secret", "-F", "-t", "0", "-I"});
-  next.env["WINEPREFIX"] = host.prefix;
+  e2e::use_isolation(next, host);
   e2e::RunResult r = e2e::run(ws, next);
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_THAT(r.err, HasSubstr("Removed 1 temp folder(s) of earlier runs that ended without "

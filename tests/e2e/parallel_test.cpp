@@ -24,10 +24,10 @@ using ::testing::Not;
 // controller has run) and a lane's scratch-file names.
 std::string masked_report(const std::string& text) {
   static const std::regex number("[0-9]+");
-  static const std::regex lane("\\\\lane[0-9]+\\.");
+  static const std::regex lane(e2e::tier().wine ? "\\\\lane[0-9]+\\." : "/lane[0-9]+\\.");
   static const std::regex word(" --parallel=[0-9]+");
   std::string out = std::regex_replace(text, word, "");
-  out = std::regex_replace(out, lane, "\\");
+  out = std::regex_replace(out, lane, std::string(1, e2e::tier().separator));
   out = std::regex_replace(out, number, "N");
   // A start the host refused once and that worked when tried again is
   // logged; how often that happens depends on the host's load.
@@ -186,8 +186,7 @@ TEST_P(ParallelInterruptTest, LanesStopAndTheirTextComesInTableOrder) {
   pc2.hang(c.hung_command);
   e2e::RunOptions o;
   o.args = {"-f", list, "-F", "-t", "0", "-I", "--parallel=4"};
-  const std::string prefix = e2e::isolated_wine_prefix(std::string("parallel-") + c.name);
-  o.env["WINEPREFIX"] = prefix;
+  e2e::isolate_run(o, std::string("parallel-") + c.name);
   e2e::RunningProgram program = e2e::start(ws, o);
   bool hung = false;
   for (int i = 0; i < 1800 && program.running() && !hung; ++i) {

@@ -1,4 +1,4 @@
-// Profiles, kernel trace and log capture under Wine against the simulator:
+// Profiles, kernel trace and log capture against the simulator:
 // one -t 1 run with both workers, one logs run over three iterations; both
 // with hostile names in the listings.
 #include <gmock/gmock.h>
@@ -99,13 +99,14 @@ TEST(ProfilesTrace, DomainsOnASingleProcessorAndTraceWithDisks) {
   EXPECT_THAT(r.out, Not(HasSubstr("is not enabled")));
   EXPECT_THAT(r.out, Not(HasSubstr("usage: trace")));
   // The disk files are typed before the information file.
-  std::size_t sysconfig = r.out.find("\\sktrace_sysconfig.txt");
-  std::size_t disks = r.out.find("\\sktrace_disk_list.txt");
-  std::size_t trace_info = r.out.find("\\sktrace_info.txt");
+  std::size_t sysconfig = r.out.find(e2e::separators("\\sktrace_sysconfig.txt"));
+  std::size_t disks = r.out.find(e2e::separators("\\sktrace_disk_list.txt"));
+  std::size_t trace_info = r.out.find(e2e::separators("\\sktrace_info.txt"));
   ASSERT_NE(trace_info, std::string::npos);
   EXPECT_LT(sysconfig, disks);
   EXPECT_LT(disks, trace_info);
-  EXPECT_THAT(r.err, HasSubstr("skrace data for iteration 1 successfully saved in '.\\" + traces[0]));
+  EXPECT_THAT(r.err, HasSubstr("skrace data for iteration 1 successfully saved in '" + e2e::separators(".\\") +
+                               traces[0]));
 }
 
 // The gmon and trace folders are made below the working folder whatever its
@@ -157,7 +158,7 @@ TEST(ProfilesTrace, ATraceWorkerEndedAtTheLimitLeavesNoTraceRunning) {
   c.hang("trace dump*");
   e2e::RunOptions o = e2e::orvex_options({"-f", "ph1", "-t", "1", "-T", "SK 7"});
   // Its clients are ended with their trees: on a host of its own.
-  o.env["WINEPREFIX"] = e2e::isolated_wine_prefix("profiles-hung-trace");
+  e2e::isolate_run(o, "profiles-hung-trace");
   o.sim_time_scale = 0.1;
   e2e::RunResult r = e2e::run(ws, o);
   ASSERT_EQ(r.exit_code, 0) << r.err;

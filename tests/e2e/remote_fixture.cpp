@@ -26,7 +26,8 @@ std::string missing_requirements() {
            "; scripts/packages/remote.list: putty-tools openssh-server netcat-openbsd)";
   }
   if (geteuid() != 0) return "the test server needs root: it makes a local account and runs sshd";
-  if (!e2e::windows_build_has("plinkbridge/plink.exe")) return "the Windows build has no plinkbridge/plink.exe";
+  if (e2e::tier().wine && !e2e::windows_build_has("plinkbridge/plink.exe"))
+    return "the Windows build has no plinkbridge/plink.exe";
   return "";
 }
 

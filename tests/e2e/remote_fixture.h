@@ -58,8 +58,7 @@ class RemoteShell {
                                      "--scratch", scratch_,
                                      "--host", host,
                                      "--controllers", ws.controllers_path(),
-                                     "--simbin", e2e::windows_build_dir() + "/simbin",
-                                     "--server-wine", e2e::windows_build_dir() + "/remote-server",
+                                     "--simbin", e2e::build_dir() + "/simbin",
                                      "--account", std::string(kLogin) + ":" + kPassword,
                                      "--account", std::string(kOddLogin) + ":" + kOddPassword,
                                      "--account", std::string(kPercentLogin) + ":" + kPercentPassword,
@@ -67,6 +66,10 @@ class RemoteShell {
                                      "--account", std::string(kUnicodeLogin) + ":" + kUnicodePassword,
                                      "--time-scale", time_scale,
                                      "--owner-pid", std::to_string(getpid())};
+    // Natively the server runs the native simulator; under Wine, the
+    // Windows one in a prefix of the server's own.
+    if (e2e::tier().wine) argv.insert(argv.end(), {"--server-wine", e2e::windows_build_dir() + "/remote-server"});
+    else argv.push_back("--native");
     if (!seed_host_key) argv.push_back("--no-host-key");
     if (max_sessions > 0) {
       argv.push_back("--max-sessions");
@@ -83,9 +86,14 @@ class RemoteShell {
   bool started() const { return started_; }
   const std::string& start_output() const { return start_output_; }
 
-  // orvex's usual test options, with the bridge first on the path.
+  // orvex's usual test options, with the real plink first on the path:
+  // under Wine the bridge to it, natively a wrapper that gives it its home.
   e2e::RunOptions options(std::vector<std::string> args) const {
     e2e::RunOptions o = e2e::orvex_options(std::move(args));
+    if (!e2e::tier().wine) {
+      o.env["PATH"] = client_folder() + "/bin:/usr/bin:/bin";
+      return o;
+    }
     const std::string build = e2e::windows_build_dir();
     o.env["WINEPATH"] = e2e::windows_path(build + "/plinkbridge") + ";" +
                         e2e::windows_path(build + "/winetools");
@@ -94,19 +102,19 @@ class RemoteShell {
   }
 
   // The same for a run the test interrupts: started directly, not through a
-  // batch file, so that Ctrl-C goes to orvex itself, and on a prefix of its
-  // own, since the handler ends every plink.exe on the host.
+  // batch file, so that Ctrl-C goes to orvex itself, and isolated (under
+  // Wine a prefix of its own, since the handler ends every plink.exe there).
   e2e::RunOptions interruptible_options(std::vector<std::string> args,
                                         const std::string& prefix_name) const {
     e2e::RunOptions o = options(std::move(args));
-    o.env["WINEPREFIX"] = e2e::isolated_wine_prefix(prefix_name);
     o.windows_env.clear();
+    e2e::isolate_run(o, prefix_name);
     return o;
   }
 
-  // The authorised key, in a folder without and with a blank (Windows paths).
-  std::string key_file() const { return e2e::windows_path(scratch_ + "/keys/id.ppk"); }
-  std::string key_file_with_blank() const { return e2e::windows_path(scratch_ + "/keys/key folder/id.ppk"); }
+  // The authorised key, in a folder without and with a blank (the tier's paths).
+  std::string key_file() const { return e2e::host_path(scratch_ + "/keys/id.ppk"); }
+  std::string key_file_with_blank() const { return e2e::host_path(scratch_ + "/keys/key folder/id.ppk"); }
 
   // The real plink's home (a Unix path).
   std::string client_home() const { return client_folder() + "/home"; }

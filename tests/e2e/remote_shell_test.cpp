@@ -1,5 +1,5 @@
-// orvex.exe over the real remote shell: PuTTY's plink (the Linux build,
-// reached through the plink.exe bridge of tools/plinkbridge) against an
+// orvex over the real remote shell: PuTTY's plink (the Linux build, reached
+// under Wine through the plink.exe bridge of tools/plinkbridge) against an
 // OpenSSH server on loopback whose forced command answers as the simulated
 // controller (tests/remote/README.md).
 #include <gmock/gmock.h>
@@ -48,16 +48,15 @@ void expect_hidden(const e2e::RunResult& r, const std::string& secret) {
 }
 
 // The command line of every process of one test's runs while it lives
-// (from /proc/*/cmdline, arguments joined by blanks): the Wine programs,
-// which carry the workspace's simulator root in their environment, and the
+// (from /proc/*/cmdline, arguments joined by blanks): the run's programs,
+// which carry the workspace's marker in their environment, and the
 // real plinks, which carry the client home. Other tests on the host are left
 // out, and so is orvex's own, which holds what the operator typed. Also the
 // permission bits of each file a plink was told to read its password from.
 class CommandLineWatch {
  public:
   CommandLineWatch(const e2e::Workspace& ws, const RemoteShell& shell)
-      : markers_{std::string("ORVEX_CTLSIM_ROOT=") + e2e::windows_path(ws.controllers_path()),
-                 "HOME=" + shell.client_home()},
+      : markers_{e2e::run_marker(ws), "HOME=" + shell.client_home()},
         thread_([this] { watch(); }) {}
   ~CommandLineWatch() { stop(); }
   CommandLineWatch(const CommandLineWatch&) = delete;
@@ -85,7 +84,9 @@ class CommandLineWatch {
       // orvex itself (or Wine's loader of it): the operator typed the password there.
       auto is_orvex = [&](size_t i) {
         const std::string program = i < args.size() ? args[i].substr(0, args[i].find(' ')) : "";
-        return program.size() >= 9 && program.compare(program.size() - 9, 9, "orvex.exe") == 0;
+        const std::string name = e2e::tier().orvex;
+        return program.size() >= name.size() &&
+               program.compare(program.size() - name.size(), name.size(), name) == 0;
       };
       if (is_orvex(0) || is_orvex(1)) continue;
       std::string line;
@@ -132,7 +133,7 @@ void expect_no_password_on_command_lines(CommandLineWatch& watch, bool password_
   if (!password_login) return;
   EXPECT_FALSE(watch.password_file_modes.empty()) << "no plink with -pwfile was seen";
   // Wine maps the file's one-user access list to the owner's bits and
-  // leaves the group's; others get nothing.
+  // leaves the group's; natively it is the owner's alone. Others get nothing.
   for (unsigned mode : watch.password_file_modes) EXPECT_EQ(mode & 007, 0u) << std::oct << mode;
 }
 
@@ -326,7 +327,7 @@ TEST(RemoteShellPassword, APasswordOutsideAsciiReachesTheServerAsTyped) {
 // What the report shows of a sampler's file: the lines after its type
 // banner, up to the command's closing lines.
 std::string typed_text(const std::string& out, const std::string& file) {
-  size_t banner = out.find("\\c1\\" + file + "\r\n");
+  size_t banner = out.find(e2e::separators("\\c1\\") + file + "\r\n");
   if (banner == std::string::npos) return "";
   size_t begin = out.find('\n', banner) + 1;
   size_t end = out.find("\r\nEXE-TIME of: ", begin);

@@ -89,7 +89,7 @@ TEST(ReportFormat, TheDocumentNamesEveryBannerFormAndJsonFieldOfADemoRun) {
     EXPECT_TRUE(seen[i]) << "a documented banner form the report does not hold: " << forms[i];
   }
 
-  ws.write_file("orvex.out", r.out);
+  ws.write_file("orvex.out", r.out_bytes);
   const std::string command = std::string("'") + ORVEX_VIEW_BINARY + "' '" + ws.path() +
                               "/orvex.out' -o '" + ws.path() + "/view' > /dev/null 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0);

@@ -22,11 +22,11 @@ TEST(ReportWrites, ReportThatCannotBeWrittenEndsTheRunWithItsReason) {
   struct Case {
     const char* name;
     const char* device;  // or the closed pipe
-    const char* reason;  // the system's words under Wine, and the code
+    std::string reason;
   };
   const Case cases[] = {
-      {"always-full device", "/dev/full", "Disk full. (0x70)"},
-      {"closed pipe", nullptr, "Pipe not connected. (0xe9)"},
+      {"always-full device", "/dev/full", e2e::tier().disk_full},
+      {"closed pipe", nullptr, std::string(e2e::tier().closed_pipe) + e2e::tier().closed_pipe_code},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -34,7 +34,7 @@ TEST(ReportWrites, ReportThatCannotBeWrittenEndsTheRunWithItsReason) {
     ws.controller("c1").read_stdin();
     ws.write_file("tmp/keep", "");
     e2e::RunOptions options =
-        e2e::orvex_options({"-f", "c1", "-t", "1", "-i", "2"}, ws.windows_path() + "\\tmp");
+        e2e::orvex_options({"-f", "c1", "-t", "1", "-i", "2"}, ws.host_path("tmp"));
     if (c.device != nullptr) {
       options.stdout_path = c.device;
     } else {
@@ -44,8 +44,7 @@ TEST(ReportWrites, ReportThatCannotBeWrittenEndsTheRunWithItsReason) {
     e2e::RunResult r = e2e::run(ws, options);
     EXPECT_FALSE(r.timed_out);
     EXPECT_EQ(r.exit_code, 1);
-    EXPECT_THAT(r.err, HasSubstr(std::string("ERROR: The report could not be written: ") +
-                                 c.reason + "\r\n"));
+    EXPECT_THAT(r.err, HasSubstr("ERROR: The report could not be written: " + c.reason + "\r\n"));
     // Nothing collected after the settings summary was refused.
     EXPECT_THAT(r.err, Not(HasSubstr("Checking filer")));
     EXPECT_THAT(r.err, Not(HasSubstr("Done")));
@@ -54,8 +53,8 @@ TEST(ReportWrites, ReportThatCannotBeWrittenEndsTheRunWithItsReason) {
     EXPECT_THAT(r.err, HasSubstr("  Controllers collected: 0\r\n  Commands: 0 not started"));
     EXPECT_THAT(r.err, HasSubstr("  Data lost: 1\r\n    the report: a write was refused"));
     std::error_code ignored;
-    EXPECT_TRUE(std::filesystem::is_empty(ws.path() + "/tmp/orvex", ignored) ||
-                !std::filesystem::exists(ws.path() + "/tmp/orvex"));
+    EXPECT_TRUE(std::filesystem::is_empty(e2e::temp_root_under(ws.path() + "/tmp"), ignored) ||
+                !std::filesystem::exists(e2e::temp_root_under(ws.path() + "/tmp")));
     EXPECT_THAT(e2e::processes_left(ws), IsEmpty());
   }
 }
@@ -70,7 +69,7 @@ TEST(ReportWrites, ReportClosedOnTheWayStartsNoMoreCommands) {
   for (const std::string& name : names) ws.controller(name).read_stdin();
   ws.write_file("tmp/keep", "");
   e2e::RunOptions options =
-      e2e::orvex_options({"-f", "c1,c2,c3", "-t", "1"}, ws.windows_path() + "\\tmp");
+      e2e::orvex_options({"-f", "c1,c2,c3", "-t", "1"}, ws.host_path("tmp"));
   options.timeout_seconds = 120;
   auto clients = [&] {
     std::size_t count = 0;
@@ -88,7 +87,8 @@ TEST(ReportWrites, ReportClosedOnTheWayStartsNoMoreCommands) {
   ASSERT_EQ(r.out.size(), 20u * 1024);
   ASSERT_THAT(r.out, HasSubstr("=-=-=-=-=-= BEGIN PRESTATS =-=-=-=-=-= c1"));
   EXPECT_THAT(r.err,
-              HasSubstr("ERROR: The report could not be written: Pipe not connected. (0xe9)\r\n"));
+              HasSubstr(std::string("ERROR: The report could not be written: ") + e2e::tier().closed_pipe +
+                        e2e::tier().closed_pipe_code + "\r\n"));
   // The client that was writing when the pipe went, and at most the one
   // the interpreter had started beside it.
   EXPECT_LE(clients() - clients_at_close, 2u) << r.err;
@@ -96,10 +96,10 @@ TEST(ReportWrites, ReportClosedOnTheWayStartsNoMoreCommands) {
   // sampling period.
   EXPECT_LT(seconds, 40 * e2e::host_time_factor());
   EXPECT_THAT(r.err, HasSubstr("  Controllers collected: 0\r\n"));
-  EXPECT_THAT(r.err, HasSubstr("    the report: a write was refused (Pipe not connected.)"));
+  EXPECT_THAT(r.err, HasSubstr(std::string("    the report: a write was refused (") + e2e::tier().closed_pipe + ")"));
   std::error_code ignored;
-  EXPECT_TRUE(std::filesystem::is_empty(ws.path() + "/tmp/orvex", ignored) ||
-              !std::filesystem::exists(ws.path() + "/tmp/orvex"));
+  EXPECT_TRUE(std::filesystem::is_empty(e2e::temp_root_under(ws.path() + "/tmp"), ignored) ||
+              !std::filesystem::exists(e2e::temp_root_under(ws.path() + "/tmp")));
   EXPECT_THAT(e2e::processes_left(ws), IsEmpty());
 }
 

@@ -1,4 +1,4 @@
-// orvex.exe under Wine: the command line, the report skeleton, iterations and
+// orvex: the command line, the report skeleton, iterations and
 // the working files, without controllers.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -45,7 +45,7 @@ TEST_P(SpineExitTest, MessagesAndExitCodes) {
   EXPECT_EQ(r.err, c.err);
 }
 
-const std::string kUsageStart = "Orvex: Version 7.33_p1 3-2009\r\n   - orvex.exe is a tool";
+const std::string kUsageStart = e2e::tier_names("Orvex: Version 7.33_p1 3-2009\r\n   - orvex.exe is a tool");
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SpineExitTest,
@@ -59,8 +59,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "ERROR: Command line option '-f' requires an additional argument.\r\n"
                  "Please review help menu for correct syntax for -f option.\r\n"},
         ExitCase{"IllegalOption", {"-y"}, 1, "",
-                 "orvex.exe: illegal option -- y\r\n"
-                 "Orvex: Please review the help menu using: 'orvex.exe help'\r\n"},
+                 e2e::tier_names("orvex.exe: illegal option -- y\r\n"
+                                 "Orvex: Please review the help menu using: 'orvex.exe help'\r\n")},
         ExitCase{"Version", {"-v", "-q"}, 0, "", "Orvex v7.33_p1 (3-2009)\r\n"},
         ExitCase{"QuietVersion", {"-q", "-v"}, 0, "", ""},
         ExitCase{"OnlyZ", {"-z"}, 1, kUsageStart, ""},
@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Spine, NoIterationReportSkeletonAndTempDirectoryRemoved) {
   e2e::Workspace ws("Spine_NoIteration");
   ws.write_file("tmp/keep", "");
-  e2e::RunResult r = e2e::run(ws, options({"-F", "-i", "0", "-q"}, ws.windows_path() + "\\tmp"));
+  e2e::RunResult r = e2e::run(ws, options({"-F", "-i", "0", "-q"}, ws.host_path("tmp")));
   ASSERT_EQ(r.exit_code, 0) << r.err;
   std::vector<std::string> lines = e2e::lines(r.out);
   std::vector<std::string> expected = {
@@ -118,11 +118,12 @@ TEST(Spine, NoIterationReportSkeletonAndTempDirectoryRemoved) {
               HasSubstr(" : === Report of Commands that took longer than 60 seconds to execute === "));
   // The last line of the log is the copy command itself.
   EXPECT_THAT(r.out, HasSubstr(" : === End Command Report === \r\n"));
-  EXPECT_THAT(r.out, HasSubstr("\\error.log\" \r\n"
+  EXPECT_THAT(r.out, HasSubstr(e2e::separators("\\error.log") + e2e::tier().foreground_end +
+                               " \r\n"
                                "=-=-= Orvex Execution Statistics -=-=-=-=\r\n"
                                "  Total Running Time: "));
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(e2e::entries_of(ws.path() + "/tmp/orvex"), std::vector<std::string>{});
+  EXPECT_EQ(e2e::entries_of(e2e::temp_root_under(ws.path() + "/tmp")), std::vector<std::string>{});
 }
 
 TEST(Spine, PretendIterationsWithBannersAndPauses) {
@@ -141,15 +142,18 @@ TEST(Spine, PretendIterationsWithBannersAndPauses) {
       significant.push_back(kept);
     }
   }
-  std::vector<std::string> one_iteration_body = {
-      "=-=-=-=-=-= PERF WINHOST PRESTATS =-=-=-=-=-= date",
-      "=-=-=-=-=-= BEGIN PRESTATS =-=-=-=-=-= WINHOST",
-      "=-=-=-=-=-= END PRESTATS =-=-=-=-=-= WINHOST",
-      "Sleep: 1 ",
-      "=-=-=-=-=-= BEGIN POSTSTATS =-=-=-=-=-= WINHOST",
-      "=-=-=-=-=-= END POSTSTATS =-=-=-=-=-= WINHOST",
-      "=-=-=-=-=-= PERF WINHOST POSTSTATS =-=-=-=-=-= date",
-  };
+  // A build that leaves the host out keeps only its date stamps, as -F does.
+  std::vector<std::string> one_iteration_body = {"=-=-=-=-=-= PERF WINHOST PRESTATS =-=-=-=-=-= date"};
+  if (e2e::tier().windows_host) {
+    one_iteration_body.insert(one_iteration_body.end(), {"=-=-=-=-=-= BEGIN PRESTATS =-=-=-=-=-= WINHOST",
+                                                         "=-=-=-=-=-= END PRESTATS =-=-=-=-=-= WINHOST"});
+  }
+  one_iteration_body.push_back("Sleep: 1 ");
+  if (e2e::tier().windows_host) {
+    one_iteration_body.insert(one_iteration_body.end(), {"=-=-=-=-=-= BEGIN POSTSTATS =-=-=-=-=-= WINHOST",
+                                                         "=-=-=-=-=-= END POSTSTATS =-=-=-=-=-= WINHOST"});
+  }
+  one_iteration_body.push_back("=-=-=-=-=-= PERF WINHOST POSTSTATS =-=-=-=-=-= date");
   std::vector<std::string> expected;
   for (int i = 1; i <= 3; ++i) {
     expected.push_back("=-=-=-=-=-= BEGIN Iteration " + std::to_string(i) + " =-=-=-=-=-=");
@@ -197,23 +201,26 @@ TEST(Spine, EarlyStopIsSaidOnStandardErrorAndInTheLog) {
 TEST(Spine, TempDirectoryWithBlankAndAmpersand) {
   e2e::Workspace ws("Spine_AwkwardTemp");
   ws.write_file("Jane Doe & Co/keep", "");
-  std::string tmp = ws.windows_path() + "\\Jane Doe & Co";
+  std::string tmp = ws.host_path("Jane Doe & Co");
   e2e::RunResult r = e2e::run(ws, options({"-F", "-i", "0", "-d"}, tmp));
   ASSERT_EQ(r.exit_code, 0) << r.err;
   // The error log was written and copied into the report, then removed.
   EXPECT_THAT(r.out, HasSubstr(" : === Report of Commands that took longer than 60 seconds"));
-  EXPECT_THAT(r.err, HasSubstr("DEBUG: Setting temp dir to: \"" + tmp + "\\orvex\\"));
-  EXPECT_EQ(e2e::entries_of(ws.path() + "/Jane Doe & Co/orvex"), std::vector<std::string>{});
+  EXPECT_THAT(r.err, HasSubstr("DEBUG: Setting temp dir to: \"" +
+                               e2e::host_path(e2e::temp_root_under(ws.path() + "/Jane Doe & Co")) +
+                               e2e::tier().separator));
+  EXPECT_EQ(e2e::entries_of(e2e::temp_root_under(ws.path() + "/Jane Doe & Co")), std::vector<std::string>{});
 }
 
 TEST(Spine, UnwritableTempDirectoryIsFatal) {
   e2e::Workspace ws("Spine_UnwritableTemp");
   ws.write_file("blocker", "a file where the folder should be");
-  e2e::RunResult r = e2e::run(ws, options({"-F", "-i", "0"}, ws.windows_path() + "\\blocker"));
+  e2e::RunResult r = e2e::run(ws, options({"-F", "-i", "0"}, ws.host_path("blocker")));
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_THAT(r.err, HasSubstr("FATAL: Cannot access temp directory \"" + ws.windows_path() +
-                               "\\blocker\\orvex\\"));
+  EXPECT_THAT(r.err, HasSubstr("FATAL: Cannot access temp directory \"" +
+                               e2e::host_path(e2e::temp_root_under(ws.path() + "/blocker")) +
+                               e2e::tier().separator));
   EXPECT_THAT(r.err, HasSubstr("\" from host: WINHOST"));
 }
 
@@ -236,5 +243,5 @@ TEST(Spine, ClosingSummaryMatchesTheReport) {
   for (const std::string& line : e2e::lines(r.out)) excluded += line.rfind("Excluded: ", 0) == 0;
   EXPECT_GT(excluded, 0);
   EXPECT_EQ(std::stoi(m[2]), excluded);
-  EXPECT_EQ(std::stoll(m[3]), static_cast<long long>(r.out.size()));
+  EXPECT_EQ(std::stoll(m[3]), static_cast<long long>(r.out_bytes.size()));
 }

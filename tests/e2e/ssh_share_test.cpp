@@ -154,7 +154,7 @@ TEST(RemoteShellShare, ConfigRunGivesTheUnsharedReportOverOneConnection) {
   e2e::RunResult r = e2e::run(ws, shell.options(with_word(args)));
   expect_complete(r);
   EXPECT_THAT(r.err, HasSubstr(kSharingOn));
-  EXPECT_THAT(r.out, HasSubstr(" : shc1: sharing one SSH connection for its commands: plink.exe -share -N "));
+  EXPECT_THAT(r.out, HasSubstr(e2e::tier_names(" : shc1: sharing one SSH connection for its commands: plink.exe -share -N ")));
   EXPECT_THAT(r.out, Not(HasSubstr("connect one by one")));
   EXPECT_EQ(accepted_logins(shell) - before, 2) << shell.server_log();
   EXPECT_EQ(difference(r.out, plain.out), "");
@@ -223,7 +223,9 @@ TEST(RemoteShellShare, AHolderEndedInPrestatsLeavesACompleteReport) {
   ASSERT_FALSE(r.timed_out);
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(count_of(r.out, "WARNING: shd1: the shared SSH connection went away"), 1) << r.out;
-  const std::string cut_off = "FATAL ERROR: Remote side unexpectedly closed network connection\n";
+  // plink's own line, LF-ended as plink wrote it, in the report as the tier reads it.
+  const std::string cut_off = std::string("FATAL ERROR: Remote side unexpectedly closed network connection") +
+                              (e2e::tier().lf_lines ? "\r\n" : "\n");
   EXPECT_EQ(count_of(r.out, cut_off), 1);
   std::string without_cut_off = r.out;
   without_cut_off.erase(without_cut_off.find(cut_off), cut_off.size());

@@ -1,4 +1,4 @@
-// Stats instances in whole runs under Wine: the TIME and TIME_DELTA lines of
+// Stats instances in whole runs: the TIME and TIME_DELTA lines of
 // a selective-mode controller, the reformatted dump of an all-objects
 // controller, and pretend mode leaving the controller alone.
 #include <gmock/gmock.h>
@@ -96,7 +96,7 @@ TEST(Stats, AllObjectsDumpIsReformattedIntoASectionPerObject) {
   long begin = index_of(lines, "=-=-=-=-=-= BEGIN POSTSTATS =-=-=-=-=-= c1");
   long typed = -1;
   for (long i = begin; i < static_cast<long>(lines.size()) && typed < 0; ++i) {
-    if (lines[i].find("=-=-=-=-=-= type ...\\c1\\stats.out") != std::string::npos) typed = i;
+    if (lines[i].find(e2e::separators("=-=-=-=-=-= type ...\\c1\\stats.out")) != std::string::npos) typed = i;
   }
   ASSERT_GT(begin, 0);
   ASSERT_GT(typed, begin);

@@ -37,7 +37,7 @@ std::string masked_report(const std::string& text, const std::string& tmp) {
   static const std::regex number("[0-9]+");
   static const std::regex blanks(" +");  // columns widen with their numbers
   static const std::regex logged("^[A-Z][a-z]{2} [A-Z][a-z]{2} N N:N:N GMT N : ");
-  static const std::regex quoted_temp_path("\"(TMP[^\"]*)\"");
+  static const std::regex quoted_temp_path("[\"'](TMP[^\"']*)[\"']");
   std::string kept;
   for (const std::string& line : e2e::lines(replaced(text, tmp, "TMP"))) {
     std::string masked = std::regex_replace(std::regex_replace(line, number, "N"), blanks, " ");
@@ -76,16 +76,19 @@ std::string interfaces(const std::string& json) {
 
 struct Side {
   const char* workspace;
-  const char* tmp;
+  const char* tmp;     // under Wine
+  const char* folder;  // natively, below the workspace
 };
 
 TEST(TempPath, ABlankInTheTempPathChangesNeitherTheReportNorTheViewersSeries) {
 #ifndef ORVEX_VIEW_BINARY
   GTEST_SKIP() << "orvex-view is not built (libjs-dygraphs missing at configure time)";
 #else
-  const Side sides[] = {{"TempPath_Plain", "C:\\users\\Public\\Temp\\plain"},
-                        {"TempPath_Blank", "C:\\Users\\John Smith\\AppData\\Local\\Temp"}};
+  const Side sides[] = {{"TempPath_Plain", "C:\\users\\Public\\Temp\\plain", "home/plain/tmp"},
+                        {"TempPath_Blank", "C:\\Users\\John Smith\\AppData\\Local\\Temp",
+                         "home/John Smith/tmp"}};
   std::vector<std::unique_ptr<e2e::Workspace>> spaces;
+  std::vector<std::string> tmps;
   std::vector<e2e::RunningProgram> programs;
   for (const Side& side : sides) {
     spaces.push_back(std::make_unique<e2e::Workspace>(side.workspace));
@@ -94,7 +97,9 @@ TEST(TempPath, ABlankInTheTempPathChangesNeitherTheReportNorTheViewersSeries) {
     c.set_licences({"nfs", "iscsi"});
     c.set_vifs({"vif1", "e0b"});
     ws.write_file("controllers/tp1/vif_stat_rounds", "5");
-    e2e::RunOptions o = e2e::orvex_options({"-f", "tp1", "-t", "1"}, side.tmp);
+    tmps.push_back(e2e::tier().wine ? std::string(side.tmp) : ws.host_path(side.folder));
+    if (!e2e::tier().wine) ws.write_file(std::string(side.folder) + "/keep", "");
+    e2e::RunOptions o = e2e::orvex_options({"-f", "tp1", "-t", "1"}, tmps.back());
     // Both at once: each waits out a minute of sampling in real time.
     programs.push_back(e2e::start(ws, o));
   }
@@ -102,16 +107,17 @@ TEST(TempPath, ABlankInTheTempPathChangesNeitherTheReportNorTheViewersSeries) {
   std::vector<std::string> jsons;
   for (std::size_t i = 0; i < programs.size(); ++i) {
     e2e::RunResult r = programs[i].wait(400);
-    ASSERT_FALSE(r.timed_out) << sides[i].tmp;
+    const std::string& tmp = tmps[i];
+    ASSERT_FALSE(r.timed_out) << tmp;
     ASSERT_EQ(r.exit_code, 0) << r.err;
     // Every file of the samplers is typed under its banner, unquoted.
-    EXPECT_THAT(r.out, HasSubstr("=-=-=-=-=-= type ...\\tp1\\sysstat.out\r\n")) << sides[i].tmp;
-    EXPECT_THAT(r.out, Not(HasSubstr("=-=-=-=-=-= type \""))) << sides[i].tmp;
-    EXPECT_THAT(r.out, HasSubstr(std::string("EXE-TIME of: type ") + sides[i].tmp)) << sides[i].tmp;
-    reports.push_back(masked_report(r.out, sides[i].tmp));
+    EXPECT_THAT(r.out, HasSubstr(e2e::separators("=-=-=-=-=-= type ...\\tp1\\sysstat.out\r\n"))) << tmp;
+    EXPECT_THAT(r.out, Not(HasSubstr("=-=-=-=-=-= type \""))) << tmp;
+    EXPECT_THAT(r.out, HasSubstr(std::string("EXE-TIME of: type ") + tmp)) << tmp;
+    reports.push_back(masked_report(r.out, tmp));
 
     e2e::Workspace& ws = *spaces[i];
-    ws.write_file("orvex.out", r.out);
+    ws.write_file("orvex.out", r.out_bytes);
     const std::string log = ws.path() + "/view.err";
     const std::string line = "'" + std::string(ORVEX_VIEW_BINARY) + "' '" + ws.path() + "/orvex.out' 2> '" +
                              log + "'";

@@ -118,6 +118,7 @@ int shell(const std::string& command) { return std::system(command.c_str()); }
 std::string quoted(const std::string& s) { return "'" + s + "'"; }
 
 TEST(TimeSeries, ADemoRunsExportIsBackfilledWithEveryPointOfItsCsvFilesAndPushedFromTheExe) {
+  E2E_WINE_ONLY("compares orvex-view.exe's export and push with the native viewer's");
   for (const char* p : {"promtool", "prometheus", "victoria-metrics"}) {
     if (tsdb_test::program(p).empty()) {
       const char* package = std::string(p) == "victoria-metrics" ? "victoria-metrics" : "prometheus";
@@ -131,7 +132,7 @@ TEST(TimeSeries, ADemoRunsExportIsBackfilledWithEveryPointOfItsCsvFilesAndPushed
   e2e::RunResult r = e2e::run(ws, e2e::orvex_options({"-f", "filer1", "-t", "1"}));
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(e2e::processes_left(ws), std::vector<std::string>{});
-  ws.write_file("orvex.out", r.out);
+  ws.write_file("orvex.out", r.out_bytes);
   const std::string dir = ws.path();
   const std::string viewer = quoted(ORVEX_VIEW_BINARY);
 

@@ -101,7 +101,7 @@ TEST_P(ViewPage, EveryChartIsDrawnWithoutAScriptError) {
     // reaches it; the handler ends every rsh.exe on the host, so a prefix
     // of its own.
     o.windows_env.clear();
-    o.env["WINEPREFIX"] = e2e::isolated_wine_prefix("view-ctrl-c");
+    e2e::isolate_run(o, "view-ctrl-c");
     e2e::RunningProgram program = e2e::start(ws, o);
     bool sleeping = false;
     for (int i = 0; i < 1200 && !sleeping && program.running(); ++i) {
@@ -116,7 +116,7 @@ TEST_P(ViewPage, EveryChartIsDrawnWithoutAScriptError) {
     r = program.wait(300);
     ASSERT_FALSE(r.timed_out);
   }
-  ws.write_file("orvex.out", r.out);
+  ws.write_file("orvex.out", r.out_bytes);
 
   // The viewer writes beside the report.
   const std::string dir = ws.path();
@@ -128,6 +128,8 @@ TEST_P(ViewPage, EveryChartIsDrawnWithoutAScriptError) {
   ASSERT_FALSE(html.empty()) << e2e::read_all(log);
   EXPECT_THAT(json, HasSubstr(std::string("\"status\":\"") + c.status + "\""));
   for (const std::string& id : c.series) {
+    // The host's monitors only where the build collects the host.
+    if (!e2e::tier().windows_host && id.rfind("WINHOST_", 0) == 0) continue;
     EXPECT_THAT(json, HasSubstr("\"id\":\"" + id + "\"")) << id;
     EXPECT_TRUE(fs::exists(dir + "/orvex-csv/" + id + ".csv")) << id;
   }
@@ -268,7 +270,7 @@ TEST(ViewCompare, AChangedOptionAndWorkloadAreWhatThePageNames) {
     e2e::RunResult r = e2e::run(ws, o);
     ASSERT_FALSE(r.timed_out) << r.err;
     ASSERT_EQ(r.exit_code, 0) << r.err;
-    reports.push_back(r.out);
+    reports.push_back(r.out_bytes);
   }
   e2e::Workspace ws("ViewCompare_Pages");
   ws.write_file("base.out", reports[0]);
@@ -353,6 +355,7 @@ TEST(ViewCompare, AChangedOptionAndWorkloadAreWhatThePageNames) {
 // matches nothing as a clear error; and names that read as a fragment or an
 // escape give index links that lead to their pages.
 TEST(ViewWindows, PatternsAndFoldersNameTheReportsAndEveryLinkLeadsToItsPage) {
+  E2E_WINE_ONLY("orvex-view.exe's own expansion of Windows names");
   if (!e2e::windows_build_has("view/orvex-view.exe")) GTEST_SKIP() << "view/orvex-view.exe is not built";
   e2e::Workspace ws("ViewWindows_Names");
   const std::string report =

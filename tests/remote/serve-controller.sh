@@ -12,7 +12,11 @@ export ORVEX_CTLSIM_ROOT ORVEX_CTLSIM_TIME_SCALE
 read -r -a stat < /proc/$$/stat
 session=$here/sessions/${stat[4]}
 : > "$session"
-wine "$SIMBIN/rsh.exe" "$CONTROLLER" -n "${SSH_ORIGINAL_COMMAND-}"
+if [ "${SERVER_NATIVE-0}" = 1 ]; then
+  "$SIMBIN/rsh" "$CONTROLLER" -n "${SSH_ORIGINAL_COMMAND-}"
+else
+  wine "$SIMBIN/rsh.exe" "$CONTROLLER" -n "${SSH_ORIGINAL_COMMAND-}"
+fi
 status=$?
 rm -f "$session"
 # Every command with its status, for a test that has to say what went wrong.

@@ -4,9 +4,12 @@
 # real plink that reaches it under the controller's name. Run as root.
 #
 #   sshd-start.sh --scratch DIR --host NAME --controllers DIR --simbin DIR
-#                 --server-wine DIR --account LOGIN:PASSWORD [--account ...]
-#                 [--time-scale X] [--no-host-key] [--owner-pid PID]
-#                 [--max-sessions N]
+#                 (--server-wine DIR | --native) --account LOGIN:PASSWORD
+#                 [--account ...] [--time-scale X] [--no-host-key]
+#                 [--owner-pid PID] [--max-sessions N]
+#
+# --native: the simulator in --simbin is the native one, run without Wine,
+# and the client folder's bin/plink is the real plink with the client home.
 #
 # The first account is a real local account (made when missing); further
 # ones share its uid. Keys: DIR/keys/id.ppk and "DIR/keys/key folder/id.ppk",
@@ -14,7 +17,7 @@
 # the end of --owner-pid.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-scratch= host= controllers= simbin= server_wine= time_scale=1 seed=1 owner= max_sessions=100
+scratch= host= controllers= simbin= server_wine= time_scale=1 seed=1 owner= max_sessions=100 native=0
 accounts=()
 while [ $# -gt 0 ]; do
   case $1 in
@@ -23,6 +26,7 @@ while [ $# -gt 0 ]; do
     --controllers) controllers=$2; shift 2 ;;
     --simbin) simbin=$2; shift 2 ;;
     --server-wine) server_wine=$2; shift 2 ;;
+    --native) native=1; shift ;;
     --account) accounts+=("$2"); shift 2 ;;
     --time-scale) time_scale=$2; shift 2 ;;
     --no-host-key) seed=0; shift ;;
@@ -33,10 +37,12 @@ while [ $# -gt 0 ]; do
 done
 fail() { echo "sshd-start.sh: $*" >&2; exit 1; }
 [ -n "$scratch" ] && [ -n "$host" ] && [ -n "$controllers" ] && [ -n "$simbin" ] &&
-  [ -n "$server_wine" ] && [ ${#accounts[@]} -gt 0 ] || fail "missing arguments"
+  { [ -n "$server_wine" ] || [ "$native" -eq 1 ]; } && [ ${#accounts[@]} -gt 0 ] || fail "missing arguments"
 [ "$(id -u)" -eq 0 ] || fail "must run as root (it makes a local account and runs sshd)"
 case $scratch in *[[:space:]\"\']*) fail "the scratch folder must hold no blanks: $scratch" ;; esac
-for tool in /usr/sbin/sshd plink puttygen ssh-keygen nc wine; do
+tools=(/usr/sbin/sshd plink puttygen ssh-keygen nc)
+[ "$native" -eq 1 ] || tools+=(wine)
+for tool in "${tools[@]}"; do
   command -v "$tool" > /dev/null || fail "$tool is missing (scripts/packages/remote.list)"
 done
 
@@ -69,14 +75,19 @@ let_account_through() {
     dir=$(dirname "$dir")
   done
 }
-mkdir -p "$(dirname "$server_wine")" "$(dirname "$scratch")"
-for place in "$(dirname "$server_wine")" "$controllers" "$simbin" "$(dirname "$scratch")"; do
+places=("$controllers" "$simbin" "$(dirname "$scratch")")
+mkdir -p "$(dirname "$scratch")"
+if [ "$native" -eq 0 ]; then
+  mkdir -p "$(dirname "$server_wine")"
+  places+=("$(dirname "$server_wine")")
+fi
+for place in "${places[@]}"; do
   let_account_through "$place"
 done
 
 # --- the server side's Wine prefix, owned by the account, made once
 prefix=$server_wine/prefix
-(
+[ "$native" -eq 1 ] || (
   flock 9
   if [ ! -f "$server_wine/.ready" ]; then
     rm -rf "$server_wine"
@@ -106,6 +117,10 @@ chmod 1777 "$scratch/server/sessions"
 chmod 666 "$scratch/server/commands.log"
 cp "$here/serve-controller.sh" "$scratch/server/"
 cp "$here/plink-wrapper.sh" "$scratch/client/"
+if [ "$native" -eq 1 ]; then
+  mkdir -p "$scratch/client/bin"
+  cp "$here/plink-home.sh" "$scratch/client/bin/plink"
+fi
 # The simulator keeps its state in the controller folders, as the account.
 chmod -R a+rwX "$controllers"
 ssh-keygen -q -t ed25519 -N '' -C "$host" -f "$scratch/server/host_ed25519_key"
@@ -116,7 +131,7 @@ chmod 644 "$scratch/server/authorized_keys"
 {
   printf 'SERVER_HOME=%q\nSERVER_PREFIX=%q\n' "$server_wine" "$prefix"
   printf 'ORVEX_CTLSIM_ROOT=%q\nORVEX_CTLSIM_TIME_SCALE=%q\n' "$controllers" "$time_scale"
-  printf 'SIMBIN=%q\nCONTROLLER=%q\n' "$simbin" "$host"
+  printf 'SIMBIN=%q\nCONTROLLER=%q\nSERVER_NATIVE=%q\n' "$simbin" "$host" "$native"
 } > "$scratch/server/serve.env"
 chmod 644 "$scratch/server/serve.env"
 
@@ -151,12 +166,14 @@ CONF
 # --- a Wine process of the account for the server's lifetime: every
 # session's simulator then starts in about 0.2 s instead of 2.5 s, and no
 # session meets a wineserver on its way out.
-wine_env=(env HOME="$server_wine" WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=")
-setsid bash -c 'sleep infinity | exec "$@" wine cmd' keeper \
-  runuser -u "$primary" -- "${wine_env[@]}" < /dev/null > /dev/null 2>&1 &
-echo $! > "$scratch/server/wine-keeper.pgid"
-runuser -u "$primary" -- "${wine_env[@]}" wine cmd /c exit > /dev/null 2>&1 ||
-  fail "Wine does not start for $primary in $prefix"
+if [ "$native" -eq 0 ]; then
+  wine_env=(env HOME="$server_wine" WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=")
+  setsid bash -c 'sleep infinity | exec "$@" wine cmd' keeper \
+    runuser -u "$primary" -- "${wine_env[@]}" < /dev/null > /dev/null 2>&1 &
+  echo $! > "$scratch/server/wine-keeper.pgid"
+  runuser -u "$primary" -- "${wine_env[@]}" wine cmd /c exit > /dev/null 2>&1 ||
+    fail "Wine does not start for $primary in $prefix"
+fi
 
 # --- a free port: sshd ends at once when its port is taken
 port=

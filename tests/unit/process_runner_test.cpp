@@ -218,9 +218,9 @@ TEST_F(ProcessRunnerTest, ShEndsTheChildsGroupAndSaysSo) {
   install_dialect(cmd_dialect());
   EXPECT_EQ(outcome, RunOutcome::kill_failed);
   ASSERT_FALSE(fake().interpreted.empty());
-  EXPECT_EQ(fake().interpreted[0], "kill -KILL -- -4000");
+  EXPECT_EQ(fake().interpreted[0], "kill -s KILL -- -4000");
   EXPECT_THAT(err, HasSubstr("FATAL: Unable to kill process tree rooted at PID 4000 using command: "
-                             "'kill -KILL'\n"));
+                             "'kill -s KILL'\n"));
   ASSERT_FALSE(fake().started_streams.empty());
   EXPECT_EQ(fake().started_streams.back().output_file, "/dev/null");
   EXPECT_EQ(fake().started_streams.back().error_file, "/dev/null");

@@ -637,7 +637,7 @@ TEST(ShellDialect, HostFormsOfBothDialects) {
       {"echo", [] { return dialect().echo("Begin: x ") + ">> f"; }, "echo Begin: x >> f",
        "printf '%s\\n' 'Begin: x '>> f"},
       {"tree kill", [] { return dialect().tree_kill(42); }, "taskkill /PID 42 /T /F",
-       "kill -KILL -- -42"},
+       "kill -s KILL -- -42"},
       {"names in a message",
        [] { return with_dialect_names("orvex.exe: rsh.exe or plink.exe, and plink.exe"); },
        "orvex.exe: rsh.exe or plink.exe, and plink.exe", "orvex: rsh or plink, and plink"},
