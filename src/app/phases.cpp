@@ -81,11 +81,15 @@ MaybeEnd controller_poststats_and_last(ControllerRecord& record, ServiceFlags& f
   return end;
 }
 
+// The commands, exports and monitors of the system we run on; the one place
+// that chooses them.
+const HostTables& own_host_tables() { return host_tables(platform().host_kind()); }
+
 MaybeEnd host_prestats(CommandSink& sink) {
   const std::string& host = process_state().host_name;
   trace(sink, " -Host prestats- ");
   print_phase_banner(sink, "BEGIN", "PRESTATS", host);
-  if (MaybeEnd end = run_host_prestats(sink, settings(), host)) return end;
+  if (MaybeEnd end = run_host_prestats(sink, settings(), host, own_host_tables())) return end;
   trace(sink, "  -Prestat host");
   progress(sink, "Prestats on " + host + "\n");
   print_phase_banner(sink, "END", "PRESTATS", host);
@@ -97,7 +101,7 @@ MaybeEnd host_poststats(CommandSink& sink) {
   trace(sink, " -Host poststats- ");
   progress(sink, "Host poststat\n");
   print_phase_banner(sink, "BEGIN", "POSTSTATS", host);
-  if (MaybeEnd end = run_host_poststats(sink, settings(), host)) return end;
+  if (MaybeEnd end = run_host_poststats(sink, settings(), host, own_host_tables())) return end;
   trace(sink, "  -Poststat host");
   trace(sink, "  -Poststat host background");
   if (MaybeEnd end = dump_temp_files(sink, host)) return end;
@@ -119,7 +123,8 @@ MaybeEnd start_background(CommandSink& sink) {
     }
   }
   if (s.host_capture) {
-    if (MaybeEnd end = start_host_background(sink, s, process_state().host_name)) return end;
+    const std::string& host = process_state().host_name;
+    if (MaybeEnd end = start_host_background(sink, s, host, own_host_tables())) return end;
     trace(sink, "  -Prestat host background");
   }
   return std::nullopt;

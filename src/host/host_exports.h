@@ -1,5 +1,5 @@
-// The host's exports into its temp folder: registry branches and the system
-// information tool's reports.
+// The host's exports into its temp folder: on Windows registry branches and
+// the system information tool's reports, on Linux the output of its tools.
 #pragma once
 
 #include <string>
@@ -14,15 +14,18 @@ namespace orvex {
 enum class ExportRunner {
   shell,        // regedit of the subject key, waited for without limit
   run_process,  // the system information tool on the subject categories, under the time-out
+  tool_output,  // the subject, a tool's line: its output is the file, its errors go to the
+                // error log; under the time-out
 };
 
 struct HostExportRow {
   const char* file;
   ExportRunner runner;
-  const char* subject;  // the registry key, or the tool's categories
+  const char* subject;  // the registry key, the tool's categories, or the tool's line
 };
 
 extern const std::vector<HostExportRow> kHostExportTable;
+extern const std::vector<HostExportRow> kLinuxHostExportTable;
 
 // One export ready to run: its file and whole command line.
 struct HostExport {
@@ -34,8 +37,11 @@ struct HostExport {
 // "<temp directory><host>\<file>".
 std::string host_file_path(const std::string& host, const std::string& file);
 
-// The exports of the table in order, for the host's folder.
-std::vector<HostExport> host_exports(const RunSettings& run, const std::string& host);
+// The exports of the rows in order, for the host's folder; a tool's errors
+// go to the sink's error log.
+std::vector<HostExport> host_exports(const CommandSink& sink,
+                                     const std::vector<HostExportRow>& rows, const RunSettings& run,
+                                     const std::string& host);
 
 // Runs one export and waits for it; the end of the run only when a timed-out
 // tool could not be killed.

@@ -18,8 +18,4 @@ const std::vector<HostMonitor> kLinuxHostMonitors = {
     {"ldisk", "ldisk_perfmon.out", run_linux_disk_monitor},
 };
 
-const std::vector<HostMonitor>& host_monitors(HostKind kind) {
-  return kind == HostKind::linux_host ? kLinuxHostMonitors : kHostMonitors;
-}
-
 }  // namespace orvex

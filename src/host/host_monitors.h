@@ -6,13 +6,10 @@
 #include <vector>
 
 #include "background/worker.h"
-#include "platform/platform.h"
 
 namespace orvex {
 
 extern const std::vector<HostMonitor> kHostMonitors;
 extern const std::vector<HostMonitor> kLinuxHostMonitors;
-
-const std::vector<HostMonitor>& host_monitors(HostKind kind);
 
 }  // namespace orvex

@@ -19,9 +19,7 @@ bool known_to_viewer(const std::string& name) {
   return *orvex_view::sampler_file(name).suffix != '\0';
 }
 
-std::string base_name(const std::string& path) {
-  return path.substr(path.find_last_of("\\/") + 1);
-}
+std::string base_name(const std::string& path) { return path.substr(path.find_last_of("\\/") + 1); }
 
 class PlannedFilesTest : public test::CoreTest {};
 
@@ -49,13 +47,16 @@ TEST_F(PlannedFilesTest, EveryHostMonitorAndExportFileIsKnownToTheViewer) {
     return s;
   };
   const RunSettings& run = test::settings_after({"-t", "1"});
-  testing::internal::CaptureStdout();
-  EXPECT_FALSE(start_host_background(test::run_sink(), run, "HOST1").has_value());
-  testing::internal::GetCapturedStdout();
-  const std::vector<std::string> files = process_state().temp_files.all();
-  ASSERT_GE(files.size(), 5u);
-  for (const std::string& path : files) {
-    EXPECT_TRUE(known_to_viewer(base_name(path))) << path;
+  for (const HostTables* tables : {&kWindowsHostTables, &kLinuxHostTables}) {
+    process_state().temp_files.clear();
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(start_host_background(test::run_sink(), run, "HOST1", *tables).has_value());
+    testing::internal::GetCapturedStdout();
+    const std::vector<std::string> files = process_state().temp_files.all();
+    ASSERT_GE(files.size(), 5u);
+    for (const std::string& path : files) {
+      EXPECT_TRUE(known_to_viewer(base_name(path))) << path;
+    }
   }
 }
 

@@ -56,10 +56,12 @@ TEST_F(HostCommandsTest, EachPhaseRunsTheGroupsItsModeAllows) {
     settings_to_set() = RunSettings{};
     const RunSettings& run = test::settings_after(c.args);
     testing::internal::CaptureStdout();
-    EXPECT_FALSE(run_host_prestats(test::run_sink(), run, "HOST1").has_value());
+    EXPECT_FALSE(
+        run_host_prestats(test::run_sink(), run, "HOST1", kWindowsHostTables).has_value());
     std::string prestats = testing::internal::GetCapturedStdout();
     testing::internal::CaptureStdout();
-    EXPECT_FALSE(run_host_poststats(test::run_sink(), run, "HOST1").has_value());
+    EXPECT_FALSE(
+        run_host_poststats(test::run_sink(), run, "HOST1", kWindowsHostTables).has_value());
     std::string poststats = testing::internal::GetCapturedStdout();
     EXPECT_THAT(banners(prestats), ElementsAreArray(c.prestats));
     EXPECT_THAT(banners(poststats), ElementsAreArray(c.poststats));
@@ -73,8 +75,9 @@ TEST_F(HostCommandsTest, EachPhaseRunsTheGroupsItsModeAllows) {
 TEST_F(HostCommandsTest, PretendOnlyEchoesTheCommandsAndStartsNothing) {
   const RunSettings& run = test::settings_after({"-x"});
   testing::internal::CaptureStdout();
-  EXPECT_FALSE(run_host_prestats(test::run_sink(), run, "HOST1"));
-  EXPECT_FALSE(start_host_background(test::run_sink(), run, "HOST1").has_value());
+  EXPECT_FALSE(run_host_prestats(test::run_sink(), run, "HOST1", kWindowsHostTables));
+  EXPECT_FALSE(
+      start_host_background(test::run_sink(), run, "HOST1", kWindowsHostTables).has_value());
   testing::internal::GetCapturedStdout();
   EXPECT_THAT(fake().interpreted, ElementsAre("echo Host: ipconfig /all", "echo Host: arp -a",
                                               "echo Host: netstat -rn", "echo Host: driverquery",
@@ -85,8 +88,8 @@ TEST_F(HostCommandsTest, PretendOnlyEchoesTheCommandsAndStartsNothing) {
   EXPECT_THAT(process_state().temp_files.all(), IsEmpty());
 }
 
-// The host's kind, asked of the platform, chooses the monitors' bodies:
-// procfs readings on Linux, counter queries on Windows, the same files.
+// The host's kind chooses the monitors' bodies with its tables: procfs
+// readings on Linux, counter queries on Windows, the same files.
 TEST_F(HostCommandsTest, TheHostsKindChoosesItsMonitors) {
   struct Case {
     HostKind kind;
@@ -107,7 +110,8 @@ TEST_F(HostCommandsTest, TheHostsKindChoosesItsMonitors) {
     const RunSettings& run = test::settings_after({"-p", "-t", "1"});
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(start_host_background(test::run_sink(), run, "HOST1").has_value());
+    EXPECT_FALSE(
+        start_host_background(test::run_sink(), run, "HOST1", host_tables(c.kind)).has_value());
     fake().join_threads();
     testing::internal::GetCapturedStdout();
     testing::internal::GetCapturedStderr();
@@ -148,7 +152,8 @@ class HostBackgroundTest : public HostCommandsTest {
 TEST_F(HostBackgroundTest, MonitorsStartBeforeTheExportsWhichKeepTheirListOrder) {
   const RunSettings& run = test::settings_after({"-C", "90"});
   testing::internal::CaptureStdout();
-  EXPECT_FALSE(start_host_background(test::run_sink(), run, "HOST1").has_value());
+  EXPECT_FALSE(
+      start_host_background(test::run_sink(), run, "HOST1", kWindowsHostTables).has_value());
   testing::internal::GetCapturedStdout();
   EXPECT_THAT(process_state().temp_files.all(),
               ElementsAre(host_file("TCP_Params.reg"), host_file("msinfo_1.out"),
@@ -187,7 +192,8 @@ TEST_F(HostBackgroundTest, ModesChooseExportsAndMonitors) {
     settings_to_set() = RunSettings{};
     const RunSettings& run = test::settings_after(c.args);
     testing::internal::CaptureStdout();
-    EXPECT_FALSE(start_host_background(test::run_sink(), run, "HOST1").has_value());
+    EXPECT_FALSE(
+      start_host_background(test::run_sink(), run, "HOST1", kWindowsHostTables).has_value());
     testing::internal::GetCapturedStdout();
     std::vector<std::string> files;
     for (const std::string& name : c.files) files.push_back(host_file(name));
@@ -200,7 +206,7 @@ TEST_F(HostBackgroundTest, ModesChooseExportsAndMonitors) {
 // A tool path with blanks stays one quoted word of the command line.
 TEST_F(HostBackgroundTest, ToolPathWithBlanksIsQuoted) {
   RunSettings run = test::settings_after({"-m", "C:\\Program Files\\My Tools\\msinfo32.exe"});
-  std::vector<HostExport> exports = host_exports(run, "HOST1");
+  std::vector<HostExport> exports = host_exports(test::run_sink(), kHostExportTable, run, "HOST1");
   ASSERT_EQ(exports.size(), 3u);
   EXPECT_EQ(exports[1].runner, ExportRunner::run_process);
   EXPECT_THAT(exports[1].command,

@@ -21,6 +21,7 @@ const SamplerFile kFiles[] = {
     {"statit", ".out", false, Interval::kDerived, "statit reports: text, not a table"},
     {"stats", ".out", false, Interval::kDerived, "counter dump of the stats instance: one snapshot"},
     {"msinfo_", ".out", false, Interval::kDerived, "system information export: text"},
+    {"sysinfo_", ".out", false, Interval::kDerived, "system information export: text"},
     {"", ".reg", false, Interval::kDerived, "registry export: text"},
 };
 
