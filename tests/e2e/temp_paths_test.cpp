@@ -39,7 +39,15 @@ std::string masked_report(const std::string& text, const std::string& tmp) {
   static const std::regex logged("^[A-Z][a-z]{2} [A-Z][a-z]{2} N N:N:N GMT N : ");
   static const std::regex quoted_temp_path("[\"'](TMP[^\"']*)[\"']");
   std::string kept;
+  bool in_statit = false;
   for (const std::string& line : e2e::lines(replaced(text, tmp, "TMP"))) {
+    // The stutter statit takes as many samples as the period holds, one
+    // more or fewer under load: its file's banner stays, its body goes.
+    if (line.rfind("=-=-=-=-=-= ", 0) == 0) {
+      in_statit = line.find("type ") != std::string::npos && line.find("statit.out") != std::string::npos;
+    } else if (in_statit) {
+      continue;
+    }
     std::string masked = std::regex_replace(std::regex_replace(line, number, "N"), blanks, " ");
     if (std::regex_search(masked, logged)) masked = std::regex_replace(masked, quoted_temp_path, "$1");
     // A start the host refused once and that worked when tried again is
