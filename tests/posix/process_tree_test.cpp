@@ -113,6 +113,9 @@ TEST(PosixProcessTree, AHardKillOfUsEndsAnInterpreterLinesClientOnlyWithTheWatch
     if (watchdog) {
       ASSERT_GT(guard, 0);
       EXPECT_EQ(group_of(guard), guard) << "a group of its own";
+      // Not found by a search for the program's command line.
+      EXPECT_EQ(read_file("/proc/" + std::to_string(guard) + "/cmdline").c_str(),
+                std::string("orvex-watchdog"));
       // Its pipe alone: none of the contained process's descriptors.
       EXPECT_EQ(folder_entries("/proc/" + std::to_string(guard) + "/fd"), 1u);
       // What is sent to the contained process's group is not for it.

@@ -6,8 +6,11 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstring>
+#include <string>
 
 #include "platform/posix/posix_procfs.h"
 
@@ -26,6 +29,7 @@ struct Record {
 // Room made before the fork: the watchdog may not allocate (a fork of a
 // threaded process may only make async-signal-safe calls).
 constexpr int kMaxGroups = 4096;
+constexpr char kName[] = "orvex-watchdog";
 pid_t g_groups[kMaxGroups];
 
 std::atomic<int> g_to_watchdog{-1};
@@ -39,8 +43,33 @@ void close_all_but(int keep) {
   }
 }
 
-[[noreturn]] void watch(int from_orvex) {
+// The bytes of our command line, found before the fork; 0 when our argv[0]
+// is not where it starts.
+std::size_t command_line_length() {
+  const int fd = open("/proc/self/cmdline", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  std::string text;
+  char buffer[4096];
+  ssize_t got;
+  while ((got = read(fd, buffer, sizeof(buffer))) > 0) text.append(buffer, static_cast<std::size_t>(got));
+  close(fd);
+  if (program_invocation_name == nullptr || text.compare(0, text.find('\0'), program_invocation_name) != 0) {
+    return 0;
+  }
+  return text.size();
+}
+
+// Written over our own argv, so that what finds orvex by its command line
+// (a kill of it by name) does not find the watchdog and kill it too.
+void rename_command_line(std::size_t length) {
+  if (length < 2) return;
+  std::memset(program_invocation_name, 0, length);
+  std::memcpy(program_invocation_name, kName, std::min(length - 1, sizeof(kName) - 1));
+}
+
+[[noreturn]] void watch(int from_orvex, std::size_t command_line) {
   close_all_but(from_orvex);
+  rename_command_line(command_line);
   // Out of our group: what the terminal or a kill of the group sends is
   // for orvex, and the watchdog must see orvex go first.
   setpgid(0, 0);
@@ -53,7 +82,7 @@ void close_all_but(int keep) {
   // A held folder would keep its file system busy.
   const int ignored = chdir("/");
   (void)ignored;
-  prctl(PR_SET_NAME, "orvex-watchdog", 0, 0, 0);
+  prctl(PR_SET_NAME, kName, 0, 0, 0);
   int count = 0;
   Record record{};
   std::size_t have = 0;
@@ -97,6 +126,7 @@ void send(int op, pid_t group) {
 
 int start_watchdog() {
   if (g_watchdog.load() != 0) return 0;
+  const std::size_t command_line = command_line_length();
   int ends[2];
   if (pipe2(ends, O_CLOEXEC) != 0) return errno;
   const pid_t pid = fork();
@@ -106,7 +136,7 @@ int start_watchdog() {
     close(ends[1]);
     return error;
   }
-  if (pid == 0) watch(ends[0]);
+  if (pid == 0) watch(ends[0], command_line);
   close(ends[0]);
   // Both sides set the group, so that it exists whichever runs first.
   setpgid(pid, pid);
