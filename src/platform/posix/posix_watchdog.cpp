@@ -51,9 +51,12 @@ std::size_t command_line_length() {
   std::string text;
   char buffer[4096];
   ssize_t got;
-  while ((got = read(fd, buffer, sizeof(buffer))) > 0) text.append(buffer, static_cast<std::size_t>(got));
+  while ((got = read(fd, buffer, sizeof(buffer))) > 0) {
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
   close(fd);
-  if (program_invocation_name == nullptr || text.compare(0, text.find('\0'), program_invocation_name) != 0) {
+  if (program_invocation_name == nullptr ||
+      text.compare(0, text.find('\0'), program_invocation_name) != 0) {
     return 0;
   }
   return text.size();
