@@ -175,9 +175,10 @@ class Platform {
   virtual bool end_process_tree(unsigned long pid) = 0;
   [[noreturn]] virtual void exit_process(int code) = 0;
   // From now on every process we start, and every process they start, ends
-  // when we do, however we end (a hard kill included, on Windows; the POSIX
-  // platform's own contract says how far it gets). 0, or the system's
-  // error code when it cannot be so (we then run as before).
+  // when we do, however we end, a hard kill included (on Linux, a process
+  // that left its starter's process group is the exception: the POSIX
+  // platform's own contract says so). 0, or the system's error code when
+  // it cannot be so (we then run as before).
   virtual unsigned long contain_children() = 0;
   // Ends every process we started and their descendants, not ourselves nor
   // any other program's; waits a few seconds for them to go. How many were

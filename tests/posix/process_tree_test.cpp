@@ -1,4 +1,5 @@
 // Ending trees and our own children, containment, and the process list.
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -11,6 +12,15 @@ namespace orvex::posixtest {
 namespace {
 
 constexpr unsigned long kGoneWithinMs = 10000;
+
+std::size_t folder_entries(const std::string& path) {
+  std::size_t count = 0;
+  if (DIR* listing = opendir(path.c_str())) {
+    while (dirent* entry = readdir(listing)) count += entry->d_name[0] != '.';
+    closedir(listing);
+  }
+  return count;
+}
 
 TEST(PosixProcessTree, ADescendantThatLeftTheGroupEndsWithTheTree) {
   PosixPlatform platform;
@@ -81,6 +91,54 @@ TEST(PosixProcessTree, AHardKillOfUsEndsOurChildrenWhicheverThreadStartedThem) {
   const bool gone = wait_until([&] { return process_ended(*sleeper); }, kGoneWithinMs);
   if (!gone) kill(*sleeper, SIGKILL);
   EXPECT_TRUE(gone);
+}
+
+// The interpreter line's client is a grandchild: the parent-death signal
+// reaches only the shell, and the watchdog must end the rest.
+TEST(PosixProcessTree, AHardKillOfUsEndsAnInterpreterLinesClientOnlyWithTheWatchdog) {
+  PosixPlatform platform;
+  for (const bool watchdog : {true, false}) {
+    SCOPED_TRACE(watchdog ? "with the watchdog" : "without it");
+    TempFolder folder;
+    const std::string file = folder.file("held");
+    ChildStart contained = platform.start_child(
+        child_command("contained-line " + file + (watchdog ? "" : " bare")));
+    ASSERT_TRUE(contained.child);
+    std::optional<pid_t> client = wait_for_pid_file(file + ".ready");
+    if (!client) {
+      contained.child->wait(kGoneWithinMs);
+      FAIL() << "no client; status " << contained.child->exit_code().value_or(999);
+    }
+    const pid_t guard = static_cast<pid_t>(std::atol(read_file(file + ".watchdog").c_str()));
+    if (watchdog) {
+      ASSERT_GT(guard, 0);
+      EXPECT_EQ(group_of(guard), guard) << "a group of its own";
+      // Not found by a search for the program's command line.
+      EXPECT_EQ(read_file("/proc/" + std::to_string(guard) + "/cmdline").c_str(),
+                std::string("orvex-watchdog"));
+      // Its pipe alone: none of the contained process's descriptors.
+      EXPECT_EQ(folder_entries("/proc/" + std::to_string(guard) + "/fd"), 1u);
+      // What is sent to the contained process's group is not for it.
+      kill(-static_cast<pid_t>(contained.child->pid()), SIGTERM);
+      for (int sig : {SIGINT, SIGTERM, SIGHUP}) kill(guard, sig);
+      usleep(200000);
+      EXPECT_FALSE(process_ended(guard));
+    }
+    kill(static_cast<pid_t>(contained.child->pid()), SIGKILL);
+    ASSERT_EQ(contained.child->wait(kGoneWithinMs), ChildProcess::Wait::ended);
+    if (watchdog) {
+      const bool gone = wait_until([&] { return process_ended(*client); }, kGoneWithinMs);
+      if (!gone) kill(*client, SIGKILL);
+      EXPECT_TRUE(gone);
+      EXPECT_TRUE(wait_until([&] { return process_ended(guard); }, kGoneWithinMs))
+          << "the watchdog ends by itself";
+    } else {
+      // Given time to die, it does not: what the watchdog is for.
+      EXPECT_FALSE(wait_until([&] { return process_ended(*client); }, 1000));
+      kill(*client, SIGKILL);
+      EXPECT_TRUE(wait_until([&] { return process_ended(*client); }, kGoneWithinMs));
+    }
+  }
 }
 
 TEST(PosixProcessTree, TheListNamesAProcessByItsExecutableBeyondFifteenCharacters) {

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "platform/posix/posix_platform.h"
+#include "platform/posix/posix_procfs.h"
 
 namespace orvex::posixtest {
 
@@ -169,6 +171,35 @@ int mode_contained(int argc, char** argv) {
   return 0;
 }
 
+// Contained (with "bare", as before the watchdog: subreaper and parent-death
+// signal alone), starts an interpreter line whose client is the shell's
+// child, holding FILE; writes FILE.ready with the client's pid and then
+// FILE.watchdog with the watchdog's (0 when bare), and sleeps until killed.
+int mode_contained_line(int argc, char** argv) {
+  if (argc < 1) return 100;
+  const std::string file = argv[0];
+  const bool bare = argc > 1 && std::strcmp(argv[1], "bare") == 0;
+  PosixPlatform platform;
+  if (bare) {
+    if (prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) != 0) return 101;
+    posix::make_children_die_with_us();
+  } else if (platform.contain_children() != 0) {
+    return 101;
+  }
+  ChildStart shell = platform.start_interpreter(child_command("hold '" + file + "'") + "; true",
+                                                ChildStreams{"NUL", "NUL"});
+  if (!shell.child) return 102;
+  std::optional<pid_t> client = wait_for_pid_file(file + ".pid");
+  if (!client) return 103;
+  // A grandchild in the shell's group, or the case is not the one meant.
+  const pid_t shell_pid = static_cast<pid_t>(shell.child->pid());
+  if (parent_of(*client) != shell_pid || group_of(*client) != shell_pid) return 104;
+  write_pid((file + ".watchdog").c_str(), posix::watchdog_pid());
+  write_pid((file + ".ready").c_str(), *client);
+  sleep(kOrphanLifetimeSeconds);
+  return 0;
+}
+
 // As subreaper, ends the grandchild a child of its orphaned: 0 when it
 // came to us and end_own_children ended it.
 int mode_reaps_orphans(int argc, char** argv) {
@@ -184,6 +215,8 @@ int mode_reaps_orphans(int argc, char** argv) {
   if (!process_ended(*orphan)) return 106;
   // Reaped, not left a zombie of ours.
   if (read_file("/proc/" + std::to_string(*orphan) + "/stat") != "") return 107;
+  // The watchdog is not one of the children to end.
+  if (posix::watchdog_pid() == 0 || process_ended(posix::watchdog_pid())) return 108;
   return 0;
 }
 
@@ -280,6 +313,7 @@ constexpr Mode kModes[] = {
     {"orphan", mode_orphan},
     {"hold", mode_hold},
     {"contained", mode_contained},
+    {"contained-line", mode_contained_line},
     {"reaps-orphans", mode_reaps_orphans},
     {"spares-strangers", mode_spares_strangers},
     {"await-signal", mode_await_signal},

@@ -72,15 +72,22 @@ class PosixPlatform : public Platform {
   // interrupted it (130 for SIGINT), as shells report.
   [[noreturn]] void exit_process(int code) override;
   // We become our descendants' subreaper, so that orphans come to us and
-  // stay in reach, and every child started from now on gets SIGKILL when we
-  // die. On Linux that covers our direct children alone (measured): a
-  // client started with start_child dies with us, but the commands of an
-  // interpreter line are its grandchildren and outlive a hard kill of us
-  // (init takes them), as does whatever a client starts. Ctrl-C, SIGTERM,
-  // SIGHUP and every end of ours still end them through end_own_children.
+  // stay in reach; every child started from now on gets SIGKILL when we
+  // die; and a watchdog process is forked (a group of its own, named
+  // orvex-watchdog, holding no descriptor but the read end of a pipe only
+  // we can write) that is told each child's process group from its fork
+  // until it is reaped, and kills every group it still knows when the pipe
+  // closes, so however we end, a hard kill included, the commands of an
+  // interpreter line and whatever a client starts end with us. Not
+  // contained after a hard kill: a descendant that left its group (setsid,
+  // setpgid), and one still running in the group of a child that we had
+  // already reaped. Ctrl-C, SIGTERM, SIGHUP and every end of ours still
+  // end those through end_own_children. The error is that of the first
+  // step that failed; a failed watchdog leaves the other two in place.
   unsigned long contain_children() override;
-  // Our descendants by /proc (never ourselves) and the process groups of
-  // our children, ended as end_process_tree ends a tree.
+  // Our descendants by /proc (never ourselves nor the watchdog, which ends
+  // when we do) and the process groups of our children, ended as
+  // end_process_tree ends a tree.
   std::size_t end_own_children() override;
   // kill(pid, 0); EPERM means alive.
   bool process_alive(unsigned long pid) override;

@@ -48,7 +48,7 @@ class Tree {
   }
 
   void add(const ProcLink& link) {
-    if (link.pid == spared_) return;
+    if (link.pid == spared_ || link.pid == posix::watchdog_pid()) return;
     if (members_.emplace(link.pid, link.started).second) kill(link.pid, SIGSTOP);
   }
   bool has(pid_t pid) const { return members_.count(pid) != 0; }
@@ -62,7 +62,10 @@ class Tree {
       grew = false;
       for (const ProcLink& link : links) {
         // A zombie's children have already gone to a reaper.
-        if (link.pid == spared_ || link.state == 'Z' || has(link.pid)) continue;
+        if (link.pid == spared_ || link.pid == posix::watchdog_pid() || link.state == 'Z' ||
+            has(link.pid)) {
+          continue;
+        }
         auto parent = members_.find(link.parent);
         if (parent == members_.end() || link.started < parent->second) continue;
         add(link);
@@ -144,7 +147,7 @@ bool PosixPlatform::end_process_tree(unsigned long pid) {
 unsigned long PosixPlatform::contain_children() {
   if (prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) != 0) return static_cast<unsigned long>(errno);
   posix::make_children_die_with_us();
-  return 0;
+  return static_cast<unsigned long>(posix::start_watchdog());
 }
 
 std::size_t PosixPlatform::end_own_children() {

@@ -119,6 +119,7 @@ class PosixChild : public ChildProcess {
     }
     status_ = status;
     reaped_ = true;
+    posix::forget_group(pid_);
     posix::disown_child(pid_);
     return true;
   }
@@ -253,7 +254,13 @@ class Spawner {
     std::lock_guard<std::mutex> children(posix::children_lock());
     const pid_t pid = fork();
     if (pid == 0) become_child(prepared);
-    if (pid > 0) posix::own_child(pid);
+    if (pid > 0) {
+      // Both sides set the group, so that it exists before the watchdog
+      // could be asked to kill it.
+      setpgid(pid, pid);
+      posix::own_child(pid);
+      posix::watch_group(pid);
+    }
     return pid;
   }
 

@@ -31,7 +31,7 @@ std::atomic<bool> g_die_with_us{false};
 void reap_if_stray(pid_t pid) {
   if (owned().count(pid) != 0) return;
   int status = 0;
-  waitpid(pid, &status, WNOHANG);
+  if (waitpid(pid, &status, WNOHANG) == pid) forget_group(pid);
 }
 
 }  // namespace

@@ -46,6 +46,18 @@ void reap_strays_from_proc();
 void make_children_die_with_us();
 bool children_die_with_us();
 
+// Forks the watchdog (once), which kills every group it was told to watch
+// when the last copy of our end of its pipe closes: when we end, however we
+// end. Our end is close-on-exec and the watchdog closes all but its own,
+// so no other process holds either. 0 or errno.
+int start_watchdog();
+// 0 until it is started.
+pid_t watchdog_pid();
+// A child's group from its fork until it is reaped: once reaped, its id
+// may be reused and the group is not ours to kill.
+void watch_group(pid_t group);
+void forget_group(pid_t group);
+
 // Blocks SIGINT, SIGTERM and SIGHUP in the calling thread: only the signal
 // thread takes them.
 void block_interruptions();
