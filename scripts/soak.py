@@ -81,6 +81,12 @@ def hanging_pids(folder, host):
     return [int(n.split('-', 1)[1]) for n in os.listdir(state) if re.fullmatch(r'hanging-\d+', n)]
 
 
+def newest_hanging_pid(folder, host):
+    state = os.path.join(folder, 'controllers', host, 'state')
+    return max(hanging_pids(folder, host),
+               key=lambda pid: os.path.getmtime(os.path.join(state, 'hanging-%d' % pid)))
+
+
 # ---------------------------------------------------------------- running
 
 def prefix(name):
@@ -305,8 +311,10 @@ def hang_case(point, pattern, extra, expected, penalty, wineprefix):
         else:
             if run.wait(HOLD_SECONDS) is not None:
                 problems.append('ended while the client still hung (status %d)' % run.process.returncode)
-            for pid in hanging_pids(folder, hung):
-                run.end_windows_process(pid)
+            # Only the newest hang still holds: the run ended the older ones
+            # itself, and in a shared prefix their ids may by now name another
+            # case's clients, which ending them would cut off.
+            run.end_windows_process(newest_hanging_pid(folder, hung))
         limit = run.elapsed() + base + stretched(MARGIN)
     status = run.wait(limit - run.elapsed())
     seconds = run.elapsed()
